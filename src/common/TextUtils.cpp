@@ -1,0 +1,108 @@
+#include "common/TextUtils.h"
+
+#include <array>
+
+namespace qv {
+
+namespace {
+
+// Windows-1252 case pairs outside ASCII: the Latin-1 letters 0xC0..0xDE
+// (except the multiplication sign 0xD7) and their small forms 0xE0..0xFE
+// (except the division sign 0xF7), plus S, OE and Z with caron and Y diaeresis.
+struct CaseTables {
+    std::array<unsigned char, 256> upper{};
+    std::array<unsigned char, 256> lower{};
+
+    CaseTables() {
+        for (int i = 0; i < 256; ++i) {
+            upper[i] = static_cast<unsigned char>(i);
+            lower[i] = static_cast<unsigned char>(i);
+        }
+        auto pair = [this](int big, int small) {
+            upper[small] = static_cast<unsigned char>(big);
+            lower[big] = static_cast<unsigned char>(small);
+        };
+        for (int c = 'A'; c <= 'Z'; ++c)
+            pair(c, c + 32);
+        for (int c = 0xC0; c <= 0xDE; ++c)
+            if (c != 0xD7)
+                pair(c, c + 32);
+        pair(0x8A, 0x9A); // S caron
+        pair(0x8C, 0x9C); // OE
+        pair(0x8E, 0x9E); // Z caron
+        pair(0x9F, 0xFF); // Y diaeresis
+    }
+};
+
+const CaseTables& Tables() {
+    static const CaseTables tables;
+    return tables;
+}
+
+} // namespace
+
+char AnsiUpperChar(char c) {
+    return static_cast<char>(Tables().upper[static_cast<unsigned char>(c)]);
+}
+
+char AnsiLowerChar(char c) {
+    return static_cast<char>(Tables().lower[static_cast<unsigned char>(c)]);
+}
+
+std::string AnsiUpperCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = AnsiUpperChar(c);
+    return out;
+}
+
+std::string AnsiLowerCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = AnsiLowerChar(c);
+    return out;
+}
+
+bool SameTextLocale(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    const auto& upper = Tables().upper;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (upper[static_cast<unsigned char>(a[i])] != upper[static_cast<unsigned char>(b[i])])
+            return false;
+    return true;
+}
+
+std::string GetField(std::string_view text, int n) {
+    if (n < 1)
+        return {};
+    size_t start = 0;
+    for (int field = 1; field < n; ++field) {
+        size_t bar = text.find('|', start);
+        if (bar == std::string_view::npos)
+            return {};
+        start = bar + 1;
+    }
+    size_t end = text.find('|', start);
+    return std::string(text.substr(start, end == std::string_view::npos ? text.npos : end - start));
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    if (from.empty())
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    for (size_t hit; (hit = text.find(from, pos)) != std::string_view::npos; pos = hit + from.size()) {
+        out.append(text, pos, hit - pos);
+        out.append(to);
+    }
+    out.append(text, pos);
+    return out;
+}
+
+std::string BarsToLineBreaks(std::string_view text) {
+    return ReplaceAll(text, "|", "\r\n");
+}
+
+} // namespace qv

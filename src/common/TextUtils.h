@@ -1,0 +1,30 @@
+// Text helpers shared by every layer. Publication text is 8-bit Windows-1252
+// (unless a font's character set says otherwise), so case mapping is done per
+// byte with the Windows-1252 tables and never through the C locale.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// Windows-1252 upper and lower case of one byte.
+char AnsiUpperChar(char c);
+char AnsiLowerChar(char c);
+std::string AnsiUpperCase(std::string_view text);
+std::string AnsiLowerCase(std::string_view text);
+
+// The case-insensitive equality used for embedded file names, keys, page
+// names and the fixed words of the language.
+bool SameTextLocale(std::string_view a, std::string_view b);
+
+// Field `n` (1-based) of `text` split at "|"; empty when there are fewer fields.
+std::string GetField(std::string_view text, int n);
+
+// Replaces every occurrence of `from` (which must not be empty) by `to`.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+// Dialog and error texts use "|" as their line break; this gives CR LF instead.
+std::string BarsToLineBreaks(std::string_view text);
+
+} // namespace qv

@@ -1,0 +1,41 @@
+#include "common/WinPathNames.h"
+
+namespace qv {
+
+bool IsPathDelimiter(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+static size_t FileNameStart(std::string_view path) {
+    size_t i = path.size();
+    while (i > 0 && !IsPathDelimiter(path[i - 1]))
+        --i;
+    return i;
+}
+
+std::string ExtractFileName(std::string_view path) {
+    return std::string(path.substr(FileNameStart(path)));
+}
+
+std::string ExtractFilePath(std::string_view path) {
+    return std::string(path.substr(0, FileNameStart(path)));
+}
+
+std::string ExtractFileExt(std::string_view path) {
+    std::string_view name = path.substr(FileNameStart(path));
+    size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
+}
+
+std::string IncludeTrailingBackslash(std::string_view path) {
+    std::string out(path);
+    if (!out.empty() && out.back() != '\\')
+        out += '\\';
+    return out;
+}
+
+bool HasDrive(std::string_view path) {
+    if (path.size() >= 2 && path[1] == ':')
+        return true;
+    return path.size() >= 2 && path[0] == '\\' && path[1] == '\\';
+}
+
+} // namespace qv

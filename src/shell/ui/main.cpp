@@ -1,0 +1,102 @@
+// quarvel: the runtime. It plays the publication appended to its own file or,
+// as the player, the publication file named on its command line.
+
+#include "common/CodePage.h"
+#include "common/ErrorText.h"
+#include "common/WinPathNames.h"
+#include "shell/EmbeddedStore.h"
+#include "shell/RunMode.h"
+#include "shell/ui/PublicationWindow.h"
+#include "shell/ui/RuntimeMessage.h"
+#include "shell/ui/SaverPreview.h"
+#include "shell/ui/SingleInstance.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+
+using namespace qv;
+
+namespace {
+
+std::string OwnFile(const char* argv0) {
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(argv0) : self.string();
+}
+
+bool FileHasStore(const std::string& path) {
+    auto source = OpenFileSource(path);
+    return source && TEmbeddedStore::HasAppendedStore(*source);
+}
+
+std::string BaseTitle(const std::string& file) {
+    return Utf8ToCp1252(QFileInfo(QString::fromStdString(file)).completeBaseName().toStdString());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> params;
+    for (int i = 1; i < argc; ++i)
+        params.push_back(Utf8ToCp1252(argv[i]));
+    const std::string ownFile = OwnFile(argv[0]);
+    const TEntryPlan plan = PlanEntry(ownFile, argv[0], params, FileHasStore(ownFile));
+    SetProcessEntry(plan);
+
+    // Changing the saver password belongs to a platform family that has no
+    // counterpart here: the mode ends at once, as it does on later systems.
+    if (plan.Action == TEntryPlan::kChangePassword)
+        return 0;
+
+    QApplication app(argc, argv);
+    if (plan.Action == TEntryPlan::kPreview &&
+        RunSaverPreview(plan.RunMode.ParentWindow, plan.PublicationFile))
+        return 0;
+
+    std::string title = BaseTitle(plan.PlayerMode ? ownFile : plan.PublicationFile);
+    if (plan.PlayerMode &&
+        (plan.PublicationFile.empty() || !QFileInfo(QString::fromStdString(plan.PublicationFile)).isFile()))
+        ShowRuntimeMessage(kPlayerTitle, kNotAnApplication);
+
+    TEmbeddedStore store;
+    int rc = plan.PublicationFile.empty() ? 100 : store.OpenStore(plan.PublicationFile);
+    if (rc != 0 && rc != 8) {
+        ShowRuntimeMessage(title, "Unable to access resource data.\r\r" + ErrorText(rc));
+        return 1;
+    }
+
+    TSingleInstance single(QString::fromStdString(
+        Cp1252ToUtf8(BaseTitle(plan.PublicationFile))));
+    if (store.Header().SingleInstance && !single.Acquire()) {
+        single.HandOver(QByteArray::fromStdString(ProcessEntry().CommandLine),
+                        static_cast<quint32>(params.size()));
+        return 0;
+    }
+
+    store.SetExtractOptions(kDefaultExtractOp, {});
+    TPublicationWindow window(store);
+    QObject::connect(&single, &TSingleInstance::commandLineReceived, &window,
+                     [&window](const QByteArray& text, quint32) {
+                         SetCommandLineText(text.toStdString());
+                         if (window.isMinimized())
+                             window.showNormal();
+                         window.raise();
+                         window.activateWindow();
+                     });
+
+    // Without a display the pages are rendered to PNG files instead.
+    if (const QByteArray dir = qgetenv("QUARVEL_SNAPSHOT_DIR"); !dir.isEmpty()) {
+        for (const QString& file : window.SavePages(QString::fromLocal8Bit(dir)))
+            std::printf("saved %s\n", file.toLocal8Bit().constData());
+        store.CloseStore(true);
+        return 0;
+    }
+
+    window.show();
+    int code = app.exec();
+    store.CloseStore(true);
+    return code;
+}
