@@ -2,7 +2,9 @@
 
 namespace qv {
 
-bool IsPathDelimiter(char c) { return c == '\\' || c == '/' || c == ':'; }
+bool IsPathDelimiter(char c) {
+    return c == '\\' || c == '/' || c == ':';
+}
 
 static size_t FileNameStart(std::string_view path) {
     size_t i = path.size();

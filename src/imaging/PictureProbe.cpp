@@ -9,11 +9,15 @@ namespace {
 uint32_t Le16(std::string_view b, size_t i) {
     return static_cast<uint8_t>(b[i]) | static_cast<uint8_t>(b[i + 1]) << 8;
 }
-uint32_t Le32(std::string_view b, size_t i) { return Le16(b, i) | Le16(b, i + 2) << 16; }
+uint32_t Le32(std::string_view b, size_t i) {
+    return Le16(b, i) | Le16(b, i + 2) << 16;
+}
 uint32_t Be16(std::string_view b, size_t i) {
     return static_cast<uint8_t>(b[i]) << 8 | static_cast<uint8_t>(b[i + 1]);
 }
-uint32_t Be32(std::string_view b, size_t i) { return Be16(b, i) << 16 | Be16(b, i + 2); }
+uint32_t Be32(std::string_view b, size_t i) {
+    return Be16(b, i) << 16 | Be16(b, i + 2);
+}
 
 TPictureInfo Sized(int64_t w, int64_t h, bool alpha = false) {
     TPictureInfo info;
@@ -36,8 +40,8 @@ TPictureInfo ProbeJpeg(std::string_view b) {
             i += marker == 0xFF ? 1 : 2;
             continue;
         }
-        bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                     marker != 0xCC;
+        bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame)
             return Sized(Be16(b, i + 7), Be16(b, i + 5));
         i += 2 + Be16(b, i + 2);

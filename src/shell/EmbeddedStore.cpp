@@ -1,7 +1,7 @@
 #include "shell/EmbeddedStore.h"
 
-#include "common/ErrorText.h"
 #include "common/CodePage.h"
+#include "common/ErrorText.h"
 #include "common/TextUtils.h"
 #include "common/WinPathNames.h"
 #include "system/PathMap.h"
@@ -46,7 +46,8 @@ public:
     int32_t I32() { return static_cast<int32_t>(U32()); }
     std::string Str() {
         const char* p = Take(2);
-        size_t len = static_cast<uint8_t>(p[0]) | (static_cast<size_t>(static_cast<uint8_t>(p[1])) << 8);
+        size_t len =
+            static_cast<uint8_t>(p[0]) | (static_cast<size_t>(static_cast<uint8_t>(p[1])) << 8);
         return std::string(Take(len), len);
     }
 
@@ -69,16 +70,23 @@ int CodeFromErrno(int err) {
     case ENOENT:
     case ENOTDIR:
     case ENAMETOOLONG:
-    case EISDIR: return 3;
+    case EISDIR:
+        return 3;
     case EACCES:
-    case EPERM: return 5;
+    case EPERM:
+        return 5;
     case EMFILE:
-    case ENFILE: return 4;
-    case ENOMEM: return 8;
+    case ENFILE:
+        return 4;
+    case ENOMEM:
+        return 8;
     case ENOSPC:
-    case EDQUOT: return 101;
-    case EROFS: return 150;
-    default: return 100;
+    case EDQUOT:
+        return 101;
+    case EROFS:
+        return 150;
+    default:
+        return 100;
     }
 }
 
@@ -274,7 +282,8 @@ int TEmbeddedStore::OpenStore(const std::string& hostPath, const TOpenOptions& o
         Reset();
         return 100;
     }
-    return OpenStore(std::move(source), ExtractFileName(winPath), ExtractFilePath(winPath), options);
+    return OpenStore(std::move(source), ExtractFileName(winPath), ExtractFilePath(winPath),
+                     options);
 }
 
 int TEmbeddedStore::OpenStore(std::unique_ptr<TByteSource> source, std::string_view fileName,
@@ -462,7 +471,8 @@ std::string TEmbeddedStore::UniqueTarget(const LibRec& rec, int attempt) const {
     std::time_t now = std::time(nullptr);
     std::tm t{};
     localtime_r(&now, &t);
-    uint32_t date = static_cast<uint32_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
+    uint32_t date =
+        static_cast<uint32_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
     uint32_t time = static_cast<uint32_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
     uint32_t value = ((date << 16) | time) + 1000033037u + static_cast<uint32_t>(attempt);
     char hex[9];
@@ -584,7 +594,8 @@ TResolveResult TEmbeddedStore::ResolveFilePath(std::string_view name) {
                 std::string leaf = e.path().filename().string();
                 if (leaf.empty() || leaf[0] == '.' || e.is_symlink(ec) || !e.is_directory(ec))
                     continue;
-                std::string hit = search(e.path().string(), win + Utf8ToCp1252(leaf) + "\\", depth + 1);
+                std::string hit =
+                    search(e.path().string(), win + Utf8ToCp1252(leaf) + "\\", depth + 1);
                 if (!hit.empty())
                     return hit;
             }
@@ -622,6 +633,10 @@ std::unique_ptr<TRecordReader> TEmbeddedStore::OpenRecord(const LibRec& rec) con
 
 bool TEmbeddedStore::LoadRecord(const LibRec& rec, std::string& out) const {
     auto reader = OpenRecord(rec);
+    if (!reader->Good()) { // never allocate what a damaged record claims
+        out.clear();
+        return false;
+    }
     try {
         out.resize(static_cast<size_t>(std::max<int64_t>(reader->Total(), 0)));
     } catch (const std::bad_alloc&) {
@@ -654,7 +669,8 @@ int64_t TEmbeddedStore::ReadEmbeddedBytes(std::string_view name, int64_t positio
     int64_t count = std::min<int64_t>(length, rec->StoredSize - position);
     if (count == 0)
         return 0;
-    if (!Source || !Source->ReadAt(int64_t(rec->Offset) + position, buffer, static_cast<size_t>(count)))
+    if (!Source ||
+        !Source->ReadAt(int64_t(rec->Offset) + position, buffer, static_cast<size_t>(count)))
         return -100;
     return count;
 }

@@ -30,7 +30,7 @@ struct LibRec {
     int32_t Width = 0; // pictures only
     int32_t Height = 0;
     bool Alpha = false;
-    bool Extracted = false; // this run wrote the file and may delete it
+    bool Extracted = false;    // this run wrote the file and may delete it
     std::string ExtractedPath; // where this run wrote it (Windows-style)
 
     bool IsCompressed() const { return UncompressedSize > 0; }
@@ -95,6 +95,8 @@ public:
     // The number of bytes the record holds.
     int64_t Total() const { return TotalBytes; }
     int64_t Done() const { return DoneBytes; }
+    // False once the record is known to be damaged or unreadable.
+    bool Good() const { return !Failed; }
     // Reads up to `count` bytes; returns how many, 0 at the end, -1 when the
     // data is damaged (short, long or undecodable) or cannot be read.
     int64_t Read(void* buffer, size_t count);
@@ -105,7 +107,7 @@ private:
     const TByteSource& Source;
     bool Compressed;
     bool Failed = false;
-    int64_t Pos;      // next source byte to read
+    int64_t Pos; // next source byte to read
     int64_t SourceEnd;
     int64_t TotalBytes;
     int64_t DoneBytes = 0;

@@ -20,17 +20,26 @@ TRunModeInfo DetermineRunMode(std::string_view exePath, const std::vector<std::s
         return info;
     }
     switch (AnsiUpperChar(params[0][1])) {
-    case 'A': info.Mode = kRunSaverPassword; break;
-    case 'C': info.Mode = kRunSaverConfigure; break;
-    case 'P': info.Mode = kRunSaverPreview; break;
-    default: info.Mode = kRunSaverShow; break;
+    case 'A':
+        info.Mode = kRunSaverPassword;
+        break;
+    case 'C':
+        info.Mode = kRunSaverConfigure;
+        break;
+    case 'P':
+        info.Mode = kRunSaverPreview;
+        break;
+    default:
+        info.Mode = kRunSaverShow;
+        break;
     }
     if (info.Mode == kRunSaverPreview || info.Mode == kRunSaverPassword) {
         if (params.size() >= 2) {
             const std::string& text = params[1];
             uint64_t handle = 0;
             auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), handle);
-            info.ParentWindow = (ec == std::errc() && end == text.data() + text.size()) ? handle : 0;
+            info.ParentWindow =
+                (ec == std::errc() && end == text.data() + text.size()) ? handle : 0;
         }
     } else {
         info.SaveForeground = true;
@@ -92,8 +101,14 @@ static TEntryPlan& EntryState() {
     return plan;
 }
 
-void SetProcessEntry(const TEntryPlan& plan) { EntryState() = plan; }
-const TEntryPlan& ProcessEntry() { return EntryState(); }
-void SetCommandLineText(std::string text) { EntryState().CommandLine = std::move(text); }
+void SetProcessEntry(const TEntryPlan& plan) {
+    EntryState() = plan;
+}
+const TEntryPlan& ProcessEntry() {
+    return EntryState();
+}
+void SetCommandLineText(std::string text) {
+    EntryState().CommandLine = std::move(text);
+}
 
 } // namespace qv

@@ -28,9 +28,13 @@ static std::string EnsureWindowsFolder(const char* winPath) {
     return winPath;
 }
 
-std::string WindowsDir() { return EnsureWindowsFolder("C:\\WINDOWS\\"); }
+std::string WindowsDir() {
+    return EnsureWindowsFolder("C:\\WINDOWS\\");
+}
 
-std::string TempDir() { return EnsureWindowsFolder("C:\\WINDOWS\\TEMP\\"); }
+std::string TempDir() {
+    return EnsureWindowsFolder("C:\\WINDOWS\\TEMP\\");
+}
 
 bool IsKnownDrive(std::string_view winPath) {
     if (winPath.size() < 2 || winPath[1] != ':')

@@ -24,10 +24,10 @@ const char* const kExtraFilesName = "publication.files";
 
 // Definition keys whose value names a file that must be embedded.
 const std::set<std::string> kFileKeys = {
-    "APPCURSOR=",   "HOTSPOTCURSOR=", "DRAGCURSOR=", "BUSYCURSOR=",   "HELPFILE=",
-    "SHAPEFILE=",   "ALERTBOXIMAGE=", "MSGBOXIMAGE=", "EXITBOXIMAGE=", "SPLASHSCREEN=",
-    "SSPREVIEW=",   "PAGEWALLPAPER=", "FILENAME=",   "UPIMAGE=",      "DOWNIMAGE=",
-    "OVERIMAGE=",   "LIBIMAGE=",      "THUMBIMAGE=", "TRACKIMAGE=",
+    "APPCURSOR=", "HOTSPOTCURSOR=", "DRAGCURSOR=",  "BUSYCURSOR=",   "HELPFILE=",
+    "SHAPEFILE=", "ALERTBOXIMAGE=", "MSGBOXIMAGE=", "EXITBOXIMAGE=", "SPLASHSCREEN=",
+    "SSPREVIEW=", "PAGEWALLPAPER=", "FILENAME=",    "UPIMAGE=",      "DOWNIMAGE=",
+    "OVERIMAGE=", "LIBIMAGE=",      "THUMBIMAGE=",  "TRACKIMAGE=",
 };
 
 std::string ReadWholeFile(const fs::path& path) {
@@ -50,7 +50,8 @@ class TSourceFiles {
 public:
     explicit TSourceFiles(fs::path root) : Root(std::move(root)) {
         std::error_code ec;
-        for (fs::recursive_directory_iterator it(Root, ec), end; !ec && it != end; it.increment(ec)) {
+        for (fs::recursive_directory_iterator it(Root, ec), end; !ec && it != end;
+             it.increment(ec)) {
             if (!it->is_regular_file(ec))
                 continue;
             std::string rel = Utf8ToCp1252(fs::relative(it->path(), Root, ec).generic_string());
@@ -85,8 +86,9 @@ struct TPending {
 
 uint8_t KindFromWord(const std::string& word, const std::string& where) {
     static const std::map<std::string, uint8_t> words = {
-        {"PICTURE", kKindPicture}, {"SOUND", kKindSound},          {"FONT", kKindFont},
-        {"TEXT", kKindTextResource}, {"PLUGIN", kKindPlugin},      {"PLUGIN-SUPPORT", kKindPluginSupport},
+        {"PICTURE", kKindPicture}, {"SOUND", kKindSound},
+        {"FONT", kKindFont},       {"TEXT", kKindTextResource},
+        {"PLUGIN", kKindPlugin},   {"PLUGIN-SUPPORT", kKindPluginSupport},
         {"PROGRAM", kKindProgram}, {"DATA", kKindData},
     };
     auto it = words.find(AnsiUpperCase(word));
@@ -219,7 +221,8 @@ TStoreWriter CompilePublication(const std::string& sourceDir, const TCompileOpti
             std::string where = extra.string() + ":" + std::to_string(n);
             size_t bar = line.find('|');
             std::string first = Trim(line.substr(0, bar));
-            std::string second = bar == std::string::npos ? std::string() : Trim(line.substr(bar + 1));
+            std::string second =
+                bar == std::string::npos ? std::string() : Trim(line.substr(bar + 1));
             std::string name = first;
             std::string path = first;
             uint8_t kind = 0;

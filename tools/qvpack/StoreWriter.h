@@ -19,8 +19,8 @@ public:
     // Adds a record; with Auto the data is compressed only when that makes
     // it smaller. Width, height and alpha are written for pictures only.
     void Add(std::string name, uint8_t kind, std::string data,
-             TCompression compression = TCompression::Auto, int32_t width = 0,
-             int32_t height = 0, bool alpha = false);
+             TCompression compression = TCompression::Auto, int32_t width = 0, int32_t height = 0,
+             bool alpha = false);
 
     // The bytes to append to a file of `prefixSize` bytes (offsets in the
     // directory are absolute). Throws std::length_error when a name or the

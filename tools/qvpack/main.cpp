@@ -65,16 +65,18 @@ int List(const std::string& file) {
     const TStoreHeader& h = store.Header();
     std::printf("type %d%s%s%s\n", h.PubType, h.SingleInstance ? ", single instance" : "",
                 h.IsPreview() ? ", preview" : "",
-                h.SplashPicture.empty() ? "" : (", splash " + Cp1252ToUtf8(h.SplashPicture)).c_str());
+                h.SplashPicture.empty() ? ""
+                                        : (", splash " + Cp1252ToUtf8(h.SplashPicture)).c_str());
     std::printf("%-4s %12s %12s %-10s %s\n", "kind", "size", "stored", "", "name");
     for (const LibRec& rec : store.Records()) {
-        std::string extra = rec.Kind == kKindPicture ? "  (" + std::to_string(rec.Width) + "x" +
-                                                           std::to_string(rec.Height) +
-                                                           (rec.Alpha ? ", alpha)" : ")")
-                                                     : "";
-        std::printf("%-4d %12lld %12d %-10s %s%s\n", rec.Kind, static_cast<long long>(rec.FileSize()),
-                    rec.StoredSize, rec.IsCompressed() ? "compressed" : "stored",
-                    Cp1252ToUtf8(rec.Name).c_str(), extra.c_str());
+        std::string extra = rec.Kind == kKindPicture
+                                ? "  (" + std::to_string(rec.Width) + "x" +
+                                      std::to_string(rec.Height) + (rec.Alpha ? ", alpha)" : ")")
+                                : "";
+        std::printf("%-4d %12lld %12d %-10s %s%s\n", rec.Kind,
+                    static_cast<long long>(rec.FileSize()), rec.StoredSize,
+                    rec.IsCompressed() ? "compressed" : "stored", Cp1252ToUtf8(rec.Name).c_str(),
+                    extra.c_str());
     }
     return 0;
 }
@@ -86,8 +88,8 @@ int Extract(const std::string& file, const std::string& name, const std::string&
     std::string data;
     int rc = store.LoadEmbeddedToMemory(Utf8ToCp1252(name), data);
     if (rc != 0) {
-        std::cerr << "qvpack: " << name << ": "
-                  << (rc == 1 ? "no such record" : ErrorText(100)) << "\n";
+        std::cerr << "qvpack: " << name << ": " << (rc == 1 ? "no such record" : ErrorText(100))
+                  << "\n";
         return 1;
     }
     std::ofstream os(out, std::ios::binary | std::ios::trunc);

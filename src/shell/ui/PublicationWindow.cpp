@@ -13,7 +13,9 @@ namespace qv {
 
 namespace {
 
-QString FromAnsi(const std::string& text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
+QString FromAnsi(const std::string& text) {
+    return QString::fromStdString(Cp1252ToUtf8(text));
+}
 
 long ToInt(const std::string& text) {
     long v = 0;
@@ -24,7 +26,9 @@ long ToInt(const std::string& text) {
 }
 
 // Windows colour values hold red in the low byte.
-QColor FromColorRef(long v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
+QColor FromColorRef(long v) {
+    return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
+}
 
 } // namespace
 
@@ -66,8 +70,8 @@ void TPublicationWindow::ReadDefinition(TEmbeddedStore& store) {
         else if (key == "PAGEWALLPAPER" && !Pages.empty()) {
             std::string bytes;
             if (store.LoadEmbeddedToMemory(value, bytes) == 0)
-                Pages.back().Wallpaper.loadFromData(
-                    reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+                Pages.back().Wallpaper.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                                                    static_cast<int>(bytes.size()));
         }
     }
 }
@@ -98,12 +102,23 @@ void TPublicationWindow::paintEvent(QPaintEvent*) {
 
 void TPublicationWindow::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-    case Qt::Key_PageDown: ShowPage(Current + 1); break;
-    case Qt::Key_PageUp: ShowPage(Current - 1); break;
-    case Qt::Key_Home: ShowPage(0); break;
-    case Qt::Key_End: ShowPage(PageCount() - 1); break;
-    case Qt::Key_Escape: close(); break;
-    default: QWidget::keyPressEvent(event);
+    case Qt::Key_PageDown:
+        ShowPage(Current + 1);
+        break;
+    case Qt::Key_PageUp:
+        ShowPage(Current - 1);
+        break;
+    case Qt::Key_Home:
+        ShowPage(0);
+        break;
+    case Qt::Key_End:
+        ShowPage(PageCount() - 1);
+        break;
+    case Qt::Key_Escape:
+        close();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
     }
 }
 

@@ -13,8 +13,7 @@ namespace {
 constexpr quint32 kMaxCommandLine = 1 << 20;
 } // namespace
 
-TSingleInstance::TSingleInstance(const QString& key, QObject* parent)
-    : QObject(parent), Key(key) {
+TSingleInstance::TSingleInstance(const QString& key, QObject* parent) : QObject(parent), Key(key) {
     // Only the same user may hand over a command line.
     Server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&Server, &QLocalServer::newConnection, this, &TSingleInstance::OnNewConnection);

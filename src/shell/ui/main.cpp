@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
         return 0;
 
     std::string title = BaseTitle(plan.PlayerMode ? ownFile : plan.PublicationFile);
-    if (plan.PlayerMode &&
-        (plan.PublicationFile.empty() || !QFileInfo(QString::fromStdString(plan.PublicationFile)).isFile()))
+    if (plan.PlayerMode && (plan.PublicationFile.empty() ||
+                            !QFileInfo(QString::fromStdString(plan.PublicationFile)).isFile()))
         ShowRuntimeMessage(kPlayerTitle, kNotAnApplication);
 
     TEmbeddedStore store;
@@ -68,8 +68,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    TSingleInstance single(QString::fromStdString(
-        Cp1252ToUtf8(BaseTitle(plan.PublicationFile))));
+    TSingleInstance single(QString::fromStdString(Cp1252ToUtf8(BaseTitle(plan.PublicationFile))));
     if (store.Header().SingleInstance && !single.Acquire()) {
         single.HandOver(QByteArray::fromStdString(ProcessEntry().CommandLine),
                         static_cast<quint32>(params.size()));

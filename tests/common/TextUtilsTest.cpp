@@ -1,0 +1,65 @@
+#include "common/TextUtils.h"
+#include "common/ErrorText.h"
+#include "common/WinPathNames.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+TEST(TextUtils, UpperAndLowerFollowWindows1252) {
+    // Latin-1 letters, the caron and OE pairs, and the signs that have no case.
+    EXPECT_EQ(AnsiUpperCase("abc\xE0\xFE\x9A\x9C\x9E\xFF"), "ABC\xC0\xDE\x8A\x8C\x8E\x9F");
+    EXPECT_EQ(AnsiLowerCase("ABC\xC0\xDE\x8A\x8C\x8E\x9F"), "abc\xE0\xFE\x9A\x9C\x9E\xFF");
+    EXPECT_EQ(AnsiUpperCase("\xF7\xDF\xB5 1[]"),
+              "\xF7\xDF\xB5 1[]");            // division sign, sharp s, micro
+    EXPECT_EQ(AnsiLowerCase("\xD7"), "\xD7"); // multiplication sign
+}
+
+TEST(TextUtils, SameTextLocaleIgnoresCaseOnly) {
+    EXPECT_TRUE(SameTextLocale("C:\\Pics\\Logo.BMP", "c:\\pics\\logo.bmp"));
+    EXPECT_TRUE(SameTextLocale("\xC9t\xE9", "\xE9T\xC9"));
+    EXPECT_FALSE(SameTextLocale("a\\b", "a/b"));
+    EXPECT_FALSE(SameTextLocale("abc", "abcd"));
+    EXPECT_TRUE(SameTextLocale("", ""));
+}
+
+TEST(TextUtils, Fields) {
+    EXPECT_EQ(GetField("a|b||d", 1), "a");
+    EXPECT_EQ(GetField("a|b||d", 2), "b");
+    EXPECT_EQ(GetField("a|b||d", 3), "");
+    EXPECT_EQ(GetField("a|b||d", 4), "d");
+    EXPECT_EQ(GetField("a|b||d", 5), "");
+    EXPECT_EQ(GetField("a|b", 0), "");
+    EXPECT_EQ(GetField("", 1), "");
+}
+
+TEST(TextUtils, ReplaceAllAndLineBreaks) {
+    EXPECT_EQ(ReplaceAll("aaa", "a", "aa"), "aaaaaa"); // replaced text is not searched again
+    EXPECT_EQ(ReplaceAll("abcabc", "bc", ""), "aa");
+    EXPECT_EQ(ReplaceAll("abc", "", "x"), "abc");
+    EXPECT_EQ(BarsToLineBreaks("One|Two||"), "One\r\nTwo\r\n\r\n");
+}
+
+TEST(TextUtils, WindowsPathParts) {
+    EXPECT_EQ(ExtractFileName("C:\\a\\b.txt"), "b.txt");
+    EXPECT_EQ(ExtractFileName(":Functions"), "Functions");
+    EXPECT_EQ(ExtractFileName("embedded:\\\\\\x.wav"), "x.wav");
+    EXPECT_EQ(ExtractFileName("a/b/../c"), "c");
+    EXPECT_EQ(ExtractFileName("C:\\a\\"), "");
+    EXPECT_EQ(ExtractFilePath("C:\\a\\b.txt"), "C:\\a\\");
+    EXPECT_EQ(ExtractFileExt("C:\\a.b\\c"), "");
+    EXPECT_EQ(ExtractFileExt("x.tar.GZ"), ".GZ");
+    EXPECT_TRUE(HasDrive("z:\\x"));
+    EXPECT_TRUE(HasDrive("\\\\server\\share"));
+    EXPECT_FALSE(HasDrive("pics\\x"));
+}
+
+TEST(ErrorText, KnownCodesAndTheRest) {
+    EXPECT_EQ(ErrorText(0), "");
+    EXPECT_EQ(ErrorText(2), "File not found!");
+    EXPECT_EQ(ErrorText(8), "Not enough memory!");
+    EXPECT_EQ(ErrorText(100), "Disk read error! File may be damaged.");
+    EXPECT_EQ(ErrorText(10001), "Unable to create temporary file!");
+    EXPECT_EQ(ErrorText(7), "Unknown Error #7");
+    EXPECT_EQ(ErrorText(-3), "Unknown Error #-3");
+}
