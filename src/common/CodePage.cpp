@@ -41,6 +41,27 @@ char CodeToByte(char32_t cp) {
     return '?';
 }
 
+// Decodes the character at `i`; returns its length in bytes, 0 when the
+// bytes there are not well-formed UTF-8 (overlong two-byte forms included).
+size_t DecodeUtf8(std::string_view text, size_t i, char32_t& cp) {
+    auto b = static_cast<unsigned char>(text[i]);
+    size_t extra = b < 0x80             ? 0
+                   : (b & 0xE0) == 0xC0 ? 1
+                   : (b & 0xF0) == 0xE0 ? 2
+                   : (b & 0xF8) == 0xF0 ? 3
+                                        : 9;
+    if (extra == 9 || (extra == 1 && b < 0xC2) || extra >= text.size() - i)
+        return extra == 0 ? 1 : 0;
+    cp = extra == 0 ? b : (b & (0x3F >> extra));
+    for (size_t k = 1; k <= extra; ++k) {
+        auto cont = static_cast<unsigned char>(text[i + k]);
+        if ((cont & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (cont & 0x3F);
+    }
+    return extra + 1;
+}
+
 } // namespace
 
 std::string Cp1252ToUtf8(std::string_view text) {
@@ -54,55 +75,22 @@ std::string Cp1252ToUtf8(std::string_view text) {
 std::string Utf8ToCp1252(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        auto b = static_cast<unsigned char>(text[i]);
-        int extra = b < 0x80             ? 0
-                    : (b & 0xE0) == 0xC0 ? 1
-                    : (b & 0xF0) == 0xE0 ? 2
-                    : (b & 0xF8) == 0xF0 ? 3
-                                         : -1;
-        if (extra < 0 || i + extra >= text.size() + (extra == 0 ? 1 : 0)) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        char32_t cp = extra == 0 ? b : (b & (0x3F >> extra));
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            auto cont = static_cast<unsigned char>(text[i + k]);
-            if ((cont & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (cont & 0x3F);
-        }
-        if (!ok) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        out += CodeToByte(cp);
-        i += extra + 1;
+    for (size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        size_t len = DecodeUtf8(text, i, cp);
+        out += len ? CodeToByte(cp) : '?';
+        i += len ? len : 1;
     }
     return out;
 }
 
 bool IsValidUtf8(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        auto b = static_cast<unsigned char>(text[i]);
-        size_t extra = b < 0x80             ? 0
-                       : (b & 0xE0) == 0xC0 ? 1
-                       : (b & 0xF0) == 0xE0 ? 2
-                       : (b & 0xF8) == 0xF0 ? 3
-                                            : 9;
-        if (extra == 9 || (extra == 1 && b < 0xC2) || i + extra >= text.size() + (extra == 0))
+    for (size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        size_t len = DecodeUtf8(text, i, cp);
+        if (len == 0)
             return false;
-        for (size_t k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += extra + 1;
+        i += len;
     }
     return true;
 }
