@@ -1,0 +1,170 @@
+// Writes seed inputs for the fuzz targets, so no binary corpus lives in the
+// repository: make_fuzz_seeds DIR creates DIR/<target>/ with a few inputs each.
+//
+// The store seeds are small valid publications covering the header variants
+// and record layouts, each preceded by the fuzz target's option byte.
+#include "StoreWriter.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <zlib.h>
+
+namespace fs = std::filesystem;
+using namespace qv;
+
+namespace {
+
+bool WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+std::string Repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// A stand-in for the runtime the data is appended to.
+std::string Prefix(size_t size) {
+    std::string out(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        out[i] = static_cast<char>("MZ\x90\x00"[i % 4]);
+    return out;
+}
+
+std::string Publication(const TStoreWriter& writer, const std::string& prefix) {
+    return prefix + writer.Build(static_cast<int64_t>(prefix.size()));
+}
+
+uint32_t U32At(const std::string& bytes, size_t pos) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<uint8_t>(bytes[pos + static_cast<size_t>(i)]);
+    return v;
+}
+
+// The same file with its directory deflated at level 0: the fields then lie
+// in the input as they are, where mutations reach them one at a time.
+std::string WithStoredDirectory(const std::string& file) {
+    const size_t dirPos = U32At(file, file.size() - kTrailerSize) + kDirectoryGap;
+    std::string dir(U32At(file, dirPos), '\0');
+    uLongf dirSize = static_cast<uLongf>(dir.size());
+    const size_t zStart = dirPos + 4;
+    const size_t zSize = file.size() - kTrailerSize - zStart;
+    if (uncompress(reinterpret_cast<Bytef*>(dir.data()), &dirSize,
+                   reinterpret_cast<const Bytef*>(file.data() + zStart), zSize) != Z_OK)
+        return {};
+    return file.substr(0, zStart) + ZlibCompress(dir, 0) + file.substr(file.size() - kTrailerSize);
+}
+
+bool WriteStoreSeeds(const fs::path& dir) {
+    const std::string definition = "[Publication]\r\nTitle=Seed\r\nPage=Main\r\n";
+    const std::string text = Repeat("the quick brown fox ", 12);
+    int n = 0;
+    bool ok = true;
+    // A seed the store does not open would only waste the run, so each one
+    // is opened the way the target opens it before it is written.
+    auto put = [&](uint8_t options, const std::string& file, size_t records) {
+        // Only the level-0 form is written: both cover the same code, and
+        // libFuzzer would keep the smaller, compressed one.
+        const std::string stored = WithStoredDirectory(file);
+        TEmbeddedStore store;
+        TEmbeddedStore::TOpenOptions open;
+        open.Chaining = options & 1;
+        int rc = store.OpenStore(MemorySource(stored), options & 2 ? "show.pkg" : "show.exe",
+                                 "C:\\pubs", open);
+        if (rc != 0 || store.Records().size() != records) {
+            std::fprintf(stderr, "make_fuzz_seeds: store seed %d does not open (%d)\n", n, rc);
+            ok = false;
+        }
+        ok = WriteFile(dir / ("seed-" + std::to_string(n++)),
+                       std::string(1, static_cast<char>(options)) + stored) &&
+             ok;
+    };
+
+    // A plain runtime: one definition, one stored, one compressed record.
+    {
+        TStoreWriter w;
+        w.Add(kDefinitionName, kKindDefinition, definition, TCompression::Always);
+        w.Add("notes.txt", kKindData, "short", TCompression::Never);
+        w.Add("texts\\story.txt", kKindTextResource, text, TCompression::Always);
+        put(0, Publication(w, Prefix(64)), 3);
+        put(1, Publication(w, {}), 3); // chained, but not a package
+    }
+    // A preview with a start page, pictures and a name given twice.
+    {
+        TStoreHeader h;
+        h.HasStartPage = true;
+        h.StartPage = 2;
+        h.DebuggerFolder = "C:\\debug";
+        h.ResourceFolder = "C:\\res";
+        h.IconFile = "app.ico";
+        h.SplashPicture = "splash.png";
+        TStoreWriter w(h);
+        w.Add(kDefinitionName, kKindDefinition, definition);
+        w.Add("pictures\\logo.png", kKindPicture, "\x89PNG\r\n\x1a\n", TCompression::Never, 16, 8,
+              true);
+        w.Add("embedded:\\\\\\logo.png", kKindPicture, Repeat("px", 40), TCompression::Always, 4, 4,
+              false);
+        w.Add("NOTES.TXT", kKindData, "first", TCompression::Never);
+        w.Add("notes.txt", kKindData, "second", TCompression::Never);
+        w.Add("empty.dat", kKindData, {}, TCompression::Never);
+        put(0, Publication(w, Prefix(16)), 6);
+    }
+    // A screen saver, and a normal publication that changes the resolution.
+    {
+        TStoreHeader h;
+        h.PubType = kPubScreenSaver;
+        h.SingleInstance = true;
+        h.SaverPreviewPicture = "preview.bmp";
+        TStoreWriter w(h);
+        w.Add(kDefinitionName, kKindDefinition, definition, TCompression::Always);
+        w.Add("fonts\\face.ttf", kKindFont, Repeat(std::string("\x00\x01", 2), 30),
+              TCompression::Always);
+        put(2, Publication(w, Prefix(8)), 2);
+    }
+    {
+        TStoreHeader h;
+        h.ChangeResolution = true;
+        h.ScreenWidth = 800;
+        h.ScreenHeight = 600;
+        h.ColorDepth = 32;
+        TStoreWriter w(h);
+        w.Add(kDefinitionName, kKindDefinition, definition);
+        w.Add("plug\\helper.dll", kKindPlugin, "MZ", TCompression::Never);
+        w.Add("plug\\data.bin", kKindPluginSupport, Repeat("\xff", 50), TCompression::Always);
+        put(0, Publication(w, {}), 3);
+    }
+    // A package: chained under a ".pkg" name, no publication header.
+    {
+        TStoreHeader h;
+        h.IsPackage = true;
+        TStoreWriter w(h);
+        w.Add("part.pub", kKindDefinition, definition, TCompression::Always);
+        w.Add("a/b\\c.txt", kKindData, text, TCompression::Never);
+        put(3, Publication(w, Prefix(4)), 2);
+    }
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 2;
+    }
+    const fs::path root = argv[1];
+    std::error_code ec;
+    fs::create_directories(root / "store", ec);
+    if (ec || !WriteStoreSeeds(root / "store")) {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write seeds under %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
