@@ -315,6 +315,8 @@ int TEmbeddedStore::OpenStore(std::unique_ptr<TByteSource> source, std::string_v
         if (dirSize == 0 || dirSize > INT32_MAX || dirPos + 4 > INT32_MAX)
             return 100;
         TRecordReader reader(*source, block);
+        if (!reader.Good()) // a size the bytes after it cannot give: never allocated
+            return 100;
         try {
             dir.resize(static_cast<size_t>(dirSize));
         } catch (const std::bad_alloc&) {
