@@ -1,6 +1,7 @@
 #include "common/TextUtils.h"
 
 #include <array>
+#include <cstdint>
 
 namespace qv {
 
@@ -71,6 +72,17 @@ bool SameTextLocale(std::string_view a, std::string_view b) {
         if (upper[static_cast<unsigned char>(a[i])] != upper[static_cast<unsigned char>(b[i])])
             return false;
     return true;
+}
+
+size_t TAnsiCaseHash::operator()(std::string_view text) const {
+    // FNV-1a over the upper-cased bytes.
+    const auto& upper = Tables().upper;
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (char c : text) {
+        h ^= upper[static_cast<unsigned char>(c)];
+        h *= 0x100000001b3ull;
+    }
+    return static_cast<size_t>(h);
 }
 
 std::string GetField(std::string_view text, int n) {

@@ -18,6 +18,17 @@ std::string AnsiLowerCase(std::string_view text);
 // names and the fixed words of the language.
 bool SameTextLocale(std::string_view a, std::string_view b);
 
+// Hash and equality that ignore Windows-1252 case, for unordered containers
+// keyed by names; both accept string views, so a lookup allocates nothing.
+struct TAnsiCaseHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const;
+};
+struct TAnsiCaseEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return SameTextLocale(a, b); }
+};
+
 // Field `n` (1-based) of `text` split at "|"; empty when there are fewer fields.
 std::string GetField(std::string_view text, int n);
 

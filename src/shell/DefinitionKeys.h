@@ -1,0 +1,71 @@
+// The definition's key table: each key (with its "=", or a bare marker), the
+// kind of its value and the code the loader dispatches on.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace qv {
+
+enum TKeyKind : uint8_t { kKeyMarker = 0, kKeyText = 1, kKeyInteger = 2, kKeyBoolean = 3 };
+
+// Where a key applies.
+enum class TKeyGroup : uint8_t { Header, Language, Page, Menu, Object };
+
+struct TKeyEntry {
+    const char* Key;
+    TKeyKind Kind;
+    int16_t Code;
+    TKeyGroup Group;
+};
+
+// Codes the loader itself acts on.
+enum TKeyCode : int16_t {
+    kCodeScreenColors = 1,
+    kCodeScreenWidth = 2,
+    kCodeScreenHeight = 3,
+    kCodeNewPage = 4,
+    kCodeObjectType = 5,
+    kCodeGroupBegin = 29,
+    kCodeGroupEnd = 30,
+    kCodeMasterPage = 31,
+    kCodeTitle = 61,
+    kCodeWindowStyle = 66,
+    kCodeWindowOrder = 67,
+    kCodeWindowProps = 71,
+    kCodeMouseExit = 91,
+    kCodeContainerBegin = 108,
+    kCodeContainerEnd = 109,
+    kCodeNoCtrlAltDel = 762,
+    kCodeCacheSize = 770,
+    kCodeLanguageFirst = 800,
+    kCodeLanguageLast = 834,
+    kCodeMenuBegin = 950,
+    kCodeMenuEnd = 951,
+    kCodeMenuName = 952,
+    kCodeMenuAction = 954,
+    kCodeTrayMenuBegin = 958,
+};
+
+constexpr int kLanguageTextCount = kCodeLanguageLast - kCodeLanguageFirst + 1;
+
+// All 234 entries, in no particular order.
+std::span<const TKeyEntry> KeyTable();
+
+// The entry for a key (with its "="), compared without case; null when the
+// key is unknown. Allocates nothing.
+const TKeyEntry* FindKey(std::string_view key);
+
+// The key with the entry's spelling for a code; null for an unknown code.
+const TKeyEntry* FindCode(int code);
+
+// Integer values: leading spaces, a sign, then decimal digits, or hexadecimal
+// digits after "$", "x", "X" or "0x". Values wrap to 32 bits as Windows
+// colour values do. False for anything else (the value is then unusable).
+bool ParseDefinitionInt(std::string_view text, int32_t& value);
+
+// Boolean values: true exactly for "Yes" in any case.
+bool ParseDefinitionBool(std::string_view text);
+
+} // namespace qv
