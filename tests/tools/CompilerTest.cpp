@@ -136,3 +136,17 @@ TEST(Compiler, CommandLineCompilesListsAndExtracts) {
     Shell(qvpack + " extract " + tmp / "pub" + " nothing.png -o " + tmp / "x", &status);
     EXPECT_NE(status, 0);
 }
+
+TEST(Compiler, WarnsAboutQuestionableDefinitionLines) {
+    qvtest::TTempDir src;
+    src.Write("publication.pub",
+              "TITLE=x\nBOGUS=1\nPAGECOLOR=5\nNEWPAGE=A\nNAME=n\nOBJECTTYPE=3\nX=abc\n");
+    std::vector<TDefinitionWarning> warnings;
+    TCompileOptions options;
+    options.Warnings = &warnings;
+    CompilePublication(src.Str(), options);
+    std::vector<int32_t> lines;
+    for (const TDefinitionWarning& w : warnings)
+        lines.push_back(w.Line);
+    EXPECT_EQ(lines, (std::vector<int32_t>{2, 3, 5, 7}));
+}

@@ -144,6 +144,13 @@ TStoreWriter CompilePublication(const std::string& sourceDir, const TCompileOpti
         throw ECompileError(defPath.string() + ": no publication definition");
     const std::string definition = NormaliseDefinition(ReadWholeFile(defPath));
     const TSourceFiles files(root);
+    if (options.Warnings) {
+        TDefinitionOptions check;
+        check.PubType = options.PubType;
+        check.Warnings = options.Warnings;
+        TPublicationModel model;
+        ParseDefinitionText(definition, check, model);
+    }
 
     TStoreHeader header;
     header.PubType = options.PubType;

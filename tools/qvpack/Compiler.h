@@ -5,6 +5,7 @@
 #pragma once
 
 #include "StoreWriter.h"
+#include "shell/Definition.h"
 
 #include <functional>
 #include <stdexcept>
@@ -22,6 +23,9 @@ public:
 struct TCompileOptions {
     uint8_t PubType = kPubNormal;
     bool SingleInstance = false;
+    // When set, receives the definition's questionable lines (unknown keys,
+    // keys out of place, malformed numbers) with their line numbers.
+    std::vector<TDefinitionWarning>* Warnings = nullptr;
     // Called once per embedded file: (done, total, name).
     std::function<void(size_t, size_t, const std::string&)> Progress;
 };

@@ -154,7 +154,12 @@ int main(int argc, char** argv) {
             return 1;
         }
         options.Progress = ShowProgress;
+        std::vector<TDefinitionWarning> warnings;
+        options.Warnings = &warnings;
         TStoreWriter writer = CompilePublication(source, options);
+        const std::string defPath = (fs::path(source) / "publication.pub").string();
+        for (const TDefinitionWarning& w : warnings)
+            std::cerr << defPath << ":" << w.Line << ": warning: " << Cp1252ToUtf8(w.Text) << "\n";
         WritePublication(writer, dataOnly ? std::string() : runtime, out);
         std::cout << "qvpack: wrote " << out << " (" << writer.Entries().size() << " records)\n";
         return 0;

@@ -2,12 +2,12 @@
 
 #include "common/CodePage.h"
 #include "common/TextUtils.h"
+#include "shell/Definition.h"
 #include "shell/EmbeddedStore.h"
 
 #include <QDir>
 #include <QKeyEvent>
 #include <QPainter>
-#include <charconv>
 
 namespace qv {
 
@@ -15,14 +15,6 @@ namespace {
 
 QString FromAnsi(const std::string& text) {
     return QString::fromStdString(Cp1252ToUtf8(text));
-}
-
-long ToInt(const std::string& text) {
-    long v = 0;
-    size_t start = text.find_first_not_of(' ');
-    if (start != std::string::npos)
-        std::from_chars(text.data() + start, text.data() + text.size(), v);
-    return v;
 }
 
 // Windows colour values hold red in the low byte.
@@ -42,37 +34,27 @@ TPublicationWindow::TPublicationWindow(TEmbeddedStore& store, QWidget* parent) :
 }
 
 void TPublicationWindow::ReadDefinition(TEmbeddedStore& store) {
-    std::string text;
-    if (store.LoadEmbeddedToMemory(kDefinitionName, text) != 0)
+    TDefinitionOptions options;
+    options.RunMode = ProcessEntry().RunMode.Mode;
+    options.PubType = store.Header().PubType;
+    TPublicationModel model;
+    if (!LoadDefinition(store, options, model))
         return;
-    store.SetHideDefinition(true);
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find("\r\n", pos);
-        std::string line = text.substr(pos, end == std::string::npos ? end : end - pos);
-        pos = end == std::string::npos ? text.size() : end + 2;
-        size_t eq = line.find('=');
-        if (eq == std::string::npos || eq + 1 == line.size())
-            continue;
-        std::string key = AnsiUpperCase(line.substr(0, eq));
-        key.erase(0, key.find_first_not_of(' '));
-        std::string value = line.substr(eq + 1);
-        if (key == "TITLE")
-            Title = FromAnsi(value);
-        else if (key == "SCREENWIDTH")
-            PageSize.setWidth(std::max(1L, ToInt(value)));
-        else if (key == "SCREENHEIGHT")
-            PageSize.setHeight(std::max(1L, ToInt(value)));
-        else if (key == "NEWPAGE")
-            Pages.push_back({FromAnsi(value)});
-        else if (key == "PAGECOLOR" && !Pages.empty())
-            Pages.back().Color = FromColorRef(ToInt(value));
-        else if (key == "PAGEWALLPAPER" && !Pages.empty()) {
+    Title = FromAnsi(model.Settings.Title);
+    PageSize =
+        QSize(std::max(1, model.Settings.ScreenWidth), std::max(1, model.Settings.ScreenHeight));
+    for (size_t i = 1; i < model.Pages.size(); ++i) {
+        const TDefPage& def = model.Pages[i];
+        TPage page{FromAnsi(def.Name)};
+        if (const TKeyValue* color = def.Find(28))
+            page.Color = FromColorRef(color->Int);
+        if (const TKeyValue* wallpaper = def.Find(34)) {
             std::string bytes;
-            if (store.LoadEmbeddedToMemory(value, bytes) == 0)
-                Pages.back().Wallpaper.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                                                    static_cast<int>(bytes.size()));
+            if (store.LoadEmbeddedToMemory(wallpaper->Text, bytes) == 0)
+                page.Wallpaper.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                                            static_cast<int>(bytes.size()));
         }
+        Pages.push_back(std::move(page));
     }
 }
 
