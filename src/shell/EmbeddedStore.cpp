@@ -92,7 +92,19 @@ int CodeFromErrno(int err) {
 
 enum class TCopyStatus { Ok, Damaged, WriteFailed };
 
-// Streams a record into an open file descriptor.
+TCopyStatus CopyRecord(TRecordReader& reader, int fd, int& err);
+
+// Streams a record into an open file and closes it; a failing close (the
+// last write may only fail there) counts as a write failure.
+TCopyStatus CopyRecordAndClose(TRecordReader& reader, int fd, int& err) {
+    TCopyStatus status = CopyRecord(reader, fd, err);
+    if (::close(fd) != 0 && status == TCopyStatus::Ok) {
+        status = TCopyStatus::WriteFailed;
+        err = errno;
+    }
+    return status;
+}
+
 TCopyStatus CopyRecord(TRecordReader& reader, int fd, int& err) {
     std::vector<char> buf(kInputChunk);
     for (;;) {
@@ -374,8 +386,8 @@ int TEmbeddedStore::OpenStore(std::unique_ptr<TByteSource> source, std::string_v
             }
             try {
                 Recs.push_back(std::move(rec));
-                ByName[AnsiUpperCase(Recs.back().Name)] = Recs.size() - 1;
-                ByFileName[AnsiUpperCase(ExtractFileName(Recs.back().Name))] = Recs.size() - 1;
+                ByName.insert_or_assign(Recs.back().Name, Recs.size() - 1);
+                ByFileName.insert_or_assign(ExtractFileName(Recs.back().Name), Recs.size() - 1);
             } catch (const std::bad_alloc&) {
                 result = 8;
             }
@@ -414,11 +426,11 @@ void TEmbeddedStore::CloseStore(bool deleteExtracted) {
 }
 
 const LibRec* TEmbeddedStore::FindConst(std::string_view name) const {
-    auto it = ByName.find(AnsiUpperCase(name));
+    auto it = ByName.find(name);
     if (it == ByName.end() && name.find('/') != std::string_view::npos) {
         std::string back(name);
         std::replace(back.begin(), back.end(), '/', '\\');
-        it = ByName.find(AnsiUpperCase(back));
+        it = ByName.find(back);
     }
     if (it == ByName.end())
         return nullptr;
@@ -435,7 +447,7 @@ LibRec* TEmbeddedStore::FindEmbedded(std::string_view name) {
 std::string TEmbeddedStore::ResolveEmbeddedName(std::string_view name) const {
     // The file-name part of ":name" is "name", so one index by file-name part
     // serves both resource names and bare file names.
-    auto it = ByFileName.find(AnsiUpperCase(name));
+    auto it = ByFileName.find(name);
     return it == ByFileName.end() ? std::string(name) : Recs[it->second].Name;
 }
 
@@ -466,7 +478,7 @@ void TEmbeddedStore::SetExtractOptions(int extractOp, std::string_view extractDi
 void TEmbeddedStore::SetEmbeddedFilesMap(std::vector<std::pair<std::string, std::string>> pairs) {
     PreviewFiles.clear();
     for (auto& [name, path] : pairs)
-        PreviewFiles.try_emplace(AnsiUpperCase(name), std::move(path)); // the first of a name wins
+        PreviewFiles.try_emplace(std::move(name), std::move(path)); // the first of a name wins
 }
 
 std::string TEmbeddedStore::UniqueTarget(const LibRec& rec, int attempt) const {
@@ -491,13 +503,8 @@ int TEmbeddedStore::WriteRecordTo(const LibRec& rec, const std::string& hostPath
         error = CodeFromErrno(errno);
         return errno == EEXIST ? -1 : 100;
     }
-    auto reader = OpenRecord(rec);
     int err = 0;
-    TCopyStatus status = CopyRecord(*reader, fd, err);
-    if (::close(fd) != 0 && status == TCopyStatus::Ok) {
-        status = TCopyStatus::WriteFailed;
-        err = errno;
-    }
+    TCopyStatus status = CopyRecordAndClose(*OpenRecord(rec), fd, err);
     if (status == TCopyStatus::Ok)
         return 1;
     if (status == TCopyStatus::Damaged) {
@@ -687,13 +694,8 @@ std::string TEmbeddedStore::ExtractToPath(std::string_view name, std::string_vie
     int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return "Cannot create file \"" + std::string(target) + "\". " + std::strerror(errno);
-    auto reader = OpenRecord(*rec);
     int err = 0;
-    TCopyStatus status = CopyRecord(*reader, fd, err);
-    if (::close(fd) != 0 && status == TCopyStatus::Ok) {
-        status = TCopyStatus::WriteFailed;
-        err = errno;
-    }
+    TCopyStatus status = CopyRecordAndClose(*OpenRecord(*rec), fd, err);
     if (status == TCopyStatus::Damaged)
         return ErrorText(100);
     if (status == TCopyStatus::WriteFailed)
@@ -704,7 +706,7 @@ std::string TEmbeddedStore::ExtractToPath(std::string_view name, std::string_vie
 const std::string* TEmbeddedStore::PreviewMapping(std::string_view name) const {
     if (!Hdr.IsPreview() || !IsEmbeddedPrefixed(name))
         return nullptr;
-    auto it = PreviewFiles.find(AnsiUpperCase(ExtractFileName(name)));
+    auto it = PreviewFiles.find(ExtractFileName(name));
     static const std::string none;
     return it == PreviewFiles.end() ? &none : &it->second;
 }
@@ -728,14 +730,24 @@ int64_t TEmbeddedStore::EmbeddedFileSize(std::string_view name) {
 
 void TEmbeddedStore::RenameRecord(size_t index, std::string name) {
     LibRec& rec = Recs[index];
-    for (auto* map : {&ByName, &ByFileName}) {
-        std::string key = AnsiUpperCase(map == &ByName ? rec.Name : ExtractFileName(rec.Name));
-        if (auto it = map->find(key); it != map->end() && it->second == index)
-            map->erase(it);
-    }
+    // Unindex the old name; an earlier record of that name shows through again.
+    auto unindex = [&](TNameIndex& map, const std::string& key, auto keyOf) {
+        auto it = map.find(key);
+        if (it == map.end() || it->second != index)
+            return;
+        map.erase(it);
+        for (size_t j = Recs.size(); j-- > 0;)
+            if (j != index && SameTextLocale(keyOf(Recs[j]), key)) {
+                map.emplace(keyOf(Recs[j]), j);
+                break;
+            }
+    };
+    unindex(ByName, rec.Name, [](const LibRec& r) { return r.Name; });
+    unindex(ByFileName, ExtractFileName(rec.Name),
+            [](const LibRec& r) { return ExtractFileName(r.Name); });
     rec.Name = std::move(name);
-    ByName[AnsiUpperCase(rec.Name)] = index;
-    ByFileName[AnsiUpperCase(ExtractFileName(rec.Name))] = index;
+    ByName.insert_or_assign(rec.Name, index);
+    ByFileName.insert_or_assign(ExtractFileName(rec.Name), index);
 }
 
 void TEmbeddedStore::InstallFonts() {

@@ -7,6 +7,7 @@
 // in the directory, the last record wins.
 #pragma once
 
+#include "common/TextUtils.h"
 #include "shell/ByteSource.h"
 #include "shell/StoreFormat.h"
 
@@ -211,9 +212,11 @@ private:
     bool HideDefinition = false;
     TStoreHeader Hdr;
     std::vector<LibRec> Recs;
-    std::unordered_map<std::string, size_t> ByName;     // upper-cased name
-    std::unordered_map<std::string, size_t> ByFileName; // upper-cased file-name part
-    std::unordered_map<std::string, std::string> PreviewFiles;
+    // Indexes compare without case, so a lookup copies nothing.
+    using TNameIndex = std::unordered_map<std::string, size_t, TAnsiCaseHash, TAnsiCaseEqual>;
+    TNameIndex ByName;     // record name
+    TNameIndex ByFileName; // file-name part of the record name
+    std::unordered_map<std::string, std::string, TAnsiCaseHash, TAnsiCaseEqual> PreviewFiles;
     std::string PubDir;
     std::string ExtractDir;
     int ExtractOptions = kDefaultExtractOp;

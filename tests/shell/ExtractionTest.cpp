@@ -225,6 +225,7 @@ TEST_F(Extraction, ExtractToPathAndDeleteExtracted) {
 TEST_F(Extraction, FontsAndPlugins) {
     THandStore h;
     h.NormalHeader();
+    h.Record("C:\\Fonts\\Sans.ttf", 8, "shadowed by the font");
     h.Record("C:\\Fonts\\Sans.ttf", 6, "font bytes");
     h.Record("C:\\Plug\\helper.dat", 11, "support");
     h.Record("C:\\Plug\\empty.dat", 11, "");
@@ -239,7 +240,8 @@ TEST_F(Extraction, FontsAndPlugins) {
     store.InstallFonts();
     ASSERT_EQ(host.Installed.size(), 1u);
     EXPECT_EQ(host.FontChanges, 1);
-    EXPECT_EQ(store.FindEmbedded("C:\\Fonts\\Sans.ttf"), nullptr); // the name became the path
+    // The font's name became its path, so the record it shadowed shows again.
+    EXPECT_EQ(store.FindEmbedded("C:\\Fonts\\Sans.ttf")->Kind, kKindTextResource);
     EXPECT_NE(store.FindEmbedded(host.Installed[0]), nullptr);
     EXPECT_EQ(Tmp.Read("out/" + host.Installed[0].substr(host.Installed[0].rfind('\\') + 1)),
               "font bytes");
