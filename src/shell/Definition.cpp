@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <unordered_set>
 
 namespace qv {
@@ -486,7 +487,8 @@ private:
     std::vector<TLevel> Levels;
     TDefObject* Current = nullptr;
     std::vector<std::vector<TDefMenuItem>*> MenuLevels;
-    std::vector<std::vector<TDefMenuItem>> Orphans;
+    // MenuLevels points into it, so adding a level must not move the others.
+    std::deque<std::vector<TDefMenuItem>> Orphans;
     int SkipDepth = 0;
 };
 
