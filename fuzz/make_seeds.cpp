@@ -3,11 +3,14 @@
 //
 // The store seeds are small valid publications covering the header variants
 // and record layouts, each preceded by the fuzz target's option byte.
+// The definition seeds are definition texts, each after its option byte.
 #include "StoreWriter.h"
+#include "shell/Definition.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <zlib.h>
 
@@ -152,6 +155,183 @@ bool WriteStoreSeeds(const fs::path& dir) {
     return ok;
 }
 
+// The lines of a definition text, each ended by CR LF.
+std::string Lines(std::initializer_list<const char*> lines) {
+    std::string out;
+    for (const char* line : lines)
+        out += std::string(line) + "\r\n";
+    return out;
+}
+
+// The definition target's option byte: run mode and publication type.
+char DefinitionOption(TRunMode mode, uint8_t pubType) {
+    return static_cast<char>(mode + 6 * pubType);
+}
+
+bool WriteDefinitionSeeds(const fs::path& dir) {
+    const std::string header = Lines({
+        "TITLE=Seed Header",
+        "AUTHOR=Quarvel",
+        "SCREENWIDTH=800",
+        "SCREENHEIGHT=600",
+        "SCREENCOLORS=65536",
+        "ICON=app.ico",
+        "APPCURSOR=cursors\\hand.cur",
+        "ALLOWESC=Yes",
+        "ALLOWPAGEUPDN=No",
+        "WINDOWSTYLE=1",
+        "WINDOWORDER=0",
+        "WINDOWPROPS=$1F",
+        "AUTORETURN=Yes",
+        "RETURNTIME=120",
+        "RETURNACTION=GotoPage \"Home\"\xB6ShowMessage \"Back again\"",
+        "MOUSEEXIT=Yes",
+        "NOCTRLALTDEL=No",
+        "SHOWERRORS=Yes",
+        "STARTUPACTION=SetVar \"n\" \"0\"\xB6LoadVariables \"state.ini\"",
+        "SHUTDOWNACTION=SaveVariables \"state.ini\"",
+        "SUBROUTINEACTION=:Hello\xB6ShowMessage \"Hi\"\xB6Return",
+        "BKNDCOLOR=0x00FF00",
+        "SHAPETRANSCOLOR=-1",
+        "CUSTOMFONTNAME=Arial",
+        "CUSTOMFONTSIZE=10",
+        "CACHESIZE=40",
+        "EXTRACTOP=132",
+        "EXTRACTDIR=C:\\Temp",
+        "EMBEDDEDFILES=a.txt=C:\\a.txt\xB6"
+        "b.txt=C:\\b.txt",
+        "PUBVERSION=1.2",
+        "L_OK=OK",
+        "L_CANCEL=Cancel",
+        "L_YES=Yes",
+        "L_NO=No",
+        "L_ERRORTITLE=Error",
+        "L_PLEASEWAIT=Please wait...",
+        "NEWPAGE=Home",
+    });
+    const std::string menus = Lines({
+        "TITLE=Seed Menus",
+        "MENUBEGIN",
+        "MENUNAME=File",
+        "MENUTEXT=&File",
+        "MENUBEGIN",
+        "MENUNAME=Open",
+        "MENUTEXT=&Open...",
+        "MENUKEY=79",
+        "MENUACTION=OpenFile \"\" \"*.txt\" \"f\"\xB6If \"[f]\" \"<>\" \"\"\xB6GotoPage "
+        "\"View\"\xB6"
+        "EndIf",
+        "MENUNAME=Recent",
+        "MENUBEGIN",
+        "MENUNAME=One",
+        "MENUSTATE=3",
+        "MENUVAR=RecentOne",
+        "MENUEND",
+        "MENUNAME=Quit",
+        "MENUACTION=Exit",
+        "MENUEND",
+        "MENUNAME=Help",
+        "MENUTEXT=&Help",
+        "MENUEND",
+        "TRAYMENUBEGIN",
+        "MENUNAME=Show",
+        "MENUACTION=RestoreWindow",
+        "MENUBEGIN",
+        "MENUNAME=Pages",
+        "MENUEND",
+        "MENUEND",
+        "NEWPAGE=View",
+    });
+    const std::string pages = Lines({
+        "TITLE=Seed Pages",
+        "MASTERPAGE",
+        "SHOWMASTERPAGE=No",
+        "OBJECTTYPE=5",
+        "NAME=Frame",
+        "X=0",
+        "Y=0",
+        "W=640",
+        "H=40",
+        "NEWPAGE=Welcome",
+        "PAGECOLOR=8388608",
+        "PAGEWALLPAPER=pictures\\backdrop.png",
+        "WALLPAPERSTYLE=2",
+        "PGENTERACTION=SetVar \"Visits\" \"[Visits]+1\"\xB6PlaySound \"chime.wav\"",
+        "PGEXITACTION=StopSound",
+        "OBJECTTYPE=3",
+        "NAME=Next",
+        "TEXT=Next page",
+        "X=500",
+        "Y=420",
+        "OBJACTION=GotoPage \"Second\"",
+        "OBJECTTYPE=20",
+        "NAME=Panel",
+        "GROUPBEGIN",
+        "OBJECTTYPE=2",
+        "NAME=Caption",
+        "TEXT=Line one\xB6Line two",
+        "OBJECTTYPE=21",
+        "NAME=Box",
+        "CONTAINERBEGIN",
+        "OBJECTTYPE=24",
+        "NAME=Article",
+        "FILENAME=texts\\story.txt",
+        "CONTAINEREND",
+        "GROUPEND",
+        "VISIBLE=No",
+        "NEWPAGE=Second",
+        "PAGEGRADIENT1=$FF0000",
+        "PAGEGRADIENT2=$0000FF",
+        "OBJECTTYPE=8",
+        "NAME=Entry",
+        "EDITLEN=20",
+        "EDITMULTILINE=Yes",
+        "OBJECTTYPE=11",
+        "NAME=Ticker",
+        "INTERVAL=500",
+        "OBJACTION=SetVar \"t\" \"[t]+1\"",
+        "NEWPAGE=Second",
+        "NEWPAGE=second",
+    });
+    // Lines a careful author would not write; the load goes on past each.
+    const std::string odd = "PAGECOLOR=1\r\nX=5\r\nNOSUCHKEY=1\r\nSCREENWIDTH=wide\r\n"
+                            "MENUNAME=Stray\r\nGROUPEND\r\nNEWPAGE=P\r\nGROUPBEGIN\r\n"
+                            "OBJECTTYPE=99\r\nNAME=Lost\r\nOBJECTTYPE=$14\r\nGROUPBEGIN\r\n"
+                            "GROUPBEGIN\r\nOBJECTTYPE=2\r\nCONTAINEREND\r\nMENUBEGIN\r\n"
+                            "MENUBEGIN\r\nMENUNAME=Orphan\r\nMENUEND\r\nMENUEND\r\n"
+                            "TITLE=a\rb\nc\r\n\r\n=\r\n  title = Spaced\r\nTEXT=\xB6\xB6\r\nEND";
+
+    struct TSeed {
+        char Option;
+        const std::string& Text;
+        bool Clean; // loads without a warning
+    };
+    const TSeed seeds[] = {
+        {DefinitionOption(kRunNormal, 0), header, true},
+        {DefinitionOption(kRunSaverShow, 1), header, true},
+        {DefinitionOption(kRunNormal, 2), menus, true},
+        {DefinitionOption(kRunSaverConfigure, 0), menus, true},
+        {DefinitionOption(kRunNormal, 0), pages, true},
+        {DefinitionOption(kRunSaverPreview, 2), odd, false},
+    };
+    bool ok = true;
+    int n = 0;
+    for (const TSeed& seed : seeds) {
+        std::vector<TDefinitionWarning> warnings;
+        TDefinitionOptions options;
+        options.Warnings = &warnings;
+        TPublicationModel model;
+        ParseDefinitionText(seed.Text, options, model);
+        if (seed.Clean != warnings.empty()) {
+            std::fprintf(stderr, "make_fuzz_seeds: definition seed %d gives %zu warnings\n", n,
+                         warnings.size());
+            ok = false;
+        }
+        ok = WriteFile(dir / ("seed-" + std::to_string(n++)), seed.Option + seed.Text) && ok;
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -162,7 +342,9 @@ int main(int argc, char** argv) {
     const fs::path root = argv[1];
     std::error_code ec;
     fs::create_directories(root / "store", ec);
-    if (ec || !WriteStoreSeeds(root / "store")) {
+    if (!ec)
+        fs::create_directories(root / "definition", ec);
+    if (ec || !WriteStoreSeeds(root / "store") || !WriteDefinitionSeeds(root / "definition")) {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write seeds under %s\n", argv[1]);
         return 1;
     }
