@@ -3,6 +3,7 @@
 // byte with the Windows-1252 tables and never through the C locale.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,12 @@ struct TAnsiCaseEqual {
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const { return SameTextLocale(a, b); }
 };
+
+// Reads a 32-bit integer as Windows programs do: leading spaces, a sign,
+// then decimal digits, or hexadecimal digits after "$", "x", "X" or "0x".
+// With `wrap32` any value that fits 32 bits is taken (colour values such as
+// 4294967295 give -1); without it the value must fit a signed 32-bit integer.
+bool ParseInt32(std::string_view text, int32_t& value, bool wrap32 = false);
 
 // Field `n` (1-based) of `text` split at "|"; empty when there are fewer fields.
 std::string GetField(std::string_view text, int n);

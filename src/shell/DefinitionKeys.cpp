@@ -265,16 +265,6 @@ const TIndex& Index() {
     return index;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::span<const TKeyEntry> KeyTable() {
@@ -294,36 +284,7 @@ const TKeyEntry* FindCode(int code) {
 }
 
 bool ParseDefinitionInt(std::string_view text, int32_t& value) {
-    size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    int base = 10;
-    if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
-        base = 16;
-        ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' &&
-               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i == text.size())
-        return false;
-    uint64_t v = 0;
-    for (; i < text.size(); ++i) {
-        int d = base == 16 ? HexDigit(text[i])
-                           : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
-        if (d < 0)
-            return false;
-        v = v * base + static_cast<uint64_t>(d);
-        if (v > 0xFFFFFFFFull)
-            return false; // beyond 32 bits
-    }
-    uint32_t bits = static_cast<uint32_t>(v);
-    value = static_cast<int32_t>(negative ? 0u - bits : bits);
-    return true;
+    return ParseInt32(text, value, true);
 }
 
 bool ParseDefinitionBool(std::string_view text) {

@@ -711,6 +711,11 @@ const std::string* TEmbeddedStore::PreviewMapping(std::string_view name) const {
     return it == PreviewFiles.end() ? &none : &it->second;
 }
 
+std::string TEmbeddedStore::PreviewFilePath(std::string_view name) const {
+    const std::string* mapped = PreviewMapping(name);
+    return mapped ? *mapped : std::string();
+}
+
 bool TEmbeddedStore::EmbeddedFileExists(std::string_view name) {
     if (const std::string* mapped = PreviewMapping(name))
         return !mapped->empty() && HostFileExists(MapToHostPath(*mapped));

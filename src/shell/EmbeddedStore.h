@@ -178,6 +178,10 @@ public:
     // message to report.
     std::string ExtractToPath(std::string_view name, std::string_view target);
 
+    // In a preview run, the disk file an "embedded:\\\" name stands for
+    // ("EMBEDDEDFILES="); empty otherwise.
+    std::string PreviewFilePath(std::string_view name) const;
+
     bool EmbeddedFileExists(std::string_view name);
     // -1 when there is no such file.
     int64_t EmbeddedFileSize(std::string_view name);

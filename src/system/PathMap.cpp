@@ -36,6 +36,10 @@ std::string TempDir() {
     return EnsureWindowsFolder("C:\\WINDOWS\\TEMP\\");
 }
 
+std::string SystemDir() {
+    return EnsureWindowsFolder("C:\\WINDOWS\\SYSTEM32\\");
+}
+
 bool IsKnownDrive(std::string_view winPath) {
     if (winPath.size() < 2 || winPath[1] != ':')
         return true;

@@ -16,6 +16,8 @@ std::string DriveCHostRoot();
 // "C:\WINDOWS\" and "C:\WINDOWS\TEMP\"; both folders are created on first use.
 std::string WindowsDir();
 std::string TempDir();
+// "C:\WINDOWS\SYSTEM32\".
+std::string SystemDir();
 
 // Maps a Windows-style path to a host path: the drive letter to its root,
 // backslashes to slashes, and each name matched without case against what

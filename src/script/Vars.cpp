@@ -1,0 +1,519 @@
+#include "script/Vars.h"
+
+#include "common/WinPathNames.h"
+#include "script/DateTime.h"
+#include "script/Numbers.h"
+#include "shell/EmbeddedStore.h"
+#include "system/PathMap.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+const char* const kTypeNames[] = {"Undefined", "String",  "Integer", "Currency",
+                                  "Decimal",   "Boolean", "Date"};
+const char kTypeLetters[] = "USICPBD";
+
+char TypeLetter(const TGenericVarInfo* info) {
+    return info && info->Type <= kVarDate ? kTypeLetters[info->Type] : 'U';
+}
+
+std::string Trimmed(std::string_view s) {
+    size_t a = 0, b = s.size();
+    while (a < b && static_cast<unsigned char>(s[a]) <= ' ')
+        ++a;
+    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ')
+        --b;
+    return std::string(s.substr(a, b - a));
+}
+
+// Decimals of a Decimal variable: its format read as an integer, else 2.
+int DecimalsOf(std::string_view format) {
+    int32_t n = 0;
+    return ParseInt32(format, n) ? std::clamp(n, 0, 18) : 2;
+}
+
+std::string InitialValue(uint8_t type, std::string_view format) {
+    switch (type) {
+    case kVarInteger:
+        return "0";
+    case kVarCurrency:
+        return FormatFixed(0, 2, FormatSettings().DecimalSeparator);
+    case kVarDecimal:
+        return FormatFixed(0, DecimalsOf(format), FormatSettings().DecimalSeparator);
+    case kVarBoolean:
+        return "False";
+    default:
+        return {};
+    }
+}
+
+std::string Replace(std::string text, const char* from, const char* to) {
+    return ReplaceAll(text, from, to);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TVarStringList
+
+TVarStringList::TEntry* TVarStringList::Find(std::string_view name) {
+    auto it = Index.find(name);
+    return it == Index.end() ? nullptr : &*it->second;
+}
+
+const TVarStringList::TEntry* TVarStringList::Find(std::string_view name) const {
+    auto it = Index.find(name);
+    return it == Index.end() ? nullptr : &*it->second;
+}
+
+TVarStringList::TEntry& TVarStringList::Add(std::string name, std::string value,
+                                            std::unique_ptr<TGenericVarInfo> info) {
+    Items.push_back({std::move(name), std::move(value), std::move(info)});
+    auto it = std::prev(Items.end());
+    Index.emplace(it->Name, it);
+    return *it;
+}
+
+void TVarStringList::Remove(std::string_view name) {
+    auto it = Index.find(name);
+    if (it == Index.end())
+        return;
+    auto item = it->second;
+    Index.erase(it);
+    Items.erase(item);
+}
+
+TVarStringList::TIterator TVarStringList::Erase(TIterator it) {
+    Index.erase(it->Name);
+    return Items.erase(it);
+}
+
+void TVarStringList::Clear() {
+    Index.clear();
+    Items.clear();
+}
+
+// ---------------------------------------------------------------------------
+// TVarStore
+
+TVarStore::TVarStore(IVarHost* host) : Host(host ? host : &NullHost) {}
+TVarStore::~TVarStore() = default;
+
+std::string TVarStore::NormalizeVarName(std::string_view text) {
+    if (text.empty())
+        return {};
+    std::string out(text);
+    if (out.front() != '[')
+        out.insert(out.begin(), '[');
+    if (out.back() != ']')
+        out += ']';
+    long open = std::count(out.begin(), out.end(), '[');
+    long close = std::count(out.begin(), out.end(), ']');
+    if (close < open)
+        out += ']';
+    else if (close > open)
+        out.insert(out.begin(), '[');
+    return out;
+}
+
+std::string TVarStore::Lookup(std::string_view name, double moment) {
+    if (Local)
+        if (const auto* e = Local->Find(name))
+            return e->Value;
+    if (const auto* e = Global.Find(name))
+        return e->Value;
+    if (int index = SystemIndex(name); index >= 0)
+        return ReadSystem(index, moment);
+    if (!name.empty() && name[0] == '#') {
+        int32_t code = 0;
+        if (!ParseInt32(name.substr(1), code))
+            code = 0;
+        return std::string(1, static_cast<char>(std::clamp(code, 0, 255)));
+    }
+    return {};
+}
+
+std::string TVarStore::SubstituteVariables(std::string_view text, bool numeric, bool nameOnly,
+                                           double moment) {
+    if (text.find('[') == std::string_view::npos && text.find(']') == std::string_view::npos)
+        return std::string(text);
+    if (std::isnan(moment))
+        moment = NowDateNumber();
+    std::string result;
+    result.reserve(text.size());
+    std::vector<std::string> names; // the references being collected, innermost last
+    for (char c : text) {
+        if (names.empty()) {
+            if (c == '[')
+                names.emplace_back();
+            else if (c == ']')
+                return result; // a stray "]" ends the text
+            else
+                result += c;
+            continue;
+        }
+        if (c == '[') {
+            names.emplace_back();
+        } else if (c != ']') {
+            names.back() += c;
+        } else if (!names.back().empty()) {
+            std::string name = std::move(names.back());
+            names.pop_back();
+            if (names.empty() && nameOnly) {
+                result += name;
+                continue;
+            }
+            std::string value = Lookup(name, moment);
+            if (value.empty() && numeric)
+                value = "0";
+            (names.empty() ? result : names.back()) += value;
+        }
+    }
+    return result; // an unfinished reference produces nothing
+}
+
+std::string TVarStore::GetVariable(std::string_view name) {
+    return SubstituteVariables(NormalizeVarName(name));
+}
+
+std::string TVarStore::ResolveName(std::string_view name) {
+    return SubstituteVariables(NormalizeVarName(name), false, true);
+}
+
+void TVarStore::Announce(int op, const std::string& name, const std::string& value, bool local,
+                         const TGenericVarInfo* info) {
+    Host->VariableChanged("[" + AnsiUpperCase(name) + "]", value);
+    if (PubFacts.Preview)
+        Host->DebugVariable(op, name, value, local, TypeLetter(info));
+}
+
+bool TVarStore::ConvertToVarType(std::string_view value, uint8_t type, std::string_view format,
+                                 bool report, std::string& out) {
+    const char sep = FormatSettings().DecimalSeparator;
+    const char* failure = nullptr;
+    switch (type) {
+    case kVarInteger: {
+        int32_t v = 0;
+        if (value.empty())
+            out = "0";
+        else if (ParseInt32(value, v))
+            out = std::to_string(v);
+        else
+            failure = "\"%s\" is not a valid integer value.";
+        break;
+    }
+    case kVarCurrency:
+        out = FormatFixed(value.empty() ? 0 : LenientNumber(value, sep), 2, sep);
+        break;
+    case kVarDecimal:
+        out = FormatFixed(value.empty() ? 0 : LenientNumber(value, sep), DecimalsOf(format), sep);
+        break;
+    case kVarBoolean:
+        if (IsTrueWord(value))
+            out = "True";
+        else if (IsFalseWord(value))
+            out = "False";
+        else
+            failure = "\"%s\" is not a valid boolean value.";
+        break;
+    case kVarDate: {
+        double date = 0;
+        if (ParseDateText(value, format, date))
+            out = FormatDateValue(format, date);
+        else
+            failure = "\"%s\" is not a valid date value.";
+        break;
+    }
+    default:
+        out = std::string(value);
+        break;
+    }
+    if (failure && report)
+        SetLastErrorText(ReplaceAll(failure, "%s", value));
+    return failure == nullptr;
+}
+
+void TVarStore::SetVariable(std::string_view rawName, std::string_view value) {
+    const std::string name = ResolveName(rawName);
+    if (name.empty())
+        return;
+    if (!value.empty() && SameTextLocale(name, "LastError") && ShowErrors && !SuppressErrorDisplay)
+        Host->ShowError(std::string(value));
+
+    for (TVarStringList* list : {Local.get(), &Global}) {
+        if (!list)
+            continue;
+        TVarStringList::TEntry* e = list->Find(name);
+        if (!e)
+            continue;
+        const bool local = list == Local.get();
+        if (value.empty() && !e->Info) {
+            std::string gone = e->Name;
+            list->Remove(name);
+            Announce(1, gone, {}, local, nullptr);
+            return;
+        }
+        if (e->Value == value)
+            return;
+        if (!e->Info || e->Info->Type <= kVarString) {
+            e->Value = std::string(value);
+        } else {
+            std::string converted;
+            const TGenericVarInfo info = *e->Info; // the conversion may report through LastError
+            if (ConvertToVarType(value, info.Type, info.Format, true, converted)) {
+                e = list->Find(name);
+                if (!e)
+                    return;
+                if (e->Value == converted)
+                    return;
+                e->Value = std::move(converted);
+            } else {
+                e = list->Find(name);
+                if (!e)
+                    return;
+                list->ConversionFailed = true;
+            }
+        }
+        Announce(2, e->Name, e->Value, local, e->Info.get());
+        return;
+    }
+
+    if (int index = SystemIndex(name); index >= 0) {
+        const TSystemVarEntry& sys = SystemTable()[index];
+        if (sys.Access == 'R') {
+            SetLastErrorText(std::string("Cannot modify value of read-only global variable") +
+                             " [" + sys.Name + "].");
+            return;
+        }
+        WriteSystem(index, std::string(value));
+        Announce(2, sys.Name, ReadSystem(index, NAN), false, nullptr);
+        return;
+    }
+    if (value.empty())
+        return;
+    Global.Add(name, std::string(value));
+    Announce(0, name, std::string(value), false, nullptr);
+}
+
+bool TVarStore::DefineVariable(std::string_view rawName, std::string_view typeName,
+                               std::string_view format, bool local) {
+    const std::string wanted = Trimmed(typeName);
+    int type = -1;
+    for (int i = 0; i <= kVarDate; ++i)
+        if (SameTextLocale(wanted, kTypeNames[i]))
+            type = i;
+    if (type < 0) {
+        SetLastErrorText(ReplaceAll("\"%s\" is not a valid variable type.", "%s", typeName));
+        return false;
+    }
+    const std::string name = ResolveName(rawName);
+    if (name.empty())
+        return false;
+    if (local && !Local)
+        Local = std::make_unique<TVarStringList>();
+    TVarStringList& list = local ? *Local : Global;
+
+    if (TVarStringList::TEntry* e = list.Find(name)) {
+        const uint8_t oldType = e->Info ? e->Info->Type : static_cast<uint8_t>(kVarUndefined);
+        const std::string oldFormat = e->Info ? e->Info->Format : std::string();
+        if (oldType == type && oldFormat == format)
+            return false;
+        std::string value;
+        bool ok;
+        if (oldType == kVarDate && type == kVarDate) {
+            double date = 0;
+            ok = ParseDateText(e->Value, oldFormat, date);
+            if (ok)
+                value = FormatDateValue(format, date);
+        } else {
+            ok = ConvertToVarType(e->Value, static_cast<uint8_t>(type), format, false, value);
+        }
+        if (!ok)
+            value = InitialValue(static_cast<uint8_t>(type), format);
+        if (type == kVarUndefined && !local)
+            e->Info.reset();
+        else
+            e->Info = std::make_unique<TGenericVarInfo>(
+                TGenericVarInfo{static_cast<uint8_t>(type), std::string(format)});
+        e->Value = std::move(value);
+        Announce(2, e->Name, e->Value, local, e->Info.get());
+        return true;
+    }
+    if (SameTextLocale(name, "LastError") || SystemIndex(name) >= 0) {
+        SetLastErrorText("Cannot change the type of global variable \"" + NormalizeVarName(name) +
+                         "\".");
+        return false;
+    }
+    if (!local && type == kVarUndefined)
+        return false;
+    auto info = std::make_unique<TGenericVarInfo>(
+        TGenericVarInfo{static_cast<uint8_t>(type), std::string(format)});
+    TVarStringList::TEntry& e =
+        list.Add(name, InitialValue(static_cast<uint8_t>(type), format), std::move(info));
+    Announce(0, e.Name, e.Value, local, e.Info.get());
+    return true;
+}
+
+uint8_t TVarStore::GetVariableType(std::string_view rawName) {
+    const std::string name = ResolveName(rawName);
+    for (TVarStringList* list : {Local.get(), &Global})
+        if (list)
+            if (const auto* e = list->Find(name))
+                return e->Info ? e->Info->Type : static_cast<uint8_t>(kVarUndefined);
+    return 0;
+}
+
+TVarStore::TArrayBounds TVarStore::GetArrayBounds(std::string_view prefix) {
+    TArrayBounds b;
+    for (TVarStringList* list : {Local.get(), &Global}) {
+        if (!list)
+            continue;
+        for (const auto& e : list->Entries()) {
+            if (e.Name.size() <= prefix.size() ||
+                !SameTextLocale(std::string_view(e.Name).substr(0, prefix.size()), prefix))
+                continue;
+            int32_t index = 0;
+            if (!ParseInt32(std::string_view(e.Name).substr(prefix.size()), index))
+                continue;
+            if (b.Count == 0 || index < b.Low)
+                b.Low = index;
+            if (b.Count == 0 || index > b.High)
+                b.High = index;
+            ++b.Count;
+        }
+    }
+    return b;
+}
+
+std::unique_ptr<TVarStringList> TVarStore::PushLocalScope() {
+    if (PubFacts.Preview && Local)
+        for (const auto& e : Local->Entries())
+            Host->DebugVariable(1, e.Name, e.Value, true, TypeLetter(e.Info.get()));
+    return std::move(Local);
+}
+
+void TVarStore::PopLocalScope(std::unique_ptr<TVarStringList> saved) {
+    if (PubFacts.Preview) {
+        if (Local)
+            for (const auto& e : Local->Entries())
+                Host->DebugVariable(1, e.Name, e.Value, true, TypeLetter(e.Info.get()));
+        if (saved)
+            for (const auto& e : saved->Entries())
+                Host->DebugVariable(0, e.Name, e.Value, true, TypeLetter(e.Info.get()));
+    }
+    Local = std::move(saved);
+}
+
+bool TVarStore::SaveVariables(std::string_view winPath) {
+    std::string out;
+    for (const auto& e : Global.Entries())
+        out += e.Name + "=" + Replace(Replace(e.Value, "\r", "[#13]"), "\n", "[#10]") + "\r\n";
+    const std::string host = MapToHostPath(winPath);
+    std::ofstream file(host, std::ios::binary | std::ios::trunc);
+    if (!file || !file.write(out.data(), static_cast<std::streamsize>(out.size())) ||
+        !file.flush()) {
+        SetLastErrorText("Cannot write file \"" + std::string(winPath) +
+                         "\": " + std::strerror(errno));
+        return false;
+    }
+    SetLastErrorText("");
+    return true;
+}
+
+bool TVarStore::LoadVariables(std::string_view winPath, TEmbeddedStore* store) {
+    std::string path(winPath);
+    std::string bytes;
+    if (store) {
+        if (std::string mapped = store->PreviewFilePath(path); !mapped.empty())
+            path = mapped;
+    }
+    if (store && store->FindEmbedded(path)) {
+        if (store->LoadEmbeddedToMemory(path, bytes) != 0) {
+            SetLastErrorText("Cannot read file \"" + std::string(winPath) +
+                             "\": the data is damaged.");
+            return false;
+        }
+    } else {
+        std::ifstream file(MapToHostPath(path), std::ios::binary);
+        if (!file) {
+            SetLastErrorText("Cannot open file \"" + std::string(winPath) +
+                             "\": " + std::strerror(errno));
+            return false;
+        }
+        std::ostringstream ss;
+        ss << file.rdbuf();
+        bytes = ss.str();
+    }
+    // Any of CR LF, CR or LF ends a line; the first line of a name wins.
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::unordered_map<std::string, bool, TAnsiCaseHash, TAnsiCaseEqual> seen;
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        size_t end = bytes.find_first_of("\r\n", pos);
+        std::string_view line(bytes.data() + pos,
+                              (end == std::string::npos ? bytes.size() : end) - pos);
+        pos = end == std::string::npos
+                  ? bytes.size()
+                  : end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n'
+                               ? 2
+                               : 1);
+        size_t eq = line.find('=');
+        if (eq == std::string_view::npos || eq == 0)
+            continue;
+        std::string name(line.substr(0, eq));
+        if (!seen.emplace(name, true).second)
+            continue;
+        pairs.emplace_back(
+            std::move(name),
+            Replace(Replace(std::string(line.substr(eq + 1)), "[#13]", "\r"), "[#10]", "\n"));
+    }
+    for (const auto& [name, value] : pairs)
+        SetVariable(name, value);
+    SetLastErrorText("");
+    return true;
+}
+
+void TVarStore::ClearVariables(std::string_view names) {
+    if (!Trimmed(names).empty()) {
+        size_t start = 0;
+        for (;;) {
+            size_t bar = names.find('|', start);
+            SetVariable(names.substr(start, bar == std::string_view::npos ? bar : bar - start), "");
+            if (bar == std::string_view::npos)
+                break;
+            start = bar + 1;
+        }
+        return;
+    }
+    // Untyped variables disappear when emptied; typed ones stay, so the walk
+    // moves on only past those (or past one a local namesake shielded).
+    const size_t count = Global.Count();
+    auto it = Global.Entries().begin();
+    for (size_t done = 0; done < count && it != Global.Entries().end(); ++done) {
+        const std::string name = it->Name;
+        const auto* before = &*it;
+        auto next = std::next(it);
+        SetVariable(name, "");
+        if (const auto* after = Global.Find(name); after == before && !after->Info)
+            continue; // a local of that name was cleared instead: this entry comes again
+        it = next;
+    }
+}
+
+void TVarStore::ClearAll() {
+    Global.Clear();
+    if (Local)
+        Local->Clear();
+    if (PubFacts.Preview)
+        Host->DebugVariable(3, {}, {}, false, 'U');
+}
+
+} // namespace qv

@@ -1,0 +1,148 @@
+// Variables: the system table, the global list and the local list of the
+// running evaluator; references in square brackets and their substitution;
+// typed variables; LastError; the file format of SaveVariables.
+#pragma once
+
+#include "common/TextUtils.h"
+#include "script/VarHost.h"
+
+#include <cmath>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace qv {
+
+class TEmbeddedStore;
+
+enum TVarType : uint8_t {
+    kVarUndefined = 0,
+    kVarString = 1,
+    kVarInteger = 2,
+    kVarCurrency = 3,
+    kVarDecimal = 4,
+    kVarBoolean = 5,
+    kVarDate = 6,
+};
+
+// The type record of a defined variable.
+struct TGenericVarInfo {
+    uint8_t Type = kVarUndefined;
+    std::string Format; // decimals for Decimal, the date format for Date
+};
+
+// Name=value entries in the order they were added, found through a hash of
+// the name that ignores case.
+class TVarStringList {
+public:
+    struct TEntry {
+        std::string Name;
+        std::string Value;
+        std::unique_ptr<TGenericVarInfo> Info;
+    };
+    using TIterator = std::list<TEntry>::iterator;
+
+    TEntry* Find(std::string_view name);
+    const TEntry* Find(std::string_view name) const;
+    TEntry& Add(std::string name, std::string value, std::unique_ptr<TGenericVarInfo> info = {});
+    void Remove(std::string_view name);
+    TIterator Erase(TIterator it);
+    void Clear();
+    size_t Count() const { return Items.size(); }
+    std::list<TEntry>& Entries() { return Items; }
+    const std::list<TEntry>& Entries() const { return Items; }
+
+    // Set by a typed assignment whose value could not be converted.
+    bool ConversionFailed = false;
+
+private:
+    std::list<TEntry> Items;
+    std::unordered_map<std::string_view, TIterator, TAnsiCaseHash, TAnsiCaseEqual> Index;
+};
+
+class TVarStore {
+public:
+    explicit TVarStore(IVarHost* host = nullptr);
+    ~TVarStore();
+
+    void SetHost(IVarHost* host) { Host = host ? host : &NullHost; }
+    IVarHost& Host_() { return *Host; }
+    TPublicationFacts& Facts() { return PubFacts; }
+    // The publication's "SHOWERRORS=" setting (and the ShowErrors command).
+    bool ShowErrors = true;
+    // Set by the evaluator while it reports an error to the debugger link.
+    bool SuppressErrorDisplay = false;
+
+    // Returns `text` with every reference replaced. `numeric`: an empty
+    // lookup gives "0". `nameOnly`: an outermost reference gives the name.
+    // `moment` is the date number the time variables report (NaN: now).
+    std::string SubstituteVariables(std::string_view text, bool numeric = false,
+                                    bool nameOnly = false, double moment = NAN);
+    static std::string NormalizeVarName(std::string_view text);
+    std::string GetVariable(std::string_view name);
+    // "Score", "[Score]" and "[Sc[x]]" with x = "ore" all give "Score".
+    std::string ResolveName(std::string_view name);
+
+    void SetVariable(std::string_view name, std::string_view value);
+    bool DefineVariable(std::string_view name, std::string_view typeName, std::string_view format,
+                        bool local);
+    uint8_t GetVariableType(std::string_view name);
+    struct TArrayBounds {
+        long long Low = 0;
+        long long High = 0;
+        int Count = 0;
+    };
+    TArrayBounds GetArrayBounds(std::string_view prefix);
+    void SetLastErrorText(std::string_view text) { SetVariable("LastError", text); }
+
+    // Each evaluator hides its caller's locals while it runs.
+    std::unique_ptr<TVarStringList> PushLocalScope();
+    void PopLocalScope(std::unique_ptr<TVarStringList> saved);
+
+    bool ConvertToVarType(std::string_view value, uint8_t type, std::string_view format,
+                          bool report, std::string& out);
+
+    // Both set LastError: empty on success, the failure's message otherwise.
+    bool SaveVariables(std::string_view winPath);
+    bool LoadVariables(std::string_view winPath, TEmbeddedStore* store);
+    void ClearVariables(std::string_view names);
+    // Empties the global and the local list (start and end of a publication).
+    void ClearAll();
+
+    TVarStringList& Globals() { return Global; }
+    TVarStringList* Locals() { return Local.get(); }
+
+    // Values kept for the system variables.
+    int PageNumberOffset = 0;
+    bool CurrentDirFailed = false;
+    bool MailServerGiven = false;
+
+private:
+    struct TSystemVar;
+    std::string Lookup(std::string_view name, double moment);
+    std::string ReadSystem(int index, double moment);
+    void WriteSystem(int index, const std::string& value);
+    void Announce(int op, const std::string& name, const std::string& value, bool local,
+                  const TGenericVarInfo* info);
+
+    IVarHost NullHost;
+    IVarHost* Host;
+    TPublicationFacts PubFacts;
+    TVarStringList Global;
+    std::unique_ptr<TVarStringList> Local;
+};
+
+// The 66 system variables in table order, with "R" or "W".
+struct TSystemVarEntry {
+    const char* Name;
+    char Access;
+};
+std::span<const TSystemVarEntry> SystemTable();
+// The position of a system variable (any case); -1 for other names.
+int SystemIndex(std::string_view name);
+
+} // namespace qv
