@@ -14,7 +14,7 @@ public:
 
     // Every change of a variable: the upper-cased bracketed name ("[SCORE]")
     // and the new value; objects, menus and floating windows refresh.
-    virtual void VariableChanged(const std::string& /*bracketedName*/,
+    virtual void NotifyVariableChanged(const std::string& /*bracketedName*/,
                                  const std::string& /*value*/) {}
     // A non-empty LastError while error display is on.
     virtual void ShowError(const std::string& /*text*/) {}

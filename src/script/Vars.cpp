@@ -190,7 +190,7 @@ std::string TVarStore::ResolveName(std::string_view name) {
 
 void TVarStore::Announce(int op, const std::string& name, const std::string& value, bool local,
                          const TGenericVarInfo* info) {
-    Host->VariableChanged("[" + AnsiUpperCase(name) + "]", value);
+    Host->NotifyVariableChanged("[" + AnsiUpperCase(name) + "]", value);
     if (PubFacts.Preview)
         Host->DebugVariable(op, name, value, local, TypeLetter(info));
 }

@@ -21,7 +21,7 @@ public:
     TRect Window{10, 20, 800, 600};
     std::string Order = "Normal";
 
-    void VariableChanged(const std::string& name, const std::string& value) override {
+    void NotifyVariableChanged(const std::string& name, const std::string& value) override {
         Changes.emplace_back(name, value);
     }
     void ShowError(const std::string& text) override { Errors.push_back(text); }
