@@ -1,0 +1,55 @@
+// The expression evaluator behind the Math command and the Number and Mixed
+// parameters: numbers, + - * / ^ &, parentheses and eleven functions,
+// computed in extended precision while an LR parser reduces, and the result
+// written as text.
+//
+// Variables are substituted before an expression gets here, so the text holds
+// nothing but numbers, operators, parentheses and function names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// The program's decimal separator unless a caller passes another: expressions
+// accept it beside ".", and results are written with it.
+inline constexpr char kDefaultDecimalSeparator = '.';
+
+// The largest number of decimals a fixed-point result gets.
+inline constexpr int kMaxDecimals = 18;
+
+enum class TMathError : uint8_t {
+    None,
+    Numeric, // a number that cannot be converted, a zero divisor, an argument out of range
+    Syntax,  // an unexpected or bad token, or nesting deeper than the parser's stack
+};
+
+struct TMathValue {
+    long double Value = 0; // meaningful only without an error
+    TMathError Error = TMathError::None;
+};
+
+struct TExpressionResult {
+    std::string Text;         // the formatted value, or "Error"
+    bool SyntaxError = false; // set only when the expression is malformed
+};
+
+// Evaluates `text` and formats the value: with `decimals` below 0 in the
+// general format (up to 18 significant digits), otherwise with exactly that
+// many decimals (at most 18). Any failure gives "Error"; SyntaxError tells a
+// malformed expression from a numeric failure.
+TExpressionResult EvaluateExpression(std::string_view text, int decimals,
+                                     char decimalSeparator = kDefaultDecimalSeparator);
+
+// The value alone. When both a numeric failure and a syntax error occur the
+// error is Syntax.
+TMathValue ComputeExpression(std::string_view text,
+                             char decimalSeparator = kDefaultDecimalSeparator);
+
+// The text EvaluateExpression gives for a value computed without error.
+std::string FormatMathValue(long double value, int decimals,
+                            char decimalSeparator = kDefaultDecimalSeparator);
+
+} // namespace qv
