@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace qv {
@@ -255,6 +256,26 @@ void ApplyHeader(TPublicationSettings& s, const TKeyValue& kv, TRunMode mode) {
     }
 }
 
+// What a page name that is taken gets numbered from: "My Page 2" gives
+// "My Page ", "Chapter" gives "Chapter".
+std::string PageNameStem(std::string_view wanted) {
+    std::string stem(wanted);
+    while (!stem.empty() && (stem.back() == ' ' || (stem.back() >= '0' && stem.back() <= '9')))
+        stem.pop_back();
+    if (stem.find(' ') != std::string::npos)
+        stem += ' ';
+    return stem;
+}
+
+// The first n from `first` to `last` for which stem + n is free; 0 for none.
+size_t FreePageNumber(const std::string& stem, size_t first, size_t last,
+                      const std::function<bool(std::string_view)>& taken) {
+    for (size_t n = first; n <= last; ++n)
+        if (!taken(stem + std::to_string(n)))
+            return n;
+    return 0;
+}
+
 // The reading state of one load.
 class TDispatcher {
 public:
@@ -402,9 +423,21 @@ private:
             return;
         }
         if (kv.Code == kCodeNewPage) {
-            std::string name =
-                UniquePageName(kv.Text, Model.Pages.size(),
-                               [this](std::string_view n) { return PageNames.count(n) > 0; });
+            std::string name = std::move(kv.Text);
+            if (PageNames.count(name) > 0) {
+                // As UniquePageName, but the numbering of a stem goes on where
+                // it stopped (names are never given back): a thousand pages
+                // of one name would otherwise try half a million names.
+                const std::string stem = PageNameStem(name);
+                size_t& next = NextPageNumber[stem];
+                const size_t n = FreePageNumber(
+                    stem, std::max<size_t>(next, 1), Model.Pages.size(),
+                    [this](std::string_view candidate) { return PageNames.count(candidate) > 0; });
+                if (n != 0) {
+                    name = stem + std::to_string(n);
+                    next = n + 1;
+                }
+            }
             PageNames.insert(name);
             Model.Pages.push_back({});
             Model.Pages.back().Name = std::move(name);
@@ -483,6 +516,7 @@ private:
     const TDefinitionOptions& Options;
     TPublicationModel& Model;
     std::unordered_set<std::string, TAnsiCaseHash, TAnsiCaseEqual> PageNames;
+    std::unordered_map<std::string, size_t, TAnsiCaseHash, TAnsiCaseEqual> NextPageNumber;
     int64_t CurrentPage = -1;
     std::vector<TLevel> Levels;
     TDefObject* Current = nullptr;
@@ -509,17 +543,9 @@ std::string UniquePageName(const std::string& wanted, size_t pageCount,
                            const std::function<bool(std::string_view)>& taken) {
     if (!taken(wanted))
         return wanted;
-    std::string stem = wanted;
-    while (!stem.empty() && (stem.back() == ' ' || (stem.back() >= '0' && stem.back() <= '9')))
-        stem.pop_back();
-    if (stem.find(' ') != std::string::npos)
-        stem += ' ';
-    for (size_t n = 1; n <= pageCount; ++n) {
-        std::string name = stem + std::to_string(n);
-        if (!taken(name))
-            return name;
-    }
-    return wanted;
+    const std::string stem = PageNameStem(wanted);
+    const size_t n = FreePageNumber(stem, 1, pageCount, taken);
+    return n != 0 ? stem + std::to_string(n) : wanted;
 }
 
 TDefinitionLineReader::TDefinitionLineReader(TRead read, int64_t length,

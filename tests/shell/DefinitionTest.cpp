@@ -1,10 +1,13 @@
 #include "shell/Definition.h"
 #include "HandStore.h"
 #include "StoreWriter.h"
+#include "common/TextUtils.h"
 #include "shell/EmbeddedStore.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <set>
+#include <unordered_set>
 
 using namespace qv;
 
@@ -204,6 +207,38 @@ TEST(Definition, PageNamesAreMadeUnique) {
                                                "My Page 2", "My Page 1", "Chapter2"}));
     auto none = [](std::string_view) { return true; };
     EXPECT_EQ(UniquePageName("Full", 3, none), "Full"); // nothing free: unchanged
+}
+
+// The load names pages as UniquePageName asked page by page would, and
+// many pages of one name take no longer than as many different names.
+TEST(Definition, RepeatedPageNamesAreNumberedInLinearTime) {
+    const char* const wanted[] = {"Page",   "page 2",    "Page",    "Page1",     "Page",
+                                  "Page 3", "My Page 3", "my page", "My Page 1", "Page"};
+    std::string text;
+    std::vector<std::string> expected{""};
+    std::unordered_set<std::string, TAnsiCaseHash, TAnsiCaseEqual> names{""};
+    for (int i = 0; i < 1000; ++i) {
+        const char* name = wanted[i % std::size(wanted)];
+        text += std::string("NEWPAGE=") + name + "\r\n";
+        expected.push_back(UniquePageName(name, expected.size(),
+                                          [&](std::string_view n) { return names.count(n) > 0; }));
+        names.insert(expected.back());
+    }
+    TPublicationModel m = Parse(text);
+    std::vector<std::string> got;
+    for (const TDefPage& p : m.Pages)
+        got.push_back(p.Name);
+    EXPECT_EQ(got, expected);
+
+    // Trying every number from 1 for each page takes minutes here.
+    std::string same;
+    for (int i = 0; i < 50000; ++i)
+        same += "NEWPAGE=Page\r\n";
+    const auto start = std::chrono::steady_clock::now();
+    m = Parse(same);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_EQ(m.Pages.size(), 50001u);
+    EXPECT_EQ(m.Pages.back().Name, "Page49999");
 }
 
 TEST(Definition, PagesObjectsAndNesting) {
