@@ -149,7 +149,13 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
     if (from.empty())
         return std::string(text);
     std::string out;
-    out.reserve(text.size());
+    // Size the result once: a longer replacement would otherwise regrow it.
+    size_t grow = 0;
+    if (to.size() > from.size())
+        for (size_t hit = text.find(from); hit != std::string_view::npos;
+             hit = text.find(from, hit + from.size()))
+            grow += to.size() - from.size();
+    out.reserve(text.size() + grow);
     size_t pos = 0;
     for (size_t hit; (hit = text.find(from, pos)) != std::string_view::npos;
          pos = hit + from.size()) {

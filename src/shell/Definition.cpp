@@ -472,6 +472,7 @@ private:
             std::vector<TDefObject>& level = *Levels.back().Objects;
             level.push_back({});
             Current = &level.back();
+            Current->Keys.reserve(16); // objects carry about this many keys; spares regrowing
             Current->Type = kv.Int;
             Current->Line = kv.Line;
             Current->Keys.push_back(std::move(kv));
