@@ -254,9 +254,13 @@ enum TNonterminal : uint8_t { kNtE, kNtT, kNtX, kNtY, kNtZ, kNtW, kNonterminals 
 
 enum TActionKind : uint8_t { kActError, kActShift, kActReduce, kActAccept };
 
+// A reduction carries its production's left side and length, which saves
+// the parser a lookup on every step.
 struct TAction {
     TActionKind Kind = kActError;
     uint8_t Arg = 0; // the state to shift to, or the production to reduce by
+    TNonterminal Left = kNtE;
+    uint8_t Length = 0;
 };
 
 constexpr int kStates = 32;
@@ -305,7 +309,8 @@ constexpr TActionTable kActions = [] {
     // A default reduction: set before the shifts of the same state.
     auto reduce = [&t](int state, int production) {
         for (TAction& a : t[state])
-            a = {kActReduce, static_cast<uint8_t>(production)};
+            a = {kActReduce, static_cast<uint8_t>(production), kProductions[production].Left,
+                 kProductions[production].Length};
     };
     // Where an operand may begin.
     for (int s : {0, 9, 12, 13, 14, 15, 16, 20, 30}) {
@@ -380,10 +385,11 @@ constexpr TGotoTable kGotos = [] {
 // ---------------------------------------------------------------------------
 // Evaluation
 
+// Left uninitialised: only pushed entries are read.
 struct TStackEntry {
-    long double Value = 0;
-    uint8_t State = 0;
-    uint8_t Function = 0;
+    long double Value;
+    uint8_t State;
+    uint8_t Function;
 };
 
 long double ApplyFunction(uint8_t id, long double x, bool& numeric) {
@@ -401,7 +407,9 @@ long double ApplyFunction(uint8_t id, long double x, bool& numeric) {
             break;
         return std::log(x);
     case kFnRound:
-        return std::nearbyint(x); // halves go to even in the mode set for the evaluation
+        // Halves go to even in the mode set for the evaluation; rint is
+        // nearbyint without saving the environment around it.
+        return std::rint(x);
     case kFnSin:
         return std::sin(x);
     case kFnSqrt:
@@ -419,9 +427,9 @@ long double ApplyFunction(uint8_t id, long double x, bool& numeric) {
     return 0;
 }
 
-// The value of a production's left side from the entries of its right side.
-// A result that overflows is a numeric failure, so no infinity or NaN ever
-// reaches the formatting.
+// The value of a production of two or more symbols from the entries of its
+// right side. A result that overflows is a numeric failure, so no infinity or
+// NaN ever reaches the formatting.
 long double ReduceValue(int production, const TStackEntry* rhs, bool& numeric) {
     long double v = 0;
     switch (production) {
@@ -469,9 +477,6 @@ long double ReduceValue(int production, const TStackEntry* rhs, bool& numeric) {
         v = std::fmod(std::trunc(rhs[0].Value), divisor);
         break;
     }
-    default: // a single symbol passes its value up
-        v = rhs[0].Value;
-        break;
     }
     if (!std::isfinite(v)) {
         numeric = true;
@@ -487,7 +492,8 @@ long double ReduceValue(int production, const TStackEntry* rhs, bool& numeric) {
 TMathValue Compute(std::string_view text, char separator) {
     TScanner scanner(text, separator);
     TStackEntry stack[kStackLimit];
-    int depth = 1; // stack[0] is state 0
+    stack[0].State = 0;
+    int depth = 1;
     bool numeric = false;
     TToken lookahead = scanner.Next(numeric);
     for (;;) {
@@ -500,13 +506,16 @@ TMathValue Compute(std::string_view text, char separator) {
             lookahead = scanner.Next(numeric);
             break;
         case kActReduce: {
-            const TProduction& production = kProductions[action.Arg];
-            depth -= production.Length;
-            const long double v = ReduceValue(action.Arg, &stack[depth], numeric);
-            const uint8_t next = kGotos[stack[depth - 1].State][production.Left];
+            const int base = depth - action.Length;
+            const uint8_t next = kGotos[stack[base - 1].State][action.Left];
             if (next == kNoState)
                 return {0, TMathError::Syntax};
-            stack[depth++] = {v, next, 0};
+            // Most reductions pass one value up unchanged: only the state
+            // of the entry changes.
+            if (action.Length > 1)
+                stack[base].Value = ReduceValue(action.Arg, &stack[base], numeric);
+            stack[base].State = next;
+            depth = base + 1;
             break;
         }
         case kActAccept:
