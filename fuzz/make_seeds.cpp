@@ -301,6 +301,14 @@ bool WriteDefinitionSeeds(const fs::path& dir) {
                             "MENUBEGIN\r\nMENUNAME=Orphan\r\nMENUEND\r\nMENUEND\r\n"
                             "TITLE=a\rb\nc\r\n\r\n=\r\n  title = Spaced\r\nTEXT=\xB6\xB6\r\nEND";
 
+    // Nested just past the depth the reader keeps, where it starts to
+    // flatten, and short enough for the fuzzer's length limit of 8 KB.
+    const std::string deepGroups =
+        "NEWPAGE=Deep\r\n" + Repeat("OBJECTTYPE=20\r\nGROUPBEGIN\r\n", 258) + "OBJECTTYPE=2\r\n" +
+        Repeat("GROUPEND\r\n", 3) + "OBJECTTYPE=3\r\nNAME=After\r\n";
+    const std::string deepMenus = "MENUBEGIN\r\n" + Repeat("MENUNAME=M\r\nMENUBEGIN\r\n", 258) +
+                                  Repeat("MENUEND\r\n", 3) + "MENUNAME=N\r\n";
+
     struct TSeed {
         char Option;
         const std::string& Text;
@@ -313,6 +321,8 @@ bool WriteDefinitionSeeds(const fs::path& dir) {
         {DefinitionOption(kRunSaverConfigure, 0), menus, true},
         {DefinitionOption(kRunNormal, 0), pages, true},
         {DefinitionOption(kRunSaverPreview, 2), odd, false},
+        {DefinitionOption(kRunNormal, 0), deepGroups, true},
+        {DefinitionOption(kRunNormal, 0), deepMenus, true},
     };
     bool ok = true;
     int n = 0;
