@@ -1,4 +1,6 @@
 #include "shell/Definition.h"
+#include "../TempDir.h"
+#include "Compiler.h"
 #include "HandStore.h"
 #include "StoreWriter.h"
 #include "common/TextUtils.h"
@@ -355,14 +357,18 @@ TEST(Definition, GarbageNeverStopsTheLoad) {
 TEST(Definition, CompiledAndHandBuiltPublicationsLoadAlike) {
     const std::string def = "TITLE=Same\r\nSTARTUPACTION=A\xB6\x42\r\nMASTERPAGE\r\nNEWPAGE="
                             "One\r\nOBJECTTYPE=3\r\nNAME=B\r\n";
-    TStoreWriter writer;
-    writer.Add("RUNTIME.PUB", kKindDefinition, def, TCompression::Always);
+    // The compiler takes its source in UTF-8 with LF line ends and "¶".
+    qvtest::TTempDir src;
+    src.Write("publication.pub",
+              "TITLE=Same\nSTARTUPACTION=A\xC2\xB6\x42\nMASTERPAGE\nNEWPAGE=One\n"
+              "OBJECTTYPE=3\nNAME=B\n");
+    TStoreWriter compiled = CompilePublication(src.Str(), {});
     qvtest::THandStore hand;
     hand.NormalHeader();
     hand.Record("runtime.pub", 1, def); // stored, as a hand-built file may have it
 
     TPublicationModel models[2];
-    const std::string files[2] = {writer.Build(0), hand.Finish()};
+    const std::string files[2] = {compiled.Build(0), hand.Finish()};
     for (int i = 0; i < 2; ++i) {
         TEmbeddedStore store;
         ASSERT_EQ(store.OpenStore(MemorySource(files[i]), "p.exe", "", {}), 0);
