@@ -268,7 +268,10 @@ void TVarStore::SetVariable(std::string_view rawName, std::string_view value) {
         } else {
             std::string converted;
             const TGenericVarInfo info = *e->Info; // the conversion may report through LastError
-            if (ConvertToVarType(value, info.Type, info.Format, true, converted)) {
+            // A typed LastError cannot report its own failure: that report
+            // would fail the same way, without end.
+            const bool report = !SameTextLocale(name, "LastError");
+            if (ConvertToVarType(value, info.Type, info.Format, report, converted)) {
                 e = list->Find(name);
                 if (!e)
                     return;

@@ -203,6 +203,26 @@ TEST_F(Vars, DefineVariableRules) {
     EXPECT_EQ(Store.Globals().Find("d"), nullptr); // untyped again, so emptying removes it
 }
 
+// LastError exists once an error happened, and then its type may change
+// like any variable's. A value it cannot take leaves it as it was; reporting
+// that through LastError itself would never end.
+TEST_F(Vars, TypedLastErrorKeepsItsValueOnFailedConversion) {
+    ASSERT_TRUE(Store.DefineVariable("n", "Integer", "", false));
+    Store.SetVariable("n", "abc");
+    ASSERT_TRUE(Store.DefineVariable("LastError", "Boolean", "", false));
+    EXPECT_EQ(LastError(), "False");
+    Store.Globals().ConversionFailed = false;
+
+    Store.SetVariable("n", "xyz"); // the message is no truth word
+    EXPECT_EQ(LastError(), "False");
+    EXPECT_TRUE(Store.Globals().ConversionFailed);
+    Store.SetLastErrorText(""); // a typed LastError is never removed
+    EXPECT_EQ(LastError(), "False");
+    Store.SetLastErrorText("yes");
+    EXPECT_EQ(LastError(), "True");
+    EXPECT_EQ(Get("n"), "0");
+}
+
 TEST_F(Vars, LocalScopes) {
     Store.SetVariable("g", "global");
     ASSERT_TRUE(Store.DefineVariable("g", "Undefined", "", true)); // a local always has a record
