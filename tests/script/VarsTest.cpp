@@ -169,6 +169,14 @@ TEST_F(Vars, TypedVariables) {
         EXPECT_EQ(Get("t"), c.Stored);
     }
 
+    // Numbers too long for a short buffer are written out all the same.
+    Store.DefineVariable("big", "Currency", "", false);
+    Store.SetVariable("big", "-1" + std::string(130, '0'));
+    const std::string big = Get("big");
+    EXPECT_EQ(big.size(), 135u);
+    EXPECT_EQ(big.substr(0, 18), "-10000000000000000");
+    EXPECT_EQ(big.substr(big.size() - 3), ".00");
+
     Store.DefineVariable("b", "Boolean", "", false);
     Store.SetVariable("b", "True");
     Store.SetVariable("b", "maybe");
