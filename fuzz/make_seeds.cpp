@@ -4,6 +4,7 @@
 // The store seeds are small valid publications covering the header variants
 // and record layouts, each preceded by the fuzz target's option byte.
 // The definition seeds are definition texts, each after its option byte.
+// The expression seeds are expressions after their option byte (decimals).
 #include "StoreWriter.h"
 #include "shell/Definition.h"
 
@@ -342,6 +343,31 @@ bool WriteDefinitionSeeds(const fs::path& dir) {
     return ok;
 }
 
+// Every token, function and number form, both formats and a deep nesting.
+bool WriteExpressionSeeds(const fs::path& dir) {
+    const char* const expressions[] = {
+        "((12.5+3)*4-7/2)^2+ROUND(10/3)",
+        "2^3^2-10-4-3+2*7&3-7&3*2",
+        "-7.9&3 + 2*-3 - 2--1",
+        "abs(-3)+atan(1)*cos(0)+exp(1)+ln(2)+round(2.5)+sin(1)",
+        "SQRT(16)+SQR(3)+TRUNC(-2.7)+FRAC(-2.7)+ABSSQR(-3)",
+        ".5e1+1.E2-1E-3*123456789012345678901234567890",
+        "1/3E4000+1E4932",
+        "1,5+0,25*2",
+        "+5",
+        "(((((((((((((((((1)))))))))))))))))",
+        "1/0+SQRT(-1)",
+    };
+    bool ok = true;
+    int n = 0;
+    for (const char* expression : expressions)
+        for (char option : {0, 3, 22 + 19})
+            ok = WriteFile(dir / ("seed-" + std::to_string(n++)),
+                           option + std::string(expression)) &&
+                 ok;
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -354,7 +380,10 @@ int main(int argc, char** argv) {
     fs::create_directories(root / "store", ec);
     if (!ec)
         fs::create_directories(root / "definition", ec);
-    if (ec || !WriteStoreSeeds(root / "store") || !WriteDefinitionSeeds(root / "definition")) {
+    if (!ec)
+        fs::create_directories(root / "expression", ec);
+    if (ec || !WriteStoreSeeds(root / "store") || !WriteDefinitionSeeds(root / "definition") ||
+        !WriteExpressionSeeds(root / "expression")) {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write seeds under %s\n", argv[1]);
         return 1;
     }

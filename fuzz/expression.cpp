@@ -1,0 +1,104 @@
+// Evaluates arbitrary bytes as a math expression.
+//
+// Input: one option byte, then the expression. The option byte modulo 22
+// gives the decimals (-1 for the general format up to 20, beyond the
+// largest allowed); the byte divided by 22 picks the rounding mode the caller
+// has set, which must neither change a result nor be lost.
+//
+// Each expression is evaluated with "." and with "," as the decimal
+// separator. A result is "Error" or a number that evaluates to itself.
+#include "script/MathEval.h"
+
+#include <cfenv>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+using namespace qv;
+
+namespace {
+
+void Check(bool ok) {
+    if (!ok)
+        std::abort();
+}
+
+const int kCallerModes[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
+
+// [-]digits[,digits][E[-]digits], with `separator` for the comma.
+bool IsNumberText(std::string_view text, char separator) {
+    size_t i = 0;
+    auto digits = [&] {
+        size_t from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i > from;
+    };
+    if (i < text.size() && text[i] == '-')
+        ++i;
+    if (!digits())
+        return false;
+    if (i < text.size() && text[i] == separator) {
+        ++i;
+        if (!digits())
+            return false;
+    }
+    if (i < text.size() && text[i] == 'E') {
+        ++i;
+        if (i < text.size() && text[i] == '-')
+            ++i;
+        if (!digits())
+            return false;
+    }
+    return i == text.size();
+}
+
+TExpressionResult EvaluateChecked(std::string_view text, int decimals, char separator, int mode) {
+    Check(std::fesetround(mode) == 0);
+    TExpressionResult r = EvaluateExpression(text, decimals, separator);
+    Check(std::fegetround() == mode);
+    Check(std::fesetround(FE_TONEAREST) == 0);
+
+    if (r.Text == "Error")
+        return r;
+    Check(!r.SyntaxError);
+    Check(IsNumberText(r.Text, separator));
+    // A result reads back as the same value: 18 digits survive the trip
+    // through a 64-bit mantissa, and fixed decimals are exact.
+    const TExpressionResult again = EvaluateExpression(r.Text, decimals, separator);
+    Check(!again.SyntaxError && again.Text == r.Text);
+    return r;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1)
+        return 0;
+    const int decimals = data[0] % 22 - 1;
+    const int mode = kCallerModes[data[0] / 22 % 4];
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    const TExpressionResult dot = EvaluateChecked(text, decimals, '.', mode);
+    const TExpressionResult comma = EvaluateChecked(text, decimals, ',', mode);
+
+    // The value alone agrees with the text.
+    const TMathValue value = ComputeExpression(text);
+    Check((value.Error == TMathError::Syntax) == dot.SyntaxError);
+    if (value.Error == TMathError::None)
+        Check(FormatMathValue(value.Value, decimals) == dot.Text);
+    else
+        Check(dot.Text == "Error");
+
+    // Without a comma in the text the separator only changes how the result
+    // is written.
+    if (text.find(',') == std::string_view::npos) {
+        std::string written = dot.Text;
+        for (char& c : written)
+            if (c == '.')
+                c = ',';
+        Check(comma.Text == written && comma.SyntaxError == dot.SyntaxError);
+    }
+    return 0;
+}
