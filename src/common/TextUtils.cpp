@@ -131,6 +131,15 @@ bool ParseInt32(std::string_view text, int32_t& value, bool wrap32) {
     return true;
 }
 
+std::string_view Trim(std::string_view s) {
+    size_t a = 0, b = s.size();
+    while (a < b && static_cast<unsigned char>(s[a]) <= ' ')
+        ++a;
+    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ')
+        --b;
+    return s.substr(a, b - a);
+}
+
 std::string GetField(std::string_view text, int n) {
     if (n < 1)
         return {};

@@ -36,6 +36,9 @@ struct TAnsiCaseEqual {
 // 4294967295 give -1); without it the value must fit a signed 32-bit integer.
 bool ParseInt32(std::string_view text, int32_t& value, bool wrap32 = false);
 
+// Removes what Windows programs trim: spaces and control characters.
+std::string_view Trim(std::string_view text);
+
 // Field `n` (1-based) of `text` split at "|"; empty when there are fewer fields.
 std::string GetField(std::string_view text, int n);
 

@@ -438,9 +438,7 @@ void TVarStore::WriteSystem(int index, const std::string& value) {
         h.ResizeClient(h.ClientRect().Width, AsInt(value));
         break;
     case kWindowOrder: {
-        std::string word = AnsiUpperCase(value);
-        word.erase(0, word.find_first_not_of(' '));
-        word.erase(word.find_last_not_of(' ') + 1);
+        const std::string word = AnsiUpperCase(Trim(value));
         std::string order = word == "ONTOP" ? "OnTop" : word == "ONBOTTOM" ? "OnBottom" : "Normal";
         if (order != h.WindowOrder())
             h.SetWindowOrder(order);

@@ -18,16 +18,6 @@ constexpr size_t kChunk = 2048;
 // blocks in damaged text are flattened so the model stays shallow.
 constexpr size_t kMaxNesting = 256;
 
-// Trims what Windows' trim removes: spaces and control characters.
-std::string_view Trim(std::string_view s) {
-    size_t a = 0, b = s.size();
-    while (a < b && static_cast<unsigned char>(s[a]) <= ' ')
-        ++a;
-    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ')
-        --b;
-    return s.substr(a, b - a);
-}
-
 bool IsActionText(int code) {
     switch (code) {
     case 65:
@@ -549,6 +539,18 @@ std::string UniquePageName(const std::string& wanted, size_t pageCount,
     return n != 0 ? stem + std::to_string(n) : wanted;
 }
 
+TDefinitionLineReader TDefinitionLineReader::FromText(std::string_view text,
+                                                      std::function<void(int)> progress) {
+    return TDefinitionLineReader(
+        [text, pos = size_t{0}](char* buf, size_t n) mutable {
+            n = std::min(n, text.size() - pos);
+            std::copy_n(text.data() + pos, n, buf);
+            pos += n;
+            return static_cast<int64_t>(n);
+        },
+        static_cast<int64_t>(text.size()), std::move(progress));
+}
+
 TDefinitionLineReader::TDefinitionLineReader(TRead read, int64_t length,
                                              std::function<void(int)> progress)
     : Read(std::move(read)), Length(length), Progress(std::move(progress)) {}
@@ -602,15 +604,7 @@ void ParseDefinition(TDefinitionLineReader& reader, const TDefinitionOptions& op
 
 void ParseDefinitionText(std::string_view text, const TDefinitionOptions& options,
                          TPublicationModel& model) {
-    size_t pos = 0;
-    TDefinitionLineReader reader(
-        [&](char* buf, size_t n) {
-            n = std::min(n, text.size() - pos);
-            std::copy_n(text.data() + pos, n, buf);
-            pos += n;
-            return static_cast<int64_t>(n);
-        },
-        static_cast<int64_t>(text.size()), options.Progress);
+    TDefinitionLineReader reader = TDefinitionLineReader::FromText(text, options.Progress);
     ParseDefinition(reader, options, model);
 }
 

@@ -146,6 +146,9 @@ class TDefinitionLineReader {
 public:
     using TRead = std::function<int64_t(char*, size_t)>;
     TDefinitionLineReader(TRead read, int64_t length, std::function<void(int)> progress = {});
+    // A reader over text in memory (which must outlive it).
+    static TDefinitionLineReader FromText(std::string_view text,
+                                          std::function<void(int)> progress = {});
 
     // The next line without its CR LF; false when the text has ended.
     bool ReadLine(std::string_view& line);

@@ -27,15 +27,7 @@ TPublicationModel Parse(std::string_view text, TRunMode mode = kRunNormal, uint8
 }
 
 std::vector<std::string> ReadLines(const std::string& text) {
-    size_t pos = 0;
-    TDefinitionLineReader reader(
-        [&](char* buf, size_t n) {
-            n = std::min(n, text.size() - pos);
-            std::copy_n(text.data() + pos, n, buf);
-            pos += n;
-            return static_cast<int64_t>(n);
-        },
-        static_cast<int64_t>(text.size()));
+    TDefinitionLineReader reader = TDefinitionLineReader::FromText(text);
     std::vector<std::string> lines;
     std::string_view line;
     while (reader.ReadLine(line))

@@ -97,10 +97,8 @@ uint8_t KindFromWord(const std::string& word, const std::string& where) {
     return it->second;
 }
 
-std::string Trim(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r\n");
-    size_t b = s.find_last_not_of(" \t\r\n");
-    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+std::string Trimmed(std::string_view s) {
+    return std::string(Trim(s));
 }
 
 } // namespace
@@ -174,7 +172,8 @@ TStoreWriter CompilePublication(const std::string& sourceDir, const TCompileOpti
         size_t eq = line.find('=');
         if (eq == std::string::npos)
             continue;
-        std::string key = AnsiUpperCase(Trim(line.substr(0, eq + 1)));
+        // As the runtime reads keys: the name trimmed on both sides, then "=".
+        std::string key = AnsiUpperCase(Trim(std::string_view(line).substr(0, eq))) + "=";
         std::string value = line.substr(eq + 1);
         if (value.empty())
             continue;
@@ -222,14 +221,14 @@ TStoreWriter CompilePublication(const std::string& sourceDir, const TCompileOpti
         std::istringstream in(ReadWholeFile(extra));
         std::string raw;
         for (size_t n = 1; std::getline(in, raw); ++n) {
-            std::string line = Trim(Utf8ToCp1252(raw));
+            std::string line = Trimmed(Utf8ToCp1252(raw));
             if (line.empty() || line[0] == '#')
                 continue;
             std::string where = extra.string() + ":" + std::to_string(n);
             size_t bar = line.find('|');
-            std::string first = Trim(line.substr(0, bar));
+            std::string first = Trimmed(line.substr(0, bar));
             std::string second =
-                bar == std::string::npos ? std::string() : Trim(line.substr(bar + 1));
+                bar == std::string::npos ? std::string() : Trimmed(line.substr(bar + 1));
             std::string name = first;
             std::string path = first;
             uint8_t kind = 0;
