@@ -25,15 +25,6 @@ char TypeLetter(const TGenericVarInfo* info) {
     return info && info->Type <= kVarDate ? kTypeLetters[info->Type] : 'U';
 }
 
-std::string Trimmed(std::string_view s) {
-    size_t a = 0, b = s.size();
-    while (a < b && static_cast<unsigned char>(s[a]) <= ' ')
-        ++a;
-    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ')
-        --b;
-    return std::string(s.substr(a, b - a));
-}
-
 // Decimals of a Decimal variable: its format read as an integer, else 2.
 int DecimalsOf(std::string_view format) {
     int32_t n = 0;
@@ -308,7 +299,7 @@ void TVarStore::SetVariable(std::string_view rawName, std::string_view value) {
 
 bool TVarStore::DefineVariable(std::string_view rawName, std::string_view typeName,
                                std::string_view format, bool local) {
-    const std::string wanted = Trimmed(typeName);
+    const std::string_view wanted = Trim(typeName);
     int type = -1;
     for (int i = 0; i <= kVarDate; ++i)
         if (SameTextLocale(wanted, kTypeNames[i]))
@@ -485,7 +476,7 @@ bool TVarStore::LoadVariables(std::string_view winPath, TEmbeddedStore* store) {
 }
 
 void TVarStore::ClearVariables(std::string_view names) {
-    if (!Trimmed(names).empty()) {
+    if (!Trim(names).empty()) {
         size_t start = 0;
         for (;;) {
             size_t bar = names.find('|', start);
