@@ -1,5 +1,6 @@
 #include "script/MathEval.h"
 
+#include <algorithm>
 #include <array>
 #include <cfenv>
 #include <cmath>
@@ -506,15 +507,27 @@ TMathValue Compute(std::string_view text, char separator) {
             lookahead = scanner.Next(numeric);
             break;
         case kActReduce: {
+            if (action.Length == 1) {
+                // Most steps are single-symbol reductions, which pass the
+                // value up unchanged; a run of them sits on the same entry
+                // below, so only the top entry's state changes, once.
+                const uint8_t below = stack[depth - 2].State;
+                TAction step = action;
+                uint8_t state;
+                do {
+                    state = kGotos[below][step.Left];
+                    if (state == kNoState)
+                        return {0, TMathError::Syntax};
+                    step = kActions[state][lookahead.Kind];
+                } while (step.Kind == kActReduce && step.Length == 1);
+                stack[depth - 1].State = state;
+                break;
+            }
             const int base = depth - action.Length;
             const uint8_t next = kGotos[stack[base - 1].State][action.Left];
             if (next == kNoState)
                 return {0, TMathError::Syntax};
-            // Most reductions pass one value up unchanged: only the state
-            // of the entry changes.
-            if (action.Length > 1)
-                stack[base].Value = ReduceValue(action.Arg, &stack[base], numeric);
-            stack[base].State = next;
+            stack[base] = {ReduceValue(action.Arg, &stack[base], numeric), next, 0};
             depth = base + 1;
             break;
         }
@@ -531,31 +544,120 @@ TMathValue Compute(std::string_view text, char separator) {
 // ---------------------------------------------------------------------------
 // Formatting
 
+__extension__ typedef unsigned __int128 u128;
+
+// The first 18 significant digits of a finite, nonzero |value|, rounded
+// half to even on the exact binary value, and the power of ten of the first
+// digit: |value| ≈ d.ddd… × 10^Exponent.
+struct TDigits {
+    char Digit[kGeneralDigits];
+    int Exponent;
+};
+
+// Exact decimal expansion for |value| = m × 2^e with a 64-bit m and
+// -124 <= e <= 63 (about 4E-19 to 1.7E38): the integer part fits 128 bits,
+// and the fraction, a numerator over 2^-e, takes a factor of ten without
+// overflowing. False outside that range.
+bool ExpandDigits(long double value, TDigits& out) {
+    if constexpr (std::numeric_limits<long double>::digits != 64)
+        return false;
+    int e2 = 0;
+    const long double f = std::frexp(std::fabs(value), &e2); // in [0.5, 1)
+    const uint64_t m = static_cast<uint64_t>(std::ldexp(f, 64));
+    const int e = e2 - 64;
+    if (e > 63 || e < -124)
+        return false;
+    const int k = e < 0 ? -e : 0; // bits of fraction
+    u128 integer = e >= 0 ? u128{m} << e : k >= 64 ? 0 : u128{m >> k};
+    u128 fraction = k == 0 ? 0 : k >= 64 ? u128{m} : u128{m & ((uint64_t{1} << k) - 1)};
+
+    // 18 digits and the one that decides the rounding; `sticky` says
+    // whether anything beyond them is not zero.
+    char d[kGeneralDigits + 1];
+    int n = 0, exponent = -1;
+    bool sticky = false;
+    if (integer != 0) {
+        char rev[40];
+        int len = 0;
+        if (integer >> 64 == 0) {
+            for (uint64_t i = static_cast<uint64_t>(integer); i != 0; i /= 10)
+                rev[len++] = static_cast<char>('0' + i % 10);
+        } else {
+            for (; integer != 0; integer /= 10)
+                rev[len++] = static_cast<char>('0' + static_cast<int>(integer % 10));
+        }
+        exponent = len - 1;
+        for (int i = len - 1; i >= 0; --i) {
+            if (n <= kGeneralDigits)
+                d[n++] = rev[i];
+            else
+                sticky |= rev[i] != '0';
+        }
+    }
+    const u128 mask = (u128{1} << k) - 1;
+    while (n <= kGeneralDigits && fraction != 0) {
+        fraction *= 10;
+        const int digit = static_cast<int>(fraction >> k);
+        fraction &= mask;
+        if (n == 0 && digit == 0) {
+            --exponent;
+            continue;
+        }
+        d[n++] = static_cast<char>('0' + digit);
+    }
+    sticky |= fraction != 0;
+    while (n <= kGeneralDigits)
+        d[n++] = '0';
+
+    const int last = d[kGeneralDigits - 1] - '0', next = d[kGeneralDigits] - '0';
+    if (next > 5 || (next == 5 && (sticky || last % 2 == 1))) {
+        int i = kGeneralDigits - 1;
+        while (i >= 0 && d[i] == '9')
+            d[i--] = '0';
+        if (i < 0) {
+            d[0] = '1'; // 999…9 became 1000…0
+            ++exponent;
+        } else {
+            ++d[i];
+        }
+    }
+    std::copy(d, d + kGeneralDigits, out.Digit);
+    out.Exponent = exponent;
+    return true;
+}
+
+// The same from printf, for magnitudes beyond ExpandDigits; printf rounds
+// the exact value too, halves to even in the mode set for the evaluation.
+void PrintDigits(long double value, TDigits& out) {
+    char sci[48];
+    std::snprintf(sci, sizeof sci, "%.*Le", kGeneralDigits - 1, std::fabs(value));
+    int n = 0;
+    const char* p = sci;
+    for (; *p != 'e'; ++p)
+        if (*p != '.')
+            out.Digit[n++] = *p;
+    out.Exponent = static_cast<int>(std::strtol(p + 1, nullptr, 10));
+}
+
 // Plain decimals, or scientific notation ("1.5E20", "1E-6") once the integer
 // part would need more than 18 digits or the magnitude is below 0.00001. The
 // choice is made after rounding to 18 digits, so 0.0000099999999999999999999
-// is "0.00001". printf rounds the exact binary value, halves to even.
+// is "0.00001".
 std::string FormatGeneral(long double value, char separator) {
     if (value == 0)
         return "0"; // negative zero too
-    char sci[48];
-    std::snprintf(sci, sizeof sci, "%.*Le", kGeneralDigits - 1, value);
-    const char* p = sci;
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    char digits[kGeneralDigits];
-    int n = 0;
-    for (; *p != 'e'; ++p)
-        if (*p != '.')
-            digits[n++] = *p;
-    const int exponent = static_cast<int>(std::strtol(p + 1, nullptr, 10));
+    TDigits d;
+    if (!ExpandDigits(value, d))
+        PrintDigits(value, d);
+    const char* digits = d.Digit;
+    const int exponent = d.Exponent;
+    int n = kGeneralDigits;
     while (n > 1 && digits[n - 1] == '0')
         --n;
 
     char out[64];
     int len = 0;
-    if (negative)
+    if (value < 0)
         out[len++] = '-';
     if (exponent >= kGeneralDigits || exponent < -5) {
         out[len++] = digits[0];

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <string>
 
 using namespace qv;
@@ -259,6 +263,41 @@ TEST(MathEval, GeneralFormat) {
         {"-1.5E-7", "-1.5E-7"},
         {"1/3E4000", "3.33333333333333333E-4001"},
     });
+}
+
+// The general format's 18 digits against printf's rounding of the exact
+// binary value, over a wide spread of magnitudes (inside and outside the
+// range the evaluator expands itself) and over values exactly halfway at the
+// 18th digit, which go to the even neighbour. Two different 18-digit
+// decimals never read back as the same extended value, so comparing the
+// values read back compares the digits.
+TEST(MathEval, GeneralDigitsMatchExactRounding) {
+    std::mt19937_64 rng(20231);
+    int mismatches = 0;
+    auto check = [&](long double v) {
+        char reference[48];
+        std::snprintf(reference, sizeof reference, "%.17Le", v);
+        const std::string ours = FormatMathValue(v, -1);
+        if (std::strtold(ours.c_str(), nullptr) != std::strtold(reference, nullptr) &&
+            ++mismatches <= 5)
+            ADD_FAILURE() << "got " << ours << ", printf gives " << reference;
+    };
+    for (int i = 0; i < 100000; ++i) {
+        const uint64_t m = rng() >> (rng() % 64) | 1;
+        const int e = static_cast<int>(rng() % 220) - 150;
+        check((rng() & 1 ? -1 : 1) * std::ldexp(static_cast<long double>(m), e));
+    }
+    for (int i = 0; i < 20000; ++i) {
+        // A 19-digit integer ending in 5, and an 18-digit one plus a half.
+        const uint64_t n19 = 1000000000000000000u + rng() % 8000000000000000000u;
+        check(static_cast<long double>(n19 - n19 % 10 + 5));
+        const uint64_t n18 = 100000000000000000u + rng() % 44000000000000000u;
+        check(static_cast<long double>(n18) + 0.5L);
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(FormatMathValue(999999999999999999.5L, -1), "1E18");
+    EXPECT_EQ(FormatMathValue(1000000000000000005.0L, -1), "1E18");
+    EXPECT_EQ(FormatMathValue(1000000000000000015.0L, -1), "1.00000000000000002E18");
 }
 
 TEST(MathEval, FixedFormat) {
