@@ -770,6 +770,26 @@ void BM_ParseDefinitionText(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseDefinitionText)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Pages that all ask for one name are numbered on from where the last one
+// stopped; trying every number from 1 again would make this quadratic.
+void BM_RepeatedPageNames(benchmark::State& state) {
+    std::string text;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        text += "NEWPAGE=Page\r\n";
+    for (auto _ : state) {
+        TPublicationModel model;
+        ParseDefinitionText(text, {}, model);
+        benchmark::DoNotOptimize(model.Pages.size());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RepeatedPageNames)
+    ->Arg(12500)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
 // Inflating alone, as the load reads the record.
 void BM_InflateDefinitionChunks(benchmark::State& state) {
     TEmbeddedStore store;
