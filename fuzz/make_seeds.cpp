@@ -5,6 +5,7 @@
 // and record layouts, each preceded by the fuzz target's option byte.
 // The definition seeds are definition texts, each after its option byte.
 // The expression seeds are expressions after their option byte (decimals).
+// The vars seeds are assignments, a text and a variables file (fuzz/VarsDriver.h).
 #include "StoreWriter.h"
 #include "shell/Definition.h"
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <vector>
 #include <zlib.h>
 
 namespace fs = std::filesystem;
@@ -368,6 +370,104 @@ bool WriteExpressionSeeds(const fs::path& dir) {
     return ok;
 }
 
+// The vars target's input (fuzz/VarsDriver.h): a control byte (the count of
+// assignments and flags), the assignments as operation, format, name and
+// value, then the text to substitute and the file to load, all but the file
+// ended by a zero byte.
+struct TVarsAssignment {
+    uint8_t Type; // one more than the type code; 0 defines nothing
+    uint8_t Flags;
+    std::string Format, Name, Value;
+};
+
+std::string VarsInput(const std::vector<TVarsAssignment>& assignments, const std::string& text,
+                      const std::string& file, uint8_t flags = 0) {
+    std::string out(1, static_cast<char>(assignments.size() | flags));
+    for (const TVarsAssignment& a : assignments) {
+        const uint8_t op = static_cast<uint8_t>(a.Type | a.Flags);
+        if (op != 0)
+            out += static_cast<char>(op) + a.Format;
+        out += '\0' + a.Name + '\0' + a.Value + '\0';
+    }
+    return out + text + '\0' + file;
+}
+
+bool WriteVarsSeeds(const fs::path& dir) {
+    enum : uint8_t { kUndefined = 1, kString, kInteger, kCurrency, kDecimal, kBoolean, kDate };
+    enum : uint8_t { kLocal = 8, kLoose = 16, kScope = 32, kClear = 64, kBounds = 128 };
+    enum : uint8_t { kPreview = 8, kQuiet = 16, kClearAll = 32 };
+    const std::string everySystemVariable =
+        "[PageTitle][PageNumber][P][Time][Time24][Hour][Minute][Second][DateShort]"
+        "[DateLong][Month][MonthNum][Day][DayNum][Year][Clipboard][WindowLeft][WindowTop]"
+        "[WindowWidth][WindowHeight][WindowState][PubWidth][PubHeight][PubTitle]"
+        "[MailServer][CDRomDrive][CommandLine][CurrentDir][NetworkDrive][PubAuthor]"
+        "[PubColors][PubDir][PubDrive][ScreenColors][ScreenHeight][ScreenWidth]"
+        "[SystemDir][TempDir][UserName][WinHandle][WindowsDir][WindowsPlatform]"
+        "[WindowsVer][ClientWidth][ClientHeight][QVMode][Self][SystemLanguage]"
+        "[HDSerialNum][QuarvelVersion][Embedded][MyDocuments][ProgramFiles][QVType]"
+        "[WindowOrder][FocusedObject][AppTitle][SystemLanguageExt][PubVersion]"
+        "[PageNumberLeft][PageNumberRight][PageNumberOffset][PageCount][DecimalSymbol]"
+        "[PubLeft][PubTop]";
+    const std::string inputs[] = {
+        // Every type, with formats.
+        VarsInput({{kInteger, 0, "", "n", "42"},
+                   {kCurrency, kLoose, "", "Price", "1,5"},
+                   {kDecimal, 0, "3", "d", "2.5"},
+                   {kBoolean, 0, "", "b", "yes"},
+                   {kDate, 0, "dd/mm/yyyy", "when", "25-12-2003"},
+                   {kDate, kLoose, "yyyy-mm-dd \"at\" hh:nn ampm", "when2", "2003\\12\\25"},
+                   {0, 0, "", "File42", "found"}},
+                  "Total: [#36][Price] n=[n] [File[n]] [when] [b][d]",
+                  "File42=x\r\nn=7\r\nb=maybe\r\nv=a[#13][#10]b\r\nPrice=2.25\r\n"),
+        // Scopes, arrays and clearing.
+        VarsInput({{0, 0, "", "i", "3"},
+                   {0, 0, "", "[File[i]]", "third"},
+                   {kInteger, kLocal | kScope, "", "i", "1"},
+                   {kUndefined, kLocal, "", "g", "local"},
+                   {0, kBounds, "", "File", "v"},
+                   {0, kClear, "", "a|b| c", ""},
+                   {kString, kClear | kBounds, "", "", "x"}},
+                  "[x[i]] a]b [[#91]] x[abc [ i][]i]",
+                  "File-2=minus\rFILE5=five\nfile5=again\r\n=empty\r\nno equals\r\nx= spaced "),
+        // System variables, read and written.
+        VarsInput({{0, 0, "", "PageNumberOffset", "2"},
+                   {0, 0, "", "DecimalSymbol", ","},
+                   {kCurrency, 0, "", "c", "2.5"},
+                   {0, 0, "", "WindowOrder", " ontop "},
+                   {0, 0, "", "PageTitle", "refused"},
+                   {kString, 0, "", "Year", ""},
+                   {0, 0, "", "Clipboard", "copied"}},
+                  "[Time] [Time24] [DateShort] [DateLong] [Month] [Day] [Year] [P] "
+                  "[DecimalSymbol] [QVType] [CommandLine] [LastError] [TempDir]",
+                  "DecimalSymbol=.\r\nMailServer=mail\r\nLastError=boom\r\nCurrentDir=C:\\\r\n"),
+        // Failed conversions, refused types and LastError.
+        VarsInput({{kInteger, 0, "", "n", "abc"},
+                   {kBoolean, kLoose, "", "flag", "maybe"},
+                   {kDate, 0, "m/d/y", "day", "2/30/2004"},
+                   {0, kLoose, "Float", "f", "1"},
+                   {kUndefined, 0, "", "LastError", "x"},
+                   {kDecimal, 0, "x", "n", "7"},
+                   {kUndefined, 0, "", "n", ""}},
+                  "[LastError]|[n]|[flag]|[day]", "n=$1F\r\nflag=UnChecked\r\nday=1/2/05\r\n",
+                  kQuiet),
+        // Every system variable read, in preview mode, with locals to report.
+        VarsInput({{kInteger, kLocal, "", "count", "5"},
+                   {0, 0, "", "PubTitle", "Seed"},
+                   {0, 0, "", "WindowState", "maximized"},
+                   {kDecimal, kScope | kLocal, "4", "ratio", "0.125"},
+                   {0, 0, "", "AppTitle", "App"}},
+                  everySystemVariable, "MailServer=\r\nPageNumberOffset=-1\r\nAppTitle=\r\n",
+                  kPreview | kClearAll),
+    };
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    bool ok = !ec;
+    int n = 0;
+    for (const std::string& input : inputs)
+        ok = WriteFile(dir / ("seed-" + std::to_string(n++)), input) && ok;
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -385,6 +485,10 @@ int main(int argc, char** argv) {
     if (ec || !WriteStoreSeeds(root / "store") || !WriteDefinitionSeeds(root / "definition") ||
         !WriteExpressionSeeds(root / "expression")) {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write seeds under %s\n", argv[1]);
+        return 1;
+    }
+    if (!WriteVarsSeeds(root / "vars")) {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write the vars seeds under %s\n", argv[1]);
         return 1;
     }
     return 0;

@@ -1,0 +1,42 @@
+// Inputs on which the vars fuzzer (fuzz/vars.cpp) once failed, kept as it
+// wrote them and replayed by the same driver (fuzz/VarsDriver.h describes
+// the layout).
+#include "../../fuzz/VarsDriver.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <string_view>
+
+namespace {
+
+std::string FromHex(std::string_view hex) {
+    auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(nibble(hex[i]) << 4 | nibble(hex[i + 1]));
+    return out;
+}
+
+struct TFuzzCase {
+    const char* What;
+    const char* Hex;
+};
+
+const TFuzzCase kCases[] = {
+    {"LastError typed Boolean, then assigned empty text: each failure report failed again",
+     "2d3000000066004c6173744572726f72"},
+    {"a Currency assigned a number of 125 digits held \"0\", too long for the buffer",
+     "070400d1002d3636363636363636363636363636363636363636363636363636363636363636363636363636"
+     "3636363636363636363636363636363636363636363636363636363636363636363636363636363636363636"
+     "363636363636363636363636363636363636363636363636363636363636363636363636363636363636"},
+};
+
+} // namespace
+
+// Each input runs to its end and keeps every property the fuzzer checks.
+TEST(VarsFuzzRegression, InputsRunCleanly) {
+    for (const TFuzzCase& c : kCases) {
+        SCOPED_TRACE(c.What);
+        EXPECT_EQ(qvfuzz::RunVarsInput(FromHex(c.Hex)), "");
+    }
+}
