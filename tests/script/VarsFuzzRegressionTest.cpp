@@ -2,20 +2,13 @@
 // wrote them and replayed by the same driver (fuzz/VarsDriver.h describes
 // the layout).
 #include "../../fuzz/VarsDriver.h"
+#include "../FuzzInput.h"
 
 #include <gtest/gtest.h>
-#include <string>
-#include <string_view>
 
 namespace {
 
-std::string FromHex(std::string_view hex) {
-    auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
-    std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out += static_cast<char>(nibble(hex[i]) << 4 | nibble(hex[i + 1]));
-    return out;
-}
+using qvtest::FromHex;
 
 struct TFuzzCase {
     const char* What;
