@@ -221,8 +221,8 @@ int SystemIndex(std::string_view name) {
     return it == index->end() ? -1 : it->second;
 }
 
-std::string TVarStore::ReadSystem(int index, double moment) {
-    if (std::isnan(moment))
+std::string TVarStore::ReadSystem(int index, double& moment) {
+    if (std::isnan(moment) && index >= kTime && index <= kYear)
         moment = NowDateNumber();
     IVarHost& h = *Host;
     const int page = h.PageCount() > 0 ? h.CurrentPageIndex() : 0;

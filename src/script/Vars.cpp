@@ -115,7 +115,7 @@ std::string TVarStore::NormalizeVarName(std::string_view text) {
     return out;
 }
 
-std::string TVarStore::Lookup(std::string_view name, double moment) {
+std::string TVarStore::Lookup(std::string_view name, double& moment) {
     if (Local)
         if (const auto* e = Local->Find(name))
             return e->Value;
@@ -136,8 +136,8 @@ std::string TVarStore::SubstituteVariables(std::string_view text, bool numeric, 
                                            double moment) {
     if (text.find('[') == std::string_view::npos && text.find(']') == std::string_view::npos)
         return std::string(text);
-    if (std::isnan(moment))
-        moment = NowDateNumber();
+    // The clock is read once, and only when a time variable is used, so
+    // every time variable in one text agrees.
     std::string result;
     result.reserve(text.size());
     std::vector<std::string> names; // the references being collected, innermost last
@@ -288,7 +288,8 @@ void TVarStore::SetVariable(std::string_view rawName, std::string_view value) {
             return;
         }
         WriteSystem(index, std::string(value));
-        Announce(2, sys.Name, ReadSystem(index, NAN), false, nullptr);
+        double now = NAN;
+        Announce(2, sys.Name, ReadSystem(index, now), false, nullptr);
         return;
     }
     if (value.empty())

@@ -123,8 +123,9 @@ public:
 
 private:
     struct TSystemVar;
-    std::string Lookup(std::string_view name, double moment);
-    std::string ReadSystem(int index, double moment);
+    // Both set `moment` to now when it is NaN and a time variable needs it.
+    std::string Lookup(std::string_view name, double& moment);
+    std::string ReadSystem(int index, double& moment);
     void WriteSystem(int index, const std::string& value);
     void Announce(int op, const std::string& name, const std::string& value, bool local,
                   const TGenericVarInfo* info);
