@@ -6,11 +6,13 @@
 // has set, which must neither change a result nor be lost.
 //
 // Each expression is evaluated with "." and with "," as the decimal
-// separator. A result is "Error" or a number that evaluates to itself.
+// separator. A result is "Error" or a number that evaluates to itself, and
+// general-format digits agree with printf's.
 #include "script/MathEval.h"
 
 #include <cfenv>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -90,6 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(FormatMathValue(value.Value, decimals) == dot.Text);
     else
         Check(dot.Text == "Error");
+
+    // The general format's 18 digits are printf's exact rounding: two
+    // different 18-digit decimals never read back as the same value.
+    if (value.Error == TMathError::None) {
+        char reference[48];
+        std::snprintf(reference, sizeof reference, "%.17Le", value.Value);
+        const std::string general = FormatMathValue(value.Value, -1);
+        Check(std::strtold(general.c_str(), nullptr) == std::strtold(reference, nullptr));
+    }
 
     // Without a comma in the text the separator only changes how the result
     // is written.
