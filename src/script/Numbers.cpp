@@ -26,27 +26,6 @@ long double LenientNumber(std::string_view text, char sep) {
     return v;
 }
 
-std::string FormatFixed(long double value, int decimals, char sep) {
-    decimals = std::clamp(decimals, 0, 18);
-    char buf[128];
-    int n = std::snprintf(buf, sizeof buf, "%.*Lf", decimals, value);
-    std::string out;
-    if (n <= 0) {
-        out = "0";
-    } else if (n < static_cast<int>(sizeof buf)) {
-        out.assign(buf, static_cast<size_t>(n));
-    } else {
-        // Large values run to thousands of digits, more than the buffer holds.
-        out.resize(static_cast<size_t>(n));
-        std::snprintf(out.data(), out.size() + 1, "%.*Lf", decimals, value);
-    }
-    if (out.rfind("-0", 0) == 0 && out.find_first_not_of("-0.") == std::string::npos)
-        out.erase(0, 1); // no negative zero
-    if (sep != '.')
-        std::replace(out.begin(), out.end(), '.', sep);
-    return out;
-}
-
 bool IsTrueWord(std::string_view t) {
     for (const char* w : {"True", "T", "Yes", "Checked", "OK", "1"})
         if (SameTextLocale(t, w))

@@ -11,10 +11,6 @@ namespace qv {
 // that still is no number.
 long double LenientNumber(std::string_view text, char decimalSeparator);
 
-// Fixed-point text with exactly `decimals` decimals (0..18), no thousands
-// separators, the decimal point written as `decimalSeparator`.
-std::string FormatFixed(long double value, int decimals, char decimalSeparator);
-
 // "True", "T", "Yes", "Checked", "OK", "1" and their false partners, any case.
 bool IsTrueWord(std::string_view text);
 bool IsFalseWord(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include "common/WinPathNames.h"
 #include "script/DateTime.h"
+#include "script/MathEval.h"
 #include "script/Numbers.h"
 #include "shell/EmbeddedStore.h"
 #include "system/PathMap.h"
@@ -36,9 +37,9 @@ std::string InitialValue(uint8_t type, std::string_view format) {
     case kVarInteger:
         return "0";
     case kVarCurrency:
-        return FormatFixed(0, 2, FormatSettings().DecimalSeparator);
+        return FormatMathValue(0, 2, FormatSettings().DecimalSeparator);
     case kVarDecimal:
-        return FormatFixed(0, DecimalsOf(format), FormatSettings().DecimalSeparator);
+        return FormatMathValue(0, DecimalsOf(format), FormatSettings().DecimalSeparator);
     case kVarBoolean:
         return "False";
     default:
@@ -202,10 +203,11 @@ bool TVarStore::ConvertToVarType(std::string_view value, uint8_t type, std::stri
         break;
     }
     case kVarCurrency:
-        out = FormatFixed(value.empty() ? 0 : LenientNumber(value, sep), 2, sep);
+        out = FormatMathValue(value.empty() ? 0 : LenientNumber(value, sep), 2, sep);
         break;
     case kVarDecimal:
-        out = FormatFixed(value.empty() ? 0 : LenientNumber(value, sep), DecimalsOf(format), sep);
+        out =
+            FormatMathValue(value.empty() ? 0 : LenientNumber(value, sep), DecimalsOf(format), sep);
         break;
     case kVarBoolean:
         if (IsTrueWord(value))
