@@ -4,8 +4,12 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 namespace qv {
 
@@ -29,6 +33,21 @@ protected:
 private:
     QImage Picture;
 };
+
+// The size of a window of another program; empty once that window is gone.
+QSize ForeignWindowSize(uint64_t window) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return {};
+    xcb_connection_t* c = x11->connection();
+    xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(
+        c, xcb_get_geometry(c, static_cast<xcb_drawable_t>(window)), nullptr);
+    if (!reply)
+        return {};
+    QSize size(reply->width, reply->height);
+    std::free(reply);
+    return size;
+}
 
 } // namespace
 
@@ -55,10 +74,20 @@ bool RunSaverPreview(uint64_t parent, const std::string& publicationFile) {
     preview.setAttribute(Qt::WA_NativeWindow);
     preview.winId();
     preview.windowHandle()->setParent(host);
-    preview.setGeometry(0, 0, host->width(), host->height());
+    preview.setGeometry(QRect(QPoint(0, 0), ForeignWindowSize(parent)));
     preview.show();
-    // The foreign parent going away destroys our window with it.
-    QObject::connect(host, &QObject::destroyed, qApp, &QCoreApplication::quit);
+    preview.raise();
+    // The preview lives as long as the window it draws into: follow its size
+    // and end when it is gone.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &preview, [&preview, parent] {
+        QSize size = ForeignWindowSize(parent);
+        if (size.isEmpty())
+            QCoreApplication::exit(0); // not quit(): that would first ask a window already gone
+        else if (size != preview.size())
+            preview.resize(size);
+    });
+    watch.start(250);
     QGuiApplication::exec();
     return true;
 }
