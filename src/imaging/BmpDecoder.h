@@ -1,0 +1,26 @@
+// Our own BMP decoder: every bit depth of the Windows and OS/2 formats, RLE4 and
+// RLE8, bit fields, and the core, info, V4 and V5 headers.
+#pragma once
+
+#include "imaging/QVBitmap.h"
+
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+struct TBmpResult {
+    TDecodedPicture Picture;
+    std::string Error; // empty on success
+    bool Ok() const { return Error.empty(); }
+};
+
+// Decodes a whole BMP file held in memory. A two-colour picture whose colours
+// are black and white stays 1-bit; everything else becomes 24-bit. A BMP never
+// gives an alpha channel: the fourth byte of 32-bit pixels is ignored.
+//
+// Pixels the file leaves out (rows missing from the end of uncompressed data,
+// pixels an RLE stream skips or never reaches) are black.
+TBmpResult DecodeBmp(std::string_view bytes);
+
+} // namespace qv
