@@ -19,7 +19,7 @@ void Le32(std::string& s, uint32_t v) {
     Le16(s, v >> 16);
 }
 
-struct TBmpSpec {
+struct TBmpLayout {
     int32_t Width = 1;
     int32_t Height = 1; // negative: top-down
     uint16_t Bpp = 24;
@@ -38,7 +38,7 @@ struct TBmpSpec {
 // colours important; V4/V5 go on with the red, green, blue and alpha masks and
 // are padded with zeros), the masks when they follow a 40-byte header, the
 // palette (blue, green, red and, past a core header, a zero byte) and the pixels.
-std::string MakeBmp(const TBmpSpec& s) {
+std::string MakeBmp(const TBmpLayout& s) {
     std::string header;
     Le32(header, s.HeaderSize);
     if (s.HeaderSize == 12) {
@@ -94,8 +94,8 @@ std::vector<uint32_t> PixelsOf(const TQVBitmap& b) {
     return out;
 }
 
-TQVBitmap Decoded(const TBmpSpec& spec) {
-    TBmpResult r = DecodeBmp(MakeBmp(spec));
+TQVBitmap Decoded(const TBmpLayout& layout) {
+    TBmpResult r = DecodeBmp(MakeBmp(layout));
     EXPECT_TRUE(r.Ok()) << r.Error;
     EXPECT_FALSE(r.Picture.Alpha);
     return r.Picture.Bitmap;
@@ -125,7 +125,7 @@ TEST(QVBitmap, RowsArePaddedToFourBytesAndTheSizeIsCapped) {
 // Rows are stored bottom-up unless the height is negative; 24-bit pixels are
 // blue, green, red, and each row is padded to 4 bytes.
 TEST(BmpDecoder, TwentyFourBitRowsInEitherOrder) {
-    TBmpSpec s;
+    TBmpLayout s;
     s.Width = 2;
     s.Height = 2;
     s.Pixels = Bytes({0, 0, 255, 0, 255, 0, 0, 0, /* bottom: R G */
@@ -141,7 +141,7 @@ TEST(BmpDecoder, TwentyFourBitRowsInEitherOrder) {
 // 32-bit pixels, plain or with masks in a V4/V5 header: the fourth byte never
 // becomes an alpha channel.
 TEST(BmpDecoder, ThirtyTwoBitPixelsWithAndWithoutMasks) {
-    TBmpSpec s;
+    TBmpLayout s;
     s.Width = 2;
     s.Bpp = 32;
     s.Pixels = Bytes({0x10, 0x20, 0x30, 0x00, 0x01, 0x02, 0x03, 0x80});
@@ -159,7 +159,7 @@ TEST(BmpDecoder, ThirtyTwoBitPixelsWithAndWithoutMasks) {
 
 // 16 bits: 5-5-5 without masks; 5-6-5 masks scale each channel to 0..255.
 TEST(BmpDecoder, SixteenBitPixels) {
-    TBmpSpec s;
+    TBmpLayout s;
     s.Width = 3;
     s.Bpp = 16;
     // 0x7C00 red, 0x03E0 green, 0x0010 half blue; two bytes of row padding.
@@ -175,7 +175,7 @@ TEST(BmpDecoder, SixteenBitPixels) {
 
 // Indexed pixels go through the palette; an index past a short palette is black.
 TEST(BmpDecoder, IndexedPixelsAndShortPalettes) {
-    TBmpSpec s;
+    TBmpLayout s;
     s.Width = 3;
     s.Bpp = 8;
     s.Palette = {R, G};
@@ -203,7 +203,7 @@ TEST(BmpDecoder, IndexedPixelsAndShortPalettes) {
 // Black and white (in either order) stays 1-bit, 0 black and 1 white, with
 // the bits past the width cleared.
 TEST(BmpDecoder, BlackAndWhiteStaysOneBit) {
-    TBmpSpec s;
+    TBmpLayout s;
     s.Width = 3;
     s.Height = 2;
     s.Bpp = 1;
@@ -224,7 +224,7 @@ TEST(BmpDecoder, BlackAndWhiteStaysOneBit) {
 
 // The OS/2 core header has 16-bit sizes and 3-byte palette entries.
 TEST(BmpDecoder, CoreHeader) {
-    TBmpSpec s;
+    TBmpLayout s;
     s.HeaderSize = 12;
     s.Width = 2;
     s.Height = 2;
@@ -238,7 +238,7 @@ TEST(BmpDecoder, CoreHeader) {
 // of 3 (padded to an even length) cut at the width, end of line; a delta of
 // (1, 1) that skips a row; a run; end of picture. Skipped pixels are black.
 TEST(BmpDecoder, Rle8RunsAndEscapes) {
-    TBmpSpec s;
+    TBmpLayout s;
     s.Width = 4;
     s.Height = 3;
     s.Bpp = 8;
@@ -259,7 +259,7 @@ TEST(BmpDecoder, Rle8RunsAndEscapes) {
 // RLE4 runs alternate their two nibbles; an absolute run of 3 pixels takes 2
 // bytes and no padding.
 TEST(BmpDecoder, Rle4RunsAlternateNibbles) {
-    TBmpSpec s;
+    TBmpLayout s;
     s.Width = 5;
     s.Height = 2;
     s.Bpp = 4;
@@ -276,7 +276,7 @@ TEST(BmpDecoder, Rle4RunsAlternateNibbles) {
 // A file cut short decodes what is there: RLE up to where the data ends, and
 // uncompressed data missing the end of its last row.
 TEST(BmpDecoder, ShortDataDecodesWhatIsThere) {
-    TBmpSpec s;
+    TBmpLayout s;
     s.Width = 4;
     s.Height = 2;
     s.Bpp = 8;
@@ -291,15 +291,15 @@ TEST(BmpDecoder, ShortDataDecodesWhatIsThere) {
 }
 
 TEST(BmpDecoder, RefusesWhatItCannotDecode) {
-    auto spec = [](auto change) {
-        TBmpSpec s;
+    auto layout = [](auto change) {
+        TBmpLayout s;
         s.Width = 2;
         s.Height = 2;
         s.Pixels = std::string(16, '\0');
         change(s);
         return MakeBmp(s);
     };
-    const std::string valid = spec([](TBmpSpec&) {});
+    const std::string valid = layout([](TBmpLayout&) {});
     ASSERT_TRUE(DecodeBmp(valid).Ok());
 
     const struct {
@@ -309,12 +309,12 @@ TEST(BmpDecoder, RefusesWhatItCannotDecode) {
         {"empty input", ""},
         {"another signature", "BX" + valid.substr(2)},
         {"header cut short", valid.substr(0, 30)},
-        {"unknown header size", spec([](TBmpSpec& s) { s.HeaderSize = 64; })},
-        {"zero width", spec([](TBmpSpec& s) { s.Width = 0; })},
-        {"negative width", spec([](TBmpSpec& s) { s.Width = -2; })},
-        {"zero height", spec([](TBmpSpec& s) { s.Height = 0; })},
-        {"most negative height", spec([](TBmpSpec& s) { s.Height = INT32_MIN; })},
-        {"one pixel past the limit", spec([](TBmpSpec& s) {
+        {"unknown header size", layout([](TBmpLayout& s) { s.HeaderSize = 64; })},
+        {"zero width", layout([](TBmpLayout& s) { s.Width = 0; })},
+        {"negative width", layout([](TBmpLayout& s) { s.Width = -2; })},
+        {"zero height", layout([](TBmpLayout& s) { s.Height = 0; })},
+        {"most negative height", layout([](TBmpLayout& s) { s.Height = INT32_MIN; })},
+        {"one pixel past the limit", layout([](TBmpLayout& s) {
              s.Width = 8193;
              s.Height = 8192;
              s.Bpp = 8;
@@ -322,36 +322,37 @@ TEST(BmpDecoder, RefusesWhatItCannotDecode) {
              s.Palette = {0};
              s.Pixels = Bytes({0, 1});
          })},
-        {"huge declared size", spec([](TBmpSpec& s) { s.Width = s.Height = 0x7FFFFFFF; })},
-        {"depth 2", spec([](TBmpSpec& s) { s.Bpp = 2; })},
-        {"depth 0", spec([](TBmpSpec& s) { s.Bpp = 0; })},
-        {"RLE8 at 4 bits", spec([](TBmpSpec& s) {
+        {"huge declared size", layout([](TBmpLayout& s) { s.Width = s.Height = 0x7FFFFFFF; })},
+        {"depth 2", layout([](TBmpLayout& s) { s.Bpp = 2; })},
+        {"depth 0", layout([](TBmpLayout& s) { s.Bpp = 0; })},
+        {"RLE8 at 4 bits", layout([](TBmpLayout& s) {
              s.Bpp = 4;
              s.Compression = 1;
          })},
-        {"top-down RLE", spec([](TBmpSpec& s) {
+        {"top-down RLE", layout([](TBmpLayout& s) {
              s.Bpp = 8;
              s.Height = -2;
              s.Compression = 1;
          })},
-        {"bit fields at 24 bits", spec([](TBmpSpec& s) { s.Compression = 3; })},
-        {"embedded JPEG", spec([](TBmpSpec& s) { s.Compression = 4; })},
-        {"bit masks cut short", spec([](TBmpSpec& s) {
+        {"bit fields at 24 bits", layout([](TBmpLayout& s) { s.Compression = 3; })},
+        {"embedded JPEG", layout([](TBmpLayout& s) { s.Compression = 4; })},
+        {"bit masks cut short", layout([](TBmpLayout& s) {
              s.Bpp = 16;
              s.Compression = 3;
              s.Pixels.clear();
              s.Masks = {0xF800};
          })},
-        {"palette cut short", spec([](TBmpSpec& s) {
+        {"palette cut short", layout([](TBmpLayout& s) {
              s.Bpp = 8;
              s.ColoursUsed = 200;
              s.Palette = {0, 0};
              s.Pixels = std::string(8, '\0');
          })},
-        {"pixel offset past the end", spec([](TBmpSpec& s) { s.Offset = 100000; })},
+        {"pixel offset past the end", layout([](TBmpLayout& s) { s.Offset = 100000; })},
         {"more than a row of pixels missing",
-         spec([](TBmpSpec& s) { s.Pixels = std::string(7, '\0'); })},
-        {"a few bytes for a large picture", spec([](TBmpSpec& s) { s.Width = s.Height = 4000; })},
+         layout([](TBmpLayout& s) { s.Pixels = std::string(7, '\0'); })},
+        {"a few bytes for a large picture",
+         layout([](TBmpLayout& s) { s.Width = s.Height = 4000; })},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -363,7 +364,7 @@ TEST(BmpDecoder, RefusesWhatItCannotDecode) {
 
 // The largest picture allowed decodes, from a two-byte RLE stream.
 TEST(BmpDecoder, DecodesAPictureAtTheLimit) {
-    TBmpSpec s;
+    TBmpLayout s;
     s.Width = 8192;
     s.Height = 8192;
     s.Bpp = 8;
