@@ -1,5 +1,6 @@
 // Decodes arbitrary bytes as a BMP file and checks that whatever comes out is
 // a well-formed picture within the size limit.
+#include "FuzzCheck.h"
 #include "imaging/BmpDecoder.h"
 
 #include <cstdint>
@@ -10,10 +11,7 @@ using namespace qv;
 
 namespace {
 
-void Check(bool ok) {
-    if (!ok)
-        std::abort();
-}
+using qvfuzz::Check;
 
 void CheckBitmap(const TQVBitmap& b) {
     Check(b.Width() > 0 && b.Height() > 0);

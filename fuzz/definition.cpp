@@ -6,6 +6,7 @@
 // Input: one option byte, then the text. The run mode is byte % 6, the
 // publication type byte / 6 % 3, and the rest varies the piece sizes.
 #include "shell/Definition.h"
+#include "FuzzCheck.h"
 #include "StoreWriter.h"
 #include "common/TextUtils.h"
 #include "shell/ByteSource.h"
@@ -27,10 +28,7 @@ namespace {
 // this means the flattening failed somewhere.
 constexpr size_t kMaxDepth = 257;
 
-void Check(bool ok) {
-    if (!ok)
-        std::abort();
-}
+using qvfuzz::Check;
 
 // Hands out the text in pieces that are mostly far smaller than asked for,
 // so CR LF pairs and long lines fall across every kind of chunk boundary.

@@ -8,6 +8,7 @@
 // Each expression is evaluated with "." and with "," as the decimal
 // separator. A result is "Error" or a number that evaluates to itself, and
 // general-format digits agree with printf's.
+#include "FuzzCheck.h"
 #include "script/MathEval.h"
 
 #include <cfenv>
@@ -21,10 +22,7 @@ using namespace qv;
 
 namespace {
 
-void Check(bool ok) {
-    if (!ok)
-        std::abort();
-}
+using qvfuzz::Check;
 
 const int kCallerModes[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
 

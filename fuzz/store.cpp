@@ -5,6 +5,7 @@
 // make a package, whose directory has no publication header).
 //
 // Nothing here writes files: extraction is left to the tests.
+#include "FuzzCheck.h"
 #include "common/TextUtils.h"
 #include "common/WinPathNames.h"
 #include "shell/ByteSource.h"
@@ -24,10 +25,7 @@ namespace {
 // loading each of them would only make the run slow, not find more.
 constexpr size_t kMaxRecords = 256;
 
-void Check(bool ok) {
-    if (!ok)
-        std::abort();
-}
+using qvfuzz::Check;
 
 // Streams a record in small pieces, as consumers that stream do.
 bool StreamRecord(const TEmbeddedStore& store, const LibRec& rec, std::string& out) {
