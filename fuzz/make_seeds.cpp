@@ -20,6 +20,9 @@
 namespace fs = std::filesystem;
 using namespace qv;
 
+// The picture decoders' seeds (imaging_seeds.cpp): one folder per target under `root`.
+bool WriteImagingSeeds(const fs::path& root);
+
 namespace {
 
 bool WriteFile(const fs::path& path, const std::string& bytes) {
@@ -485,6 +488,10 @@ int main(int argc, char** argv) {
     if (ec || !WriteStoreSeeds(root / "store") || !WriteDefinitionSeeds(root / "definition") ||
         !WriteExpressionSeeds(root / "expression")) {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write seeds under %s\n", argv[1]);
+        return 1;
+    }
+    if (!WriteImagingSeeds(root)) {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write the picture seeds under %s\n", argv[1]);
         return 1;
     }
     if (!WriteVarsSeeds(root / "vars")) {
