@@ -1,2 +1,4 @@
 # Fuzz targets of the picture decoders (included from CMakeLists.txt).
-qv_add_fuzzer(bmp qvimaging)
+foreach(target bmp png jpeg tiff gif pcx ico)
+    qv_add_fuzzer(${target} qvimaging)
+endforeach()

@@ -4,16 +4,11 @@
 
 #include "imaging/QVBitmap.h"
 
-#include <string>
 #include <string_view>
 
 namespace qv {
 
-struct TBmpResult {
-    TDecodedPicture Picture;
-    std::string Error; // empty on success
-    bool Ok() const { return Error.empty(); }
-};
+using TBmpResult = TDecodeResult;
 
 // Decodes a whole BMP file held in memory. A two-colour picture whose colours
 // are black and white stays 1-bit; everything else becomes 24-bit. A BMP never

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace qv {
@@ -62,6 +63,13 @@ private:
 struct TDecodedPicture {
     TQVBitmap Bitmap;
     std::optional<TQVBitmap> Alpha;
+};
+
+// What every decoder returns: on failure an empty picture and a short reason.
+struct TDecodeResult {
+    TDecodedPicture Picture;
+    std::string Error; // empty on success
+    bool Ok() const { return Error.empty(); }
 };
 
 } // namespace qv

@@ -1,0 +1,155 @@
+// GIF through giflib: the records are walked one by one (never slurped, which
+// would decode every frame of an animation) up to the first image.
+#include "imaging/PictureDecoders.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gif_lib.h>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+struct TGifSource {
+    std::string_view Bytes;
+    size_t Pos = 0;
+};
+
+int ReadGif(GifFileType* gif, GifByteType* out, int size) {
+    auto* src = static_cast<TGifSource*>(gif->UserData);
+    if (size <= 0)
+        return 0;
+    const size_t count = std::min(static_cast<size_t>(size), src->Bytes.size() - src->Pos);
+    std::memcpy(out, src->Bytes.data() + src->Pos, count);
+    src->Pos += count;
+    return static_cast<int>(count);
+}
+
+class TGifFile {
+public:
+    explicit TGifFile(std::string_view bytes) : Source{bytes} {
+        int error = 0;
+        Gif = DGifOpen(&Source, ReadGif, &error);
+    }
+    ~TGifFile() {
+        int error = 0;
+        if (Gif)
+            DGifCloseFile(Gif, &error);
+    }
+    TGifFile(const TGifFile&) = delete;
+    TGifFile& operator=(const TGifFile&) = delete;
+
+    GifFileType* Gif = nullptr;
+
+private:
+    TGifSource Source;
+};
+
+// Skips extension blocks until the first image descriptor, noting the
+// transparent index of a graphic control block (-1 when there is none).
+bool FindImage(GifFileType* gif, int& transparent) {
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR)
+            return false;
+        if (type == IMAGE_DESC_RECORD_TYPE)
+            return DGifGetImageDesc(gif) != GIF_ERROR;
+        if (type != EXTENSION_RECORD_TYPE)
+            return false;
+        int code = 0;
+        GifByteType* block = nullptr;
+        if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
+            return false;
+        if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
+            transparent = (block[1] & 1) ? block[4] : -1;
+        while (block)
+            if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+                return false;
+    }
+}
+
+uint32_t MapColour(const ColorMapObject* map, int index) {
+    if (!map || index < 0 || index >= map->ColorCount)
+        return 0;
+    const GifColorType& c = map->Colors[index];
+    return uint32_t{c.Red} << 16 | uint32_t{c.Green} << 8 | c.Blue;
+}
+
+std::string Decode(std::string_view bytes, TDecodedPicture& out) {
+    TGifFile file(bytes);
+    GifFileType* gif = file.Gif;
+    if (!gif)
+        return "not a GIF file";
+    int transparent = -1;
+    if (!FindImage(gif, transparent))
+        return "no image in the GIF file";
+    const GifImageDesc& frame = gif->Image;
+    const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+    if (!map)
+        return "no colour table";
+    if (frame.Width <= 0 || frame.Height <= 0 ||
+        int64_t{frame.Width} * frame.Height > kMaxPicturePixels)
+        return "bad image size";
+    // A screen of size 0 is taken from the image.
+    int32_t width = gif->SWidth > 0 ? gif->SWidth : frame.Left + frame.Width;
+    int32_t height = gif->SHeight > 0 ? gif->SHeight : frame.Top + frame.Height;
+    TQVBitmap& bitmap = out.Bitmap;
+    if (!bitmap.Create(width, height, TQVBitmap::TFormat::Rgb888))
+        return "picture too large";
+
+    const uint32_t background =
+        gif->SColorMap ? MapColour(gif->SColorMap, gif->SBackGroundColor) : 0;
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = bitmap.ScanLine(y);
+        for (int32_t x = 0; x < width; ++x) {
+            row[x * 3] = static_cast<uint8_t>(background >> 16);
+            row[x * 3 + 1] = static_cast<uint8_t>(background >> 8);
+            row[x * 3 + 2] = static_cast<uint8_t>(background);
+        }
+    }
+
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i)
+        colours[i] = MapColour(map, i);
+    std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
+    static constexpr int kStart[] = {0, 4, 2, 1};
+    static constexpr int kStep[] = {8, 8, 4, 2};
+    const int passes = frame.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int start = frame.Interlace ? kStart[pass] : 0;
+        const int step = frame.Interlace ? kStep[pass] : 1;
+        for (int fy = start; fy < frame.Height; fy += step) {
+            if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR)
+                return "damaged GIF data";
+            const int64_t y = int64_t{frame.Top} + fy;
+            if (y >= height)
+                continue;
+            uint8_t* row = bitmap.ScanLine(static_cast<int32_t>(y));
+            const int32_t last = std::min<int32_t>(frame.Width, width - frame.Left);
+            for (int32_t fx = 0; fx < last; ++fx) {
+                const GifPixelType index = line[static_cast<size_t>(fx)];
+                if (index == transparent)
+                    continue; // the screen's background shows through
+                const uint32_t c = colours[index];
+                uint8_t* p = row + (static_cast<size_t>(frame.Left) + fx) * 3;
+                p[0] = static_cast<uint8_t>(c >> 16);
+                p[1] = static_cast<uint8_t>(c >> 8);
+                p[2] = static_cast<uint8_t>(c);
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+TDecodeResult DecodeGif(std::string_view bytes) {
+    TDecodeResult result;
+    result.Error = Decode(bytes, result.Picture);
+    if (!result.Ok())
+        result.Picture = {};
+    return result;
+}
+
+} // namespace qv

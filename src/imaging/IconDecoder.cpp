@@ -1,0 +1,151 @@
+// Our own Windows icon decoder. The directory (reserved 0, type 1, count, then
+// 16-byte entries: width, height, colours, reserved, planes, bit count, data
+// size, data offset) points at pictures that are PNG files or headerless BMPs
+// whose height counts the colour rows and the AND mask's rows together.
+#include "imaging/BmpDecoder.h"
+#include "imaging/PictureDecoders.h"
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+
+constexpr size_t kDirectorySize = 6;
+constexpr size_t kEntrySize = 16;
+
+uint32_t Byte(std::string_view b, size_t i) {
+    return static_cast<uint8_t>(b[i]);
+}
+uint32_t Le16(std::string_view b, size_t i) {
+    return Byte(b, i) | Byte(b, i + 1) << 8;
+}
+uint32_t Le32(std::string_view b, size_t i) {
+    return Le16(b, i) | Le16(b, i + 2) << 16;
+}
+void PutLe32(std::string& s, size_t i, uint32_t v) {
+    for (int k = 0; k < 4; ++k)
+        s[i + static_cast<size_t>(k)] = static_cast<char>(v >> (8 * k) & 0xFF);
+}
+
+// The entry with the largest picture, the deepest among equals; -1 for none.
+int64_t PickEntry(std::string_view b) {
+    if (b.size() < kDirectorySize || Le16(b, 0) != 0 || Le16(b, 2) != 1)
+        return -1;
+    const uint32_t count = Le16(b, 4);
+    int64_t best = -1;
+    uint64_t bestKey = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t e = kDirectorySize + size_t{i} * kEntrySize;
+        if (e + kEntrySize > b.size())
+            break;
+        const uint64_t w = Byte(b, e) ? Byte(b, e) : 256;
+        const uint64_t h = Byte(b, e + 1) ? Byte(b, e + 1) : 256;
+        const uint64_t key = (w * h) << 16 | Le16(b, e + 6);
+        if (best < 0 || key > bestKey) {
+            best = static_cast<int64_t>(e);
+            bestKey = key;
+        }
+    }
+    return best;
+}
+
+TQVBitmap OpaqueAlpha(int32_t width, int32_t height) {
+    TQVBitmap alpha;
+    alpha.Create(width, height, TQVBitmap::TFormat::Grey8);
+    for (int32_t y = 0; y < height; ++y)
+        std::fill_n(alpha.ScanLine(y), width, uint8_t{0xFF});
+    return alpha;
+}
+
+std::string DecodeDib(std::string_view dib, TDecodedPicture& out) {
+    if (dib.size() < 40)
+        return "truncated icon header";
+    const uint32_t headerSize = Le32(dib, 0);
+    const auto width = static_cast<int32_t>(Le32(dib, 4));
+    const auto fullHeight = static_cast<int32_t>(Le32(dib, 8));
+    const uint32_t bpp = Le16(dib, 14);
+    const uint32_t compression = Le32(dib, 16);
+    const uint32_t coloursUsed = Le32(dib, 32);
+    if (headerSize < 40 || headerSize > dib.size() || width <= 0 || fullHeight < 2 ||
+        coloursUsed > 256)
+        return "bad icon header";
+    const int32_t height = fullHeight / 2;
+    if (int64_t{width} * height > kMaxPicturePixels)
+        return "picture too large";
+    uint64_t paletteBytes = uint64_t{coloursUsed ? coloursUsed : bpp <= 8 ? 1u << bpp : 0u} * 4;
+    if (compression == 3 && headerSize == 40)
+        paletteBytes += 12;
+    const uint64_t xorStart = headerSize + paletteBytes;
+    const uint64_t xorStride = (uint64_t{static_cast<uint32_t>(width)} * bpp + 31) / 32 * 4;
+    const uint64_t andStart = xorStart + xorStride * static_cast<uint64_t>(height);
+    const uint64_t andStride = (uint64_t{static_cast<uint32_t>(width)} + 31) / 32 * 4;
+
+    // A file header in front lets the BMP decoder read the colour part.
+    std::string file(14, '\0');
+    file[0] = 'B';
+    file[1] = 'M';
+    file += dib;
+    PutLe32(file, 2, static_cast<uint32_t>(file.size()));
+    PutLe32(file, 10, static_cast<uint32_t>(14 + xorStart));
+    PutLe32(file, 14 + 8, static_cast<uint32_t>(height));
+    TDecodeResult colour = DecodeBmp(file);
+    if (!colour.Ok())
+        return colour.Error;
+    out.Bitmap = std::move(colour.Picture.Bitmap);
+    if (out.Bitmap.Width() != width || out.Bitmap.Height() != height)
+        return "unexpected icon size";
+
+    TQVBitmap alpha = OpaqueAlpha(width, height);
+    const bool fromPixels = bpp == 32 && compression == 0 &&
+                            xorStart + xorStride * static_cast<uint64_t>(height) <= dib.size();
+    const bool fromMask = !fromPixels && andStart + andStride * static_cast<uint64_t>(height) <=
+                                             dib.size();
+    // Rows are stored bottom-up. Without a mask the icon is opaque.
+    for (int32_t y = 0; y < height && (fromPixels || fromMask); ++y) {
+        uint8_t* to = alpha.ScanLine(height - 1 - y);
+        for (int32_t x = 0; x < width; ++x) {
+            if (fromPixels) {
+                to[x] = static_cast<uint8_t>(dib[xorStart + xorStride * y + size_t(x) * 4 + 3]);
+                continue;
+            }
+            const auto maskByte = static_cast<uint8_t>(dib[andStart + andStride * y + size_t(x) / 8]);
+            to[x] = (maskByte >> (7 - x % 8) & 1) ? 0 : 0xFF;
+        }
+    }
+    out.Alpha = std::move(alpha);
+    return {};
+}
+
+std::string Decode(std::string_view b, TDecodedPicture& out) {
+    const int64_t entry = PickEntry(b);
+    if (entry < 0)
+        return "not an icon file";
+    const size_t e = static_cast<size_t>(entry);
+    const uint64_t size = Le32(b, e + 8);
+    const uint64_t offset = Le32(b, e + 12);
+    if (offset >= b.size())
+        return "icon data beyond the file";
+    const std::string_view data = b.substr(offset, size);
+    if (data.substr(0, 8) != "\x89PNG\r\n\x1a\n")
+        return DecodeDib(data, out);
+    TDecodeResult png = DecodePng(data);
+    if (!png.Ok())
+        return png.Error;
+    out = std::move(png.Picture);
+    if (!out.Alpha)
+        out.Alpha = OpaqueAlpha(out.Bitmap.Width(), out.Bitmap.Height());
+    return {};
+}
+
+} // namespace
+
+TDecodeResult DecodeIcon(std::string_view bytes) {
+    TDecodeResult result;
+    result.Error = Decode(bytes, result.Picture);
+    if (!result.Ok())
+        result.Picture = {};
+    return result;
+}
+
+} // namespace qv

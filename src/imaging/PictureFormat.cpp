@@ -1,0 +1,109 @@
+#include "imaging/PictureFormat.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+namespace {
+
+uint8_t Byte(std::string_view b, size_t i) {
+    return static_cast<uint8_t>(b[i]);
+}
+
+uint32_t Le16(std::string_view b, size_t i) {
+    return Byte(b, i) | uint32_t{Byte(b, i + 1)} << 8;
+}
+
+uint32_t Le32(std::string_view b, size_t i) {
+    return Le16(b, i) | Le16(b, i + 2) << 16;
+}
+
+// The first `count` bytes read as a C string: they stop at a zero byte.
+std::string_view AsText(std::string_view b, size_t count) {
+    std::string_view head = b.substr(0, count);
+    return head.substr(0, head.find('\0'));
+}
+
+// An icon directory: reserved 0, type 1, a count, then 16-byte entries whose
+// reserved byte is 0, whose data size is not 0 and whose data does not start
+// inside the directory read so far.
+bool IsIconDirectory(std::string_view b) {
+    if (b.size() <= 22 || Le16(b, 0) != 0 || Le16(b, 2) != 1)
+        return false;
+    const uint32_t count = Le16(b, 4);
+    if (count == 0)
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t entry = 6 + size_t{i} * 16;
+        if (entry + 16 > b.size())
+            return false;
+        if (Byte(b, entry + 3) != 0 || Le32(b, entry + 8) == 0 || Le32(b, entry + 12) < entry + 16)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TPictureFormat FormatByExtension(std::string_view fileName) {
+    const size_t slash = fileName.find_last_of("\\/");
+    if (slash != std::string_view::npos)
+        fileName.remove_prefix(slash + 1);
+    const size_t dot = fileName.rfind('.');
+    if (dot == std::string_view::npos)
+        return TPictureFormat::Unknown;
+    std::string ext(fileName.substr(dot));
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    struct TExt {
+        const char* Text;
+        TPictureFormat Format;
+    };
+    static constexpr TExt kExtensions[] = {
+        {".jpg", TPictureFormat::Jpeg}, {".jpeg", TPictureFormat::Jpeg},
+        {".jpe", TPictureFormat::Jpeg}, {".pcx", TPictureFormat::Pcx},
+        {".png", TPictureFormat::Png},  {".gif", TPictureFormat::Gif},
+        {".tif", TPictureFormat::Tiff}, {".tiff", TPictureFormat::Tiff},
+        {".wmf", TPictureFormat::Wmf},  {".emf", TPictureFormat::Wmf},
+        {".ico", TPictureFormat::Icon}, {".bmp", TPictureFormat::Bmp},
+    };
+    for (const TExt& e : kExtensions)
+        if (ext == e.Text)
+            return e.Format;
+    return TPictureFormat::Unknown;
+}
+
+TPictureFormat FormatBySignature(std::string_view b) {
+    const size_t n = b.size();
+    if (n >= 3 && b.substr(0, 3) == "\xFF\xD8\xFF")
+        return TPictureFormat::Jpeg;
+    if (n > 12 && AsText(b, 5) == "JFIF")
+        return TPictureFormat::Jpeg;
+    if (n > 13 && b.substr(0, 3) == "GIF")
+        return TPictureFormat::Gif;
+    if (n > 14 && b.substr(0, 2) == "BM")
+        return TPictureFormat::Bmp;
+    if (n > 12 && AsText(b, 5) == "TIFF")
+        return TPictureFormat::Tiff;
+    if (n > 8 && (b.substr(0, 2) == "II" || b.substr(0, 2) == "MM"))
+        return TPictureFormat::Tiff;
+    if (n > 8 && b.substr(0, 4) == "\x89PNG")
+        return TPictureFormat::Png;
+    if (n > 128 && Byte(b, 0) == 0x0A && Byte(b, 1) <= 5)
+        return TPictureFormat::Pcx;
+    if (n > 12 && AsText(b, 5) == "PCX2")
+        return TPictureFormat::Pcx;
+    if (n > 4 && AsText(b, 4) == "PCX")
+        return TPictureFormat::Pcx;
+    if (IsIconDirectory(b))
+        return TPictureFormat::Icon;
+    if (n > 100 && Le32(b, 0) == 1 && Le32(b, 40) == 0x464D4520)
+        return TPictureFormat::Emf;
+    if (n > 22 && Le32(b, 0) == 0x9AC6CDD7)
+        return TPictureFormat::Wmf;
+    return TPictureFormat::Unknown;
+}
+
+} // namespace qv

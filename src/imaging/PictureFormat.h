@@ -1,0 +1,31 @@
+// Which decoder a picture goes to: by the extension of a disk file, or by the
+// first bytes of an embedded one. The numbers are kept in a picture's
+// parameters and are part of the publication format.
+#pragma once
+
+#include <string_view>
+
+namespace qv {
+
+enum class TPictureFormat : int {
+    Unknown = 0,
+    Tiff = 1,
+    Gif = 2,
+    Jpeg = 3,
+    Pcx = 4,
+    Bmp = 5,
+    Icon = 6,
+    Png = 8,
+    Wmf = 9,
+    Emf = 10,
+};
+
+// By the extension of a file name (either slash counts as a separator; case is
+// ignored). A metafile of either kind answers Wmf: its reader tells them apart.
+TPictureFormat FormatByExtension(std::string_view fileName);
+
+// By the bytes at the start of an embedded picture; the first matching test
+// decides, in a fixed order (a JPEG test comes before the TIFF one and so on).
+TPictureFormat FormatBySignature(std::string_view bytes);
+
+} // namespace qv

@@ -1,0 +1,148 @@
+// TIFF through libtiff, reading from memory. libtiff's RGBA interface covers
+// every photometric interpretation and compression it knows.
+#include "imaging/PictureDecoders.h"
+
+#include <cstring>
+#include <tiffio.h>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+struct TTiffSource {
+    std::string_view Bytes;
+    uint64_t Pos = 0;
+};
+
+tmsize_t ReadTiff(thandle_t handle, void* out, tmsize_t size) {
+    auto* src = static_cast<TTiffSource*>(handle);
+    if (size <= 0 || src->Pos >= src->Bytes.size())
+        return 0;
+    const uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(size), src->Bytes.size() - src->Pos);
+    std::memcpy(out, src->Bytes.data() + src->Pos, count);
+    src->Pos += count;
+    return static_cast<tmsize_t>(count);
+}
+
+tmsize_t WriteTiff(thandle_t, void*, tmsize_t) {
+    return 0;
+}
+
+toff_t SeekTiff(thandle_t handle, toff_t offset, int whence) {
+    auto* src = static_cast<TTiffSource*>(handle);
+    uint64_t base = 0;
+    if (whence == SEEK_CUR)
+        base = src->Pos;
+    else if (whence == SEEK_END)
+        base = src->Bytes.size();
+    if (offset > UINT64_MAX - base)
+        return static_cast<toff_t>(-1);
+    src->Pos = base + offset;
+    return src->Pos;
+}
+
+int CloseTiff(thandle_t) {
+    return 0;
+}
+
+toff_t SizeTiff(thandle_t handle) {
+    return static_cast<TTiffSource*>(handle)->Bytes.size();
+}
+
+int MapTiff(thandle_t handle, void** base, toff_t* size) {
+    auto* src = static_cast<TTiffSource*>(handle);
+    *base = const_cast<char*>(src->Bytes.data());
+    *size = src->Bytes.size();
+    return 1;
+}
+
+void UnmapTiff(thandle_t, void*, toff_t) {}
+
+int QuietTiff(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
+
+// Owns the open file, so every way out closes it.
+class TTiffFile {
+public:
+    explicit TTiffFile(std::string_view bytes) : Source{bytes} {
+        TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+        TIFFOpenOptionsSetErrorHandlerExtR(options, QuietTiff, nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR(options, QuietTiff, nullptr);
+        // Strip buffers and tables beyond a full picture's worth are lies.
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxPicturePixels * 4);
+        Tiff = TIFFClientOpenExt("picture", "r", &Source, ReadTiff, WriteTiff, SeekTiff, CloseTiff,
+                                 SizeTiff, MapTiff, UnmapTiff, options);
+        TIFFOpenOptionsFree(options);
+    }
+    ~TTiffFile() {
+        if (Tiff)
+            TIFFClose(Tiff);
+    }
+    TTiffFile(const TTiffFile&) = delete;
+    TTiffFile& operator=(const TTiffFile&) = delete;
+
+    TIFF* Tiff = nullptr;
+
+private:
+    TTiffSource Source;
+};
+
+std::string Decode(std::string_view bytes, TDecodedPicture& out) {
+    TTiffFile file(bytes);
+    TIFF* tiff = file.Tiff;
+    if (!tiff)
+        return "not a TIFF file";
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) ||
+        !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height))
+        return "no picture size";
+    if (width == 0 || height == 0 || int64_t{width} * height > kMaxPicturePixels)
+        return "picture too large or empty";
+    char message[1024] = {};
+    if (!TIFFRGBAImageOK(tiff, message))
+        return "unsupported TIFF layout";
+    std::vector<uint32_t> raster(size_t{width} * height);
+    if (!TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 1))
+        return "damaged TIFF data";
+
+    uint16_t bits = 0;
+    uint16_t samples = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const bool mono = bits == 1 && samples == 1;
+    const auto w = static_cast<int32_t>(width);
+    const auto h = static_cast<int32_t>(height);
+    TQVBitmap& bitmap = out.Bitmap;
+    if (!bitmap.Create(w, h, mono ? TQVBitmap::TFormat::Mono : TQVBitmap::TFormat::Rgb888))
+        return "picture too large";
+    const uint32_t* from = raster.data();
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* row = bitmap.ScanLine(y);
+        for (int32_t x = 0; x < w; ++x, ++from) {
+            if (mono) {
+                if (TIFFGetR(*from) >= 128)
+                    row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+                continue;
+            }
+            row[x * 3] = static_cast<uint8_t>(TIFFGetR(*from));
+            row[x * 3 + 1] = static_cast<uint8_t>(TIFFGetG(*from));
+            row[x * 3 + 2] = static_cast<uint8_t>(TIFFGetB(*from));
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+TDecodeResult DecodeTiff(std::string_view bytes) {
+    TDecodeResult result;
+    result.Error = Decode(bytes, result.Picture);
+    if (!result.Ok())
+        result.Picture = {};
+    return result;
+}
+
+} // namespace qv
