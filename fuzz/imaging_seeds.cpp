@@ -1,7 +1,94 @@
 // Seeds for the picture decoders' fuzz targets: small valid pictures of each
 // format, written under root/<target>/.
-#include <filesystem>
+#include "imaging/PictureFixtures.h"
 
-bool WriteImagingSeeds(const std::filesystem::path& /*root*/) {
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace qv::fixtures;
+
+namespace {
+
+bool WriteSeeds(const fs::path& folder, const std::vector<std::string>& seeds) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
+        return false;
+    for (size_t i = 0; i < seeds.size(); ++i) {
+        std::ofstream out(folder / ("seed" + std::to_string(i)),
+                          std::ios::binary | std::ios::trunc);
+        out.write(seeds[i].data(), static_cast<std::streamsize>(seeds[i].size()));
+        if (!out)
+            return false;
+    }
     return true;
+}
+
+// A picture with transparent corners, for the formats that carry alpha.
+TImage WithHoles(TImage image) {
+    for (int32_t y = 0; y < image.Height; ++y)
+        for (int32_t x = 0; x < image.Width; ++x)
+            if ((x < 3 || x >= image.Width - 3) && (y < 3 || y >= image.Height - 3))
+                image.Pixels[size_t(y) * size_t(image.Width) + size_t(x)] &= 0x00FFFFFF;
+    return image;
+}
+
+// A 24-bit BMP: file header, 40-byte info header, bottom-up rows.
+std::string Bmp24(const TImage& image) {
+    auto le = [](std::string& s, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            s += static_cast<char>(v >> (8 * i) & 0xFF);
+    };
+    const size_t stride = (size_t(image.Width) * 3 + 3) / 4 * 4;
+    std::string s = "BM";
+    le(s, static_cast<uint32_t>(54 + stride * size_t(image.Height)), 4);
+    le(s, 0, 4);
+    le(s, 54, 4);
+    le(s, 40, 4);
+    le(s, static_cast<uint32_t>(image.Width), 4);
+    le(s, static_cast<uint32_t>(image.Height), 4);
+    le(s, 1, 2);
+    le(s, 24, 2);
+    for (int i = 0; i < 6; ++i)
+        le(s, 0, 4);
+    for (int32_t y = image.Height - 1; y >= 0; --y) {
+        std::string row;
+        for (int32_t x = 0; x < image.Width; ++x) {
+            const uint32_t c = image.At(x, y);
+            row += {static_cast<char>(c), static_cast<char>(c >> 8), static_cast<char>(c >> 16)};
+        }
+        row.resize(stride, '\0');
+        s += row;
+    }
+    return s;
+}
+
+} // namespace
+
+bool WriteImagingSeeds(const fs::path& root) {
+    const TImage small = Gradient(13, 7);
+    const TImage holes = WithHoles(Gradient(9, 8));
+    std::vector<uint8_t> indices(12 * 5);
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = static_cast<uint8_t>(i % 5);
+    const std::vector<uint32_t> palette = {0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0x000000};
+    bool ok = true;
+    ok &= WriteSeeds(root / "bmp", {Bmp24(small)});
+    ok &= WriteSeeds(root / "png",
+                     {EncodePng(small), EncodePng(holes, TPngKind::Rgba, true),
+                      EncodePng(holes, TPngKind::GreyAlpha), EncodePng(small, TPngKind::Palette)});
+    ok &= WriteSeeds(root / "jpeg", {EncodeJpeg(small), EncodeJpeg(small, 50, true)});
+    ok &=
+        WriteSeeds(root / "tiff",
+                   {EncodeTiff(small, TTiffKind::RgbLzw), EncodeTiff(small, TTiffKind::MonoCcittG4),
+                    EncodeTiff(small, TTiffKind::MonoCcittG3), EncodeTiff(small, TTiffKind::Rgb)});
+    ok &= WriteSeeds(root / "gif", {EncodeGif(12, 5, indices, palette, 0),
+                                    EncodeGif(12, 5, indices, palette, -1, true)});
+    ok &= WriteSeeds(root / "pcx", {EncodePcx24(small), EncodePcx8(12, 5, indices, palette)});
+    ok &=
+        WriteSeeds(root / "ico", {EncodeIcon32(holes), EncodeIcon24(holes), EncodeIconPng(holes)});
+    return ok;
 }

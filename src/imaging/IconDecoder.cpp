@@ -99,8 +99,8 @@ std::string DecodeDib(std::string_view dib, TDecodedPicture& out) {
     TQVBitmap alpha = OpaqueAlpha(width, height);
     const bool fromPixels = bpp == 32 && compression == 0 &&
                             xorStart + xorStride * static_cast<uint64_t>(height) <= dib.size();
-    const bool fromMask = !fromPixels && andStart + andStride * static_cast<uint64_t>(height) <=
-                                             dib.size();
+    const bool fromMask =
+        !fromPixels && andStart + andStride * static_cast<uint64_t>(height) <= dib.size();
     // Rows are stored bottom-up. Without a mask the icon is opaque.
     for (int32_t y = 0; y < height && (fromPixels || fromMask); ++y) {
         uint8_t* to = alpha.ScanLine(height - 1 - y);
@@ -109,7 +109,8 @@ std::string DecodeDib(std::string_view dib, TDecodedPicture& out) {
                 to[x] = static_cast<uint8_t>(dib[xorStart + xorStride * y + size_t(x) * 4 + 3]);
                 continue;
             }
-            const auto maskByte = static_cast<uint8_t>(dib[andStart + andStride * y + size_t(x) / 8]);
+            const auto maskByte =
+                static_cast<uint8_t>(dib[andStart + andStride * y + size_t(x) / 8]);
             to[x] = (maskByte >> (7 - x % 8) & 1) ? 0 : 0xFF;
         }
     }

@@ -5,6 +5,8 @@
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE
 #include <jpeglib.h>
+
+#include <jerror.h>
 #include <vector>
 
 namespace qv {
@@ -24,7 +26,12 @@ void OnJpegError(j_common_ptr common) {
     longjmp(reinterpret_cast<TJpegErrors*>(common->err)->Jump, 1);
 }
 
-void OnJpegMessage(j_common_ptr, int) {}
+// Warnings are ignored except the end of the data: a truncated file is
+// refused rather than shown with its missing part grey.
+void OnJpegMessage(j_common_ptr common, int level) {
+    if (level < 0 && common->err->msg_code == JWRN_JPEG_EOF)
+        OnJpegError(common);
+}
 
 void OnJpegProgress(j_common_ptr common) {
     auto* d = reinterpret_cast<j_decompress_ptr>(common);

@@ -19,7 +19,8 @@ tmsize_t ReadTiff(thandle_t handle, void* out, tmsize_t size) {
     auto* src = static_cast<TTiffSource*>(handle);
     if (size <= 0 || src->Pos >= src->Bytes.size())
         return 0;
-    const uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(size), src->Bytes.size() - src->Pos);
+    const uint64_t count =
+        std::min<uint64_t>(static_cast<uint64_t>(size), src->Bytes.size() - src->Pos);
     std::memcpy(out, src->Bytes.data() + src->Pos, count);
     src->Pos += count;
     return static_cast<tmsize_t>(count);

@@ -1,2 +1,8 @@
 # Tests of the picture decoders (included from tests/CMakeLists.txt).
-qv_add_test(imaging_tests SOURCES imaging/BmpDecoderTest.cpp LIBS qvimaging)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(TIFF REQUIRED)
+find_package(GIF REQUIRED)
+qv_add_test(imaging_tests
+    SOURCES imaging/BmpDecoderTest.cpp imaging/DecodersTest.cpp imaging/PictureFixtures.cpp
+    LIBS qvimaging PNG::PNG JPEG::JPEG TIFF::TIFF GIF::GIF ZLIB::ZLIB)
