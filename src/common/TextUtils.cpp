@@ -140,6 +140,13 @@ std::string_view Trim(std::string_view s) {
     return s.substr(a, b - a);
 }
 
+std::string_view TrimRight(std::string_view s) {
+    size_t b = s.size();
+    while (b > 0 && static_cast<unsigned char>(s[b - 1]) <= ' ')
+        --b;
+    return s.substr(0, b);
+}
+
 std::string GetField(std::string_view text, int n) {
     if (n < 1)
         return {};

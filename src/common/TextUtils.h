@@ -38,6 +38,7 @@ bool ParseInt32(std::string_view text, int32_t& value, bool wrap32 = false);
 
 // Removes what Windows programs trim: spaces and control characters.
 std::string_view Trim(std::string_view text);
+std::string_view TrimRight(std::string_view text);
 
 // Field `n` (1-based) of `text` split at "|"; empty when there are fewer fields.
 std::string GetField(std::string_view text, int n);

@@ -53,12 +53,14 @@ const TCommandRecord& TCommandRegistry::RegisterCommand(TCommandGroup& group, in
     auto at = std::find_if(candidates.begin(), candidates.end(),
                            [order](const TCandidate& c) { return c.GroupOrder > order; });
     candidates.insert(at, TCandidate{&group, &record, order});
+    ++Changes;
     return record;
 }
 
 void TCommandRegistry::SetHidden(const TCommandRecord& record, bool hidden) {
     // Records are only handed out as const; the flag is the registry's to change.
     const_cast<TCommandRecord&>(record).Hidden = hidden;
+    ++Changes;
 }
 
 TCommandRef TCommandRegistry::FindCommand(std::string_view word) const {
@@ -101,6 +103,7 @@ void TCommandRegistry::RemoveGroup(TCommandGroup& group) {
             ByName.erase(it);
     }
     Order.erase(&group);
+    ++Changes;
     auto it = std::find_if(GroupList.begin(), GroupList.end(),
                            [&group](const auto& g) { return g.get() == &group; });
     if (it == GroupList.end())
@@ -119,6 +122,7 @@ void TCommandRegistry::Clear() {
     }
     ByName.clear();
     Order.clear();
+    ++Changes;
 }
 
 std::vector<std::string> TCommandRegistry::CommandWords() const {

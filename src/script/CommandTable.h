@@ -135,6 +135,10 @@ public:
 
     std::span<const std::unique_ptr<TCommandGroup>> Groups() const { return GroupList; }
 
+    // Counts the changes that can alter what a word finds (registrations,
+    // hiding, removals), so that resolved words can tell they are stale.
+    uint64_t Generation() const { return Changes; }
+
 private:
     struct TCandidate {
         const TCommandGroup* Group;
@@ -146,6 +150,7 @@ private:
     std::unordered_map<const TCommandGroup*, uint64_t> Order; // creation number of each group
     std::unordered_map<std::string, std::vector<TCandidate>, TAnsiCaseHash, TAnsiCaseEqual> ByName;
     uint64_t NextOrder = 0;
+    uint64_t Changes = 0;
     TModuleUnloader Unloader;
 
     void Unload(TCommandGroup& group);

@@ -75,7 +75,9 @@ TScriptLine ClassifyLine(std::string_view line) {
     return out;
 }
 
-bool SplitParameters(std::string_view line, std::vector<std::string>& params) {
+namespace {
+
+template <typename TText> bool SplitInto(std::string_view line, std::vector<TText>& params) {
     params.clear();
     size_t open = std::string_view::npos;
     for (size_t i = 0; i < line.size() && params.size() < kMaxParams; ++i) {
@@ -89,6 +91,16 @@ bool SplitParameters(std::string_view line, std::vector<std::string>& params) {
         }
     }
     return open == std::string_view::npos;
+}
+
+} // namespace
+
+bool SplitParameters(std::string_view line, std::vector<std::string>& params) {
+    return SplitInto(line, params);
+}
+
+bool SplitParameters(std::string_view line, std::vector<std::string_view>& params) {
+    return SplitInto(line, params);
 }
 
 std::string CheckParameterCount(const TCommandRef& command, size_t count) {

@@ -48,6 +48,7 @@ TScriptLine ClassifyLine(std::string_view line);
 // The texts between pairs of double quotes, at most 10; false when a quote
 // is left open before the tenth parameter closed.
 bool SplitParameters(std::string_view line, std::vector<std::string>& params);
+bool SplitParameters(std::string_view line, std::vector<std::string_view>& params);
 
 // Empty when `count` parameters suit the command, else the message. Call
 // takes any number from 1 up; its function decides.

@@ -328,7 +328,7 @@ std::string TVarStore::ReadSystem(int index, double& moment) {
     case kQVMode:
         return PubFacts.Preview ? "D" : "R";
     case kSelf:
-        return h.SelfName();
+        return Self;
     case kSystemLanguage: {
         const TLanguage* l = SystemLocale();
         return l ? l->Name : "<unknown>";

@@ -15,7 +15,7 @@ public:
     // Every change of a variable: the upper-cased bracketed name ("[SCORE]")
     // and the new value; objects, menus and floating windows refresh.
     virtual void NotifyVariableChanged(const std::string& /*bracketedName*/,
-                                 const std::string& /*value*/) {}
+                                       const std::string& /*value*/) {}
     // A non-empty LastError while error display is on.
     virtual void ShowError(const std::string& /*text*/) {}
     // Preview runs report changes to the authoring tool's debugger link:
@@ -57,7 +57,6 @@ public:
     virtual std::string ClipboardText() { return {}; }
     virtual void SetClipboardText(const std::string& /*text*/) {}
 
-    virtual std::string SelfName() { return {}; }
     virtual std::string FocusedObject() { return {}; }
     // The page-number displays of the current page are refreshed.
     virtual void PageNumberOffsetChanged() {}

@@ -76,6 +76,8 @@ public:
     bool ShowErrors = true;
     // Set by the evaluator while it reports an error to the debugger link.
     bool SuppressErrorDisplay = false;
+    // The object whose event started the running action (system variable Self).
+    std::string Self;
 
     // Returns `text` with every reference replaced. `numeric`: an empty
     // lookup gives "0". `nameOnly`: an outermost reference gives the name.

@@ -1,0 +1,337 @@
+// The commands that steer a run: conditions, loops, jumps and subroutines.
+#include "script/ActionEval.h"
+#include "script/Numbers.h"
+#include "script/Vars.h"
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+
+constexpr int kIfId = 23;
+constexpr int kIfExId = 167;
+constexpr int kWhileId = 56;
+constexpr int kWhileExId = 155;
+constexpr int kExitWhileId = 169;
+constexpr int kLoopId = 123;
+constexpr int kExitLoopId = 168;
+constexpr int kGotoLineId = 22;
+constexpr int kGoSubId = 118;
+constexpr int kReturnId = 119;
+
+constexpr uint8_t kSkipThen = 1;
+constexpr uint8_t kSkipWhile = 3;
+constexpr uint8_t kSkipLoop = 4;
+
+// A number as the comparison accepts it: blanks around, a sign, digits with
+// one decimal point ("." or the separator), an exponent.
+bool ReadsAsNumber(std::string_view text, char sep) {
+    text = Trim(text);
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    size_t digits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if ((c == '.' || c == sep) && !point)
+            point = true;
+        else
+            break;
+    }
+    if (digits == 0)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        const size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        if (i == start)
+            return false;
+    }
+    return i == text.size();
+}
+
+enum TOperator : uint8_t { kOpNone, kOpEq, kOpNe, kOpLt, kOpGt, kOpLe, kOpGe };
+
+TOperator OperatorOf(std::string_view text) {
+    if (text == "=")
+        return kOpEq;
+    if (text == "<>")
+        return kOpNe;
+    if (text == "<")
+        return kOpLt;
+    if (text == ">")
+        return kOpGt;
+    if (text == "<=")
+        return kOpLe;
+    if (text == ">=")
+        return kOpGe;
+    return kOpNone;
+}
+
+struct TOperand {
+    std::string Text;
+    bool Literal = false;
+};
+
+// Compares two prepared operands. Without the literal mark an operand is
+// compared in upper case. Numbers compare as numbers when `numeric` allows.
+bool Compare(TOperand a, TOperator op, TOperand b, bool numericAllowed, char sep) {
+    if (!a.Literal)
+        a.Text = AnsiUpperCase(a.Text);
+    if (!b.Literal)
+        b.Text = AnsiUpperCase(b.Text);
+    int order;
+    if (numericAllowed && !a.Text.empty() && !b.Text.empty() && ReadsAsNumber(a.Text, sep) &&
+        ReadsAsNumber(b.Text, sep)) {
+        const long double x = LenientNumber(a.Text, sep);
+        const long double y = LenientNumber(b.Text, sep);
+        order = x < y ? -1 : (x > y ? 1 : 0);
+    } else {
+        // Byte by byte, as unsigned bytes.
+        const int c = a.Text.compare(b.Text);
+        order = c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    switch (op) {
+    case kOpEq:
+        return order == 0;
+    case kOpNe:
+        return order != 0;
+    case kOpLt:
+        return order < 0;
+    case kOpGt:
+        return order > 0;
+    case kOpLe:
+        return order <= 0;
+    case kOpGe:
+        return order >= 0;
+    case kOpNone:
+        break;
+    }
+    return false;
+}
+
+// If and While: operand, operator, operand, already prepared.
+void SimpleCondition(TActionEval& run, uint8_t skipWhenFalse) {
+    const std::string& opText = run.Param(2);
+    const TOperator op = OperatorOf(opText);
+    if (op == kOpNone) {
+        run.ReportActionError(kErrBadOperator, opText);
+        return;
+    }
+    const bool numeric = !run.Literal(1) && !run.Literal(3);
+    const bool result = Compare({run.Param(1), run.Literal(1)}, op, {run.Param(3), run.Literal(3)},
+                                numeric, run.Engine().DecimalSeparator);
+    if (!result)
+        run.SkipState() = skipWhenFalse;
+}
+
+// The expression of IfEx and WhileEx: comparisons joined by AND and OR,
+// applied strictly from left to right, with parenthesised groups.
+class TConditionParser {
+public:
+    TConditionParser(TActionEval& run, std::string_view expression) : Run(run) {
+        Tokenize(ReplaceAll(expression, "[#34]", "\""));
+    }
+
+    // False after an error has been reported.
+    bool Evaluate(bool& value) { return Group(value); }
+
+private:
+    enum class TKind : uint8_t { Word, Quoted, Open, Close, Operator };
+    struct TToken {
+        TKind Kind;
+        std::string Text;
+    };
+
+    static bool IsOperatorChar(char c) { return c == '<' || c == '=' || c == '>'; }
+    static bool IsBreak(char c) { return c == ' ' || c == '\r' || c == '\n'; }
+
+    void Tokenize(const std::string& text) {
+        size_t i = 0;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (IsBreak(c)) {
+                ++i;
+            } else if (c == '"') {
+                const size_t close = text.find('"', i + 1);
+                const size_t end = close == std::string::npos ? text.size() : close;
+                std::string quoted;
+                for (size_t k = i + 1; k < end; ++k)
+                    if (text[k] != '\r' && text[k] != '\n')
+                        quoted += text[k];
+                Tokens.push_back({TKind::Quoted, std::move(quoted)});
+                i = close == std::string::npos ? end : close + 1;
+            } else if (c == '(') {
+                Tokens.push_back({TKind::Open, "("});
+                ++i;
+            } else if (c == ')') {
+                Tokens.push_back({TKind::Close, ")"});
+                ++i;
+            } else {
+                const bool op = IsOperatorChar(c);
+                size_t j = i;
+                while (j < text.size()) {
+                    const char d = text[j];
+                    if (op ? !IsOperatorChar(d)
+                           : (IsBreak(d) || IsOperatorChar(d) || d == '"' || d == '(' || d == ')'))
+                        break;
+                    ++j;
+                }
+                Tokens.push_back({op ? TKind::Operator : TKind::Word, text.substr(i, j - i)});
+                i = j;
+            }
+        }
+    }
+
+    bool Group(bool& value) {
+        if (!Comparison(value))
+            return false;
+        while (Pos < Tokens.size()) {
+            const TToken& t = Tokens[Pos++];
+            if (t.Kind == TKind::Close)
+                return true;
+            const bool isAnd = SameTextLocale(t.Text, "AND");
+            if (!isAnd && !SameTextLocale(t.Text, "OR")) {
+                Run.ReportActionError(kErrBadOperator, t.Text);
+                return false;
+            }
+            bool next = false;
+            if (!Comparison(next))
+                return false;
+            value = isAnd ? (value && next) : (value || next);
+        }
+        return true;
+    }
+
+    bool Operand(TOperand& out) {
+        if (Pos >= Tokens.size() ||
+            (Tokens[Pos].Kind != TKind::Word && Tokens[Pos].Kind != TKind::Quoted)) {
+            Run.ReportActionError(kErrInvalidExpression);
+            return false;
+        }
+        TActionEngine& engine = Run.Engine();
+        TPreparedParameter p = PrepareParameter(Tokens[Pos++].Text, kParamMixed, true, Run.Vars(),
+                                                engine.Store(), engine.DecimalSeparator);
+        out.Text = std::move(p.Text);
+        out.Literal = p.Literal;
+        return true;
+    }
+
+    bool Comparison(bool& value) {
+        if (Pos < Tokens.size() && Tokens[Pos].Kind == TKind::Open) {
+            ++Pos;
+            return Group(value);
+        }
+        TOperand a, b;
+        if (!Operand(a))
+            return false;
+        const bool opShaped =
+            Pos < Tokens.size() && !Tokens[Pos].Text.empty() &&
+            std::all_of(Tokens[Pos].Text.begin(), Tokens[Pos].Text.end(), IsOperatorChar) &&
+            Tokens[Pos].Kind != TKind::Open && Tokens[Pos].Kind != TKind::Close;
+        if (!opShaped) {
+            Run.ReportActionError(kErrMissingOperator);
+            return false;
+        }
+        const TOperator op = OperatorOf(Tokens[Pos].Text);
+        if (op == kOpNone) {
+            Run.ReportActionError(kErrBadOperator, Tokens[Pos].Text);
+            return false;
+        }
+        ++Pos;
+        if (!Operand(b))
+            return false;
+        value = Compare(std::move(a), op, std::move(b), true, Run.Engine().DecimalSeparator);
+        return true;
+    }
+
+    TActionEval& Run;
+    std::vector<TToken> Tokens;
+    size_t Pos = 0;
+};
+
+void ExpressionCondition(TActionEval& run, uint8_t skipWhenFalse) {
+    TConditionParser parser(run, run.RawParam(1));
+    bool value = false;
+    if (parser.Evaluate(value) && !value)
+        run.SkipState() = skipWhenFalse;
+}
+
+int32_t IntegerOf(std::string_view text) {
+    int32_t v = 0;
+    return ParseInt32(text, v) ? v : 0;
+}
+
+void Loop(TActionEval& run) {
+    const std::string& variable = run.Param(3);
+    TVarStore& vars = run.Vars();
+    if (!run.TakeLoopContinuation()) {
+        if (variable.empty()) {
+            run.ReportActionError(kErrLoopVariable);
+            return;
+        }
+        vars.SetVariable(variable, std::to_string(IntegerOf(run.Param(1))));
+        return;
+    }
+    const int32_t from = IntegerOf(run.Param(1));
+    const int32_t to = IntegerOf(run.Param(2));
+    const int32_t value = IntegerOf(vars.GetVariable(variable));
+    if (from < to && value < to)
+        vars.SetVariable(variable, std::to_string(value + 1));
+    else if (from >= to && value > to)
+        vars.SetVariable(variable, std::to_string(value - 1));
+    else
+        run.SkipState() = kSkipLoop;
+}
+
+void ExitBlock(TActionEval& run, bool loop) {
+    if (run.EnclosingOpener(loop) == 0) {
+        run.ReportActionError(kErrExitOutsideLoop);
+        return;
+    }
+    run.SkipState() = loop ? kSkipLoop : kSkipWhile;
+}
+
+void GotoLine(TActionEval& run) {
+    const std::string& target = run.Param(1);
+    int32_t n = 0;
+    if (ParseInt32(target, n)) {
+        // Past the last line the run ends.
+        const int64_t line = std::min<int64_t>(std::max(n, 1), int64_t{run.LineCount()} + 1);
+        run.SetCurrentLine(static_cast<int>(line) - 1);
+        return;
+    }
+    const int label = run.FindLabel(target);
+    if (label == 0) {
+        run.ReportActionError(kErrNoSuchLabel);
+        return;
+    }
+    run.SetCurrentLine(label - 1);
+}
+
+} // namespace
+
+void RegisterFlowCommands(TActionEngine& engine) {
+    engine.SetHandler(kIfId, [](TActionEval& run) { SimpleCondition(run, kSkipThen); });
+    engine.SetHandler(kWhileId, [](TActionEval& run) { SimpleCondition(run, kSkipWhile); });
+    engine.SetHandler(kIfExId, [](TActionEval& run) { ExpressionCondition(run, kSkipThen); });
+    engine.SetHandler(kWhileExId, [](TActionEval& run) { ExpressionCondition(run, kSkipWhile); });
+    engine.SetHandler(kLoopId, Loop);
+    engine.SetHandler(kExitWhileId, [](TActionEval& run) { ExitBlock(run, false); });
+    engine.SetHandler(kExitLoopId, [](TActionEval& run) { ExitBlock(run, true); });
+    engine.SetHandler(kGotoLineId, GotoLine);
+    engine.SetHandler(kGoSubId, [](TActionEval& run) {
+        if (!run.Engine().RunSubroutine(run.Param(1), run.Flags()))
+            run.ReportActionError(kErrNoSuchSubroutine);
+    });
+    engine.SetHandler(kReturnId, [](TActionEval& run) { run.SetReturn(); });
+}
+
+} // namespace qv

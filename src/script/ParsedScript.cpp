@@ -1,0 +1,123 @@
+#include "script/ParsedScript.h"
+
+namespace qv {
+
+namespace {
+
+// Built-in identifiers the evaluator looks at.
+constexpr int kIfId = 23;
+constexpr int kIfExId = 167;
+constexpr int kWhileId = 56;
+constexpr int kWhileExId = 155;
+constexpr int kLoopId = 123;
+constexpr int kMathId = 26;
+constexpr int kSetVarId = 46;
+constexpr int kDefineVarId = 142;
+
+// The words the upward search for a block's opener counts.
+enum TSearchWord : uint8_t { kNotCounted, kWhileOpener, kWhileCloser, kLoopOpener, kLoopCloser };
+
+TSearchWord SearchWordOf(std::string_view upper) {
+    if (upper == "WHILE" || upper == "WHILEEX")
+        return kWhileOpener;
+    if (upper == "ENDWHILE" || upper == "ENDWHILEEX")
+        return kWhileCloser;
+    if (upper == "LOOP")
+        return kLoopOpener;
+    if (upper == "ENDLOOP")
+        return kLoopCloser;
+    return kNotCounted;
+}
+
+// The upward search from a line counts closers and takes the first opener
+// that no closer below it claimed; walking down with a stack per kind gives
+// every line's answer in one pass (a closer with nothing to claim changes
+// nothing, as the upward counter would have it run past line 1).
+void FindOpeners(TParsedScript& script) {
+    std::vector<int> whiles, loops;
+    for (size_t i = 0; i < script.Lines.size(); ++i) {
+        TParsedLine& line = script.Lines[i];
+        line.WhileAbove = whiles.empty() ? 0 : whiles.back();
+        line.LoopAbove = loops.empty() ? 0 : loops.back();
+        const int number = static_cast<int>(i) + 1;
+        switch (SearchWordOf(line.UpperWord)) {
+        case kWhileOpener:
+            whiles.push_back(number);
+            break;
+        case kWhileCloser:
+            if (!whiles.empty())
+                whiles.pop_back();
+            break;
+        case kLoopOpener:
+            loops.push_back(number);
+            break;
+        case kLoopCloser:
+            if (!loops.empty())
+                loops.pop_back();
+            break;
+        case kNotCounted:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+int TParsedScript::FindLabel(std::string_view label) const {
+    std::string key;
+    if (label.empty() || label[0] != ':') {
+        key.reserve(label.size() + 1);
+        key += ':';
+        key += label;
+        label = key;
+    }
+    auto it = Labels.find(label);
+    return it == Labels.end() ? 0 : it->second;
+}
+
+void ResolveCommand(TParsedLine& line, const TCommandRegistry& registry) {
+    line.Command = registry.FindCommand(line.UpperWord);
+    line.Flow = kFlowNone;
+    line.SelfPrepared = false;
+    line.Navigation = false;
+    if (!line.Command || line.Command.Group->Type != kGroupBuiltIn)
+        return;
+    const int id = line.Command.Record->Id;
+    if (id == kIfId || id == kIfExId)
+        line.Flow = kFlowIf;
+    else if (id == kWhileId || id == kWhileExId)
+        line.Flow = kFlowWhile;
+    else if (id == kLoopId)
+        line.Flow = kFlowLoop;
+    line.SelfPrepared = id == kMathId || id == kSetVarId || id == kCallCommandId ||
+                        id == kDefineVarId || id == kIfExId || id == kWhileExId;
+    const TBuiltInCommand* builtIn = FindBuiltInCommand(id);
+    line.Navigation = builtIn && builtIn->Area == TCommandArea::Pages;
+}
+
+std::shared_ptr<TParsedScript> ParseScript(std::string_view text,
+                                           const TCommandRegistry& registry) {
+    auto script = std::make_shared<TParsedScript>();
+    script->Text = std::string(text);
+    script->RawLines = SplitScriptLines(script->Text);
+    script->RegistryGeneration = registry.Generation();
+    script->Lines.resize(script->RawLines.size());
+    for (size_t i = 0; i < script->RawLines.size(); ++i) {
+        const std::string_view raw = script->RawLines[i];
+        TParsedLine& line = script->Lines[i];
+        const TScriptLine syntax = ClassifyLine(raw);
+        line.Kind = syntax.Kind;
+        line.Keyword = syntax.Keyword;
+        line.UpperWord = AnsiUpperCase(syntax.Word);
+        if (!raw.empty() && raw[0] == ':')
+            script->Labels.try_emplace(TrimRight(raw), static_cast<int>(i) + 1);
+        if (line.Kind != TLineKind::Command)
+            continue;
+        ResolveCommand(line, registry);
+        line.QuoteError = !SplitParameters(syntax.Text, line.Params);
+    }
+    FindOpeners(*script);
+    return script;
+}
+
+} // namespace qv

@@ -1,0 +1,70 @@
+// A script text read once: its lines classified, command words resolved,
+// parameters split as written, labels indexed and loop partners found.
+//
+// Why caching is safe: everything here is a function of the text alone,
+// except the resolved commands, which also depend on the registry; the
+// registry's generation is kept, and a stale entry is read again (runs that
+// are already going look their words up afresh). What depends on the moment
+// of execution (substitution, expression evaluation, file mapping, the
+// parameter count check against the record) is not cached, and a syntax
+// error found while reading is only stored on its line and reported when
+// that line is reached, as if the line were read then.
+#pragma once
+
+#include "common/TextUtils.h"
+#include "script/CommandTable.h"
+#include "script/ScriptSyntax.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace qv {
+
+// Built-in commands the evaluator itself treats specially.
+enum TFlowTag : uint8_t {
+    kFlowNone,
+    kFlowIf,    // If and IfEx: counted while skipping a then- or else-part
+    kFlowWhile, // While and WhileEx: counted while skipping a While body
+    kFlowLoop,  // Loop: counted while skipping a Loop body
+};
+
+struct TParsedLine {
+    TLineKind Kind = TLineKind::Empty;
+    TBlockKeyword Keyword = kKeywordNone;
+    std::string UpperWord;
+    TCommandRef Command; // null for an unknown word
+    TFlowTag Flow = kFlowNone;
+    bool SelfPrepared = false;            // the handler prepares its own parameters
+    bool Navigation = false;              // a page navigation command
+    bool QuoteError = false;              // a quote left open
+    std::vector<std::string_view> Params; // as written, between the quotes
+    // The While/WhileEx and the Loop line that the upward search from the
+    // line above finds (0 when there is none): the partner of an EndWhile or
+    // EndLoop on this line, the block an ExitWhile or ExitLoop leaves.
+    int WhileAbove = 0;
+    int LoopAbove = 0;
+};
+
+struct TParsedScript {
+    std::string Text;
+    std::vector<std::string_view> RawLines; // as written
+    std::vector<TParsedLine> Lines;         // Lines[0] is line 1
+    uint64_t RegistryGeneration = 0;
+    // Right-trimmed lines that begin with ":", first occurrence, any case.
+    std::unordered_map<std::string_view, int, TAnsiCaseHash, TAnsiCaseEqual> Labels;
+
+    // The line of a label (":" is put in front when missing); 0 for none.
+    int FindLabel(std::string_view label) const;
+};
+
+// Reads `text` (copied into the result) against the registry.
+std::shared_ptr<TParsedScript> ParseScript(std::string_view text, const TCommandRegistry& registry);
+
+// Looks the line's word up in the registry as it is now and sets the
+// command and the tags that follow from it.
+void ResolveCommand(TParsedLine& line, const TCommandRegistry& registry);
+
+} // namespace qv

@@ -1,0 +1,1 @@
+# Tests of the text, variable, number and date commands (included from tests/CMakeLists.txt).
