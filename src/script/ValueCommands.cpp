@@ -1,9 +1,288 @@
-// The commands that work on texts, variables, numbers and dates, and the few
-// that steer the evaluator itself or read system information.
+// The commands that work on variables, numbers and dates, and the few that
+// steer the evaluator itself or read system information. The text commands
+// live in TextCommands.cpp.
+#include "common/CodePage.h"
+#include "common/TextUtils.h"
 #include "script/ActionEval.h"
+#include "script/DateTime.h"
+#include "script/MathEval.h"
+#include "script/Numbers.h"
+#include "script/TextCommands.h"
+#include "script/Vars.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace qv {
 
-void RegisterValueCommands(TActionEngine& /*engine*/) {}
+class TEmbeddedStore;
+
+namespace {
+
+constexpr int kDelayId = 4;
+constexpr int kMathId = 26;
+constexpr int kRandomId = 42;
+constexpr int kSetVarId = 46;
+constexpr int kSystemInfoId = 54;
+constexpr int kSaveVariablesId = 73;
+constexpr int kLoadVariablesId = 74;
+constexpr int kClearVariablesId = 75;
+constexpr int kDeleteArrayId = 121;
+constexpr int kSuspendId = 134;
+constexpr int kDefineVarId = 142;
+constexpr int kShowErrorsId = 166;
+constexpr int kDateToNumId = 185;
+constexpr int kNumToDateId = 186;
+constexpr int kDebugBreakPointId = 188;
+constexpr int kGetArrayInfoId = 194;
+
+// A number parameter as a 32-bit integer; 0 when it is not one.
+int32_t IntOf(std::string_view text) {
+    int32_t value = 0;
+    return ParseInt32(text, value) ? value : 0;
+}
+
+void Store(TActionEval& run, int index, std::string_view value) {
+    run.Vars().SetVariable(run.Param(index), value);
+}
+
+// On/off parameters read only the text before the first "+", so that
+// options can follow ("False+NoBuffer").
+bool SwitchedOn(std::string_view text) {
+    return IsTrueWord(text.substr(0, text.find('+')));
+}
+
+// Strings and dates keep what is written; every other variable takes the
+// value of an expression.
+bool EvaluatesFor(uint8_t type) {
+    return type != kVarString && type != kVarDate;
+}
+
+void SetVar(TActionEval& run) {
+    const std::string name = run.PrepareParam(1, kParamVariable, false);
+    const uint8_t type = run.Vars().GetVariableType(name);
+    run.Vars().SetVariable(name, run.PrepareParam(2, kParamMixed, EvaluatesFor(type)));
+}
+
+bool IsTypeName(std::string_view name) {
+    for (const char* type :
+         {"Undefined", "String", "Integer", "Currency", "Decimal", "Boolean", "Date"})
+        if (SameTextLocale(name, type))
+            return true;
+    return false;
+}
+
+// DefineVar: defines, then assigns the initial value unless the definition
+// failed or changed nothing on a variable that already has its type.
+void DefineVar(TActionEval& run) {
+    TVarStore& vars = run.Vars();
+    const std::string name = run.PrepareParam(1, kParamVariable, true);
+    const std::string type(Trim(run.PrepareParam(2, kParamText, true)));
+    const std::string format(Trim(run.PrepareParam(3, kParamText, true)));
+    const bool local = SameTextLocale(Trim(run.PrepareParam(4, kParamText, true)), "Local");
+    const bool changed = vars.DefineVariable(name, type, format, local);
+    if (!IsTypeName(type))
+        return; // reported through LastError
+    if (!changed) {
+        if (vars.GetVariableType(name) != kVarUndefined)
+            return;
+        const std::string resolved = vars.ResolveName(name);
+        if (SystemIndex(resolved) >= 0 || SameTextLocale(resolved, "LastError"))
+            return; // refused and reported
+    }
+    if (run.RawParam(5).empty())
+        return;
+    const uint8_t current = vars.GetVariableType(name);
+    vars.SetVariable(name, run.PrepareParam(5, kParamMixed, EvaluatesFor(current)));
+}
+
+// DeleteArray: empties every element from the lowest index up to the last
+// one asked for. Only indexes that exist are visited, so a sparse array with
+// indexes far apart costs its element count, not the distance between them.
+void DeleteArray(TActionEval& run) {
+    TVarStore& vars = run.Vars();
+    const std::string& prefix = run.Param(1);
+    const TVarStore::TArrayBounds bounds = vars.GetArrayBounds(prefix);
+    if (bounds.Count == 0)
+        return;
+    int64_t last = bounds.High;
+    int32_t asked = 0;
+    if (!SameTextLocale(run.Param(2), "All") && ParseInt32(run.Param(2), asked))
+        last = asked;
+    std::vector<int32_t> indexes;
+    for (TVarStringList* list : {vars.Locals(), &vars.Globals()}) {
+        if (!list)
+            continue;
+        for (const auto& e : list->Entries()) {
+            const std::string_view name = e.Name;
+            int32_t index = 0;
+            if (name.size() > prefix.size() &&
+                SameTextLocale(name.substr(0, prefix.size()), prefix) &&
+                ParseInt32(name.substr(prefix.size()), index) && index <= last)
+                indexes.push_back(index);
+        }
+    }
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    for (int32_t index : indexes)
+        vars.SetVariable(prefix + std::to_string(index), "");
+}
+
+void GetArrayInfo(TActionEval& run) {
+    const TVarStore::TArrayBounds bounds = run.Vars().GetArrayBounds(run.Param(1));
+    if (bounds.Count > 0) {
+        Store(run, 2, std::to_string(bounds.Low));
+        Store(run, 3, std::to_string(bounds.High));
+    }
+    Store(run, 4, std::to_string(bounds.Count));
+}
+
+// Math: a syntax error stops the run only when the expression as written
+// names no variable; with a reference the script cannot know what it will
+// compute, so the failure stays silent and only "Error" is stored.
+void Math(TActionEval& run) {
+    run.Vars().SetLastErrorText("");
+    const bool hasReference = run.RawParam(1).find('[') != std::string_view::npos;
+    const std::string expression = run.PrepareParam(1, kParamNumber, false);
+    const int decimals = IntOf(run.PrepareParam(2, kParamNumber, true));
+    const std::string name = run.PrepareParam(3, kParamVariable, false);
+    const TExpressionResult result =
+        EvaluateExpression(expression, decimals, run.Engine().DecimalSeparator);
+    run.Vars().SetVariable(name, result.Text);
+    if (result.SyntaxError && !hasReference)
+        run.ReportActionError(kErrMathSyntax);
+}
+
+// Random: from 0 to max, both included; a negative max gives 0.
+void Random(TActionEval& run) {
+    const int32_t max = IntOf(run.Param(1));
+    int64_t value = 0;
+    if (max > 0)
+        value = std::uniform_int_distribution<int64_t>(0, max)(run.Engine().RandomGenerator);
+    Store(run, 2, std::to_string(value));
+}
+
+void DateToNum(TActionEval& run) {
+    double date = 0;
+    if (!ParseDateText(run.Param(1), run.Param(2), date)) {
+        Store(run, 3, "Error");
+        return;
+    }
+    Store(run, 3, std::to_string(static_cast<long long>(std::trunc(date))));
+}
+
+void NumToDate(TActionEval& run) {
+    Store(run, 3, FormatDateValue(run.Param(2), IntOf(run.Param(1))));
+}
+
+// Delay: a positive value lets the application work until the time is up; a
+// negative one freezes it, sleeping in 1 ms steps. Both end early when the
+// publication closes, restarts or the application ends.
+void Delay(TActionEval& run) {
+    using namespace std::chrono;
+    const int32_t ms = IntOf(run.Param(1));
+    if (ms == 0)
+        return;
+    TActionEngine& engine = run.Engine();
+    auto interrupted = [&] {
+        return engine.Aborted() || engine.Generation() != run.Generation() ||
+               engine.Host().Terminating();
+    };
+    const auto deadline = steady_clock::now() + milliseconds(std::abs(int64_t{ms}));
+    if (ms < 0) {
+        while (steady_clock::now() < deadline && !interrupted())
+            std::this_thread::sleep_for(milliseconds(1));
+        return;
+    }
+    while (!interrupted()) {
+        const auto left = ceil<milliseconds>(deadline - steady_clock::now()).count();
+        if (left <= 0)
+            return;
+        engine.Host().ProcessEventsFor(static_cast<int>(left), engine.SuspensionCount() > 0);
+    }
+}
+
+// Suspend: a true word suspends; anything else resumes, and the last resume
+// drops the clicks and keys made meanwhile unless "NOBUFFER" keeps them.
+void Suspend(TActionEval& run) {
+    const std::string& state = run.Param(1);
+    if (SwitchedOn(state)) {
+        run.Suspend();
+        return;
+    }
+    run.Resume();
+    if (run.Engine().SuspensionCount() == 0 && !HasOption(state, "NOBUFFER"))
+        run.Engine().Host().DiscardPendingInput();
+}
+
+// DebugBreakPoint acts in preview runs only. Without a debugger link an
+// alert box should show the text; that box belongs to the dialogs, which do
+// not exist yet, so the breakpoint passes silently there.
+void DebugBreakPoint(TActionEval& run) {
+    if (!run.Vars().Facts().Preview)
+        return;
+    run.BreakPoint(run.Param(1));
+}
+
+// SystemInfo: "%NAME%" reads the process environment (UTF-8 on this
+// platform, 8-bit in scripts); a name without "%" reads a variable.
+void SystemInfo(TActionEval& run) {
+    const std::string& name = run.Param(1);
+    if (name.find('%') == std::string::npos) {
+        Store(run, 2, run.Vars().GetVariable(name));
+        return;
+    }
+    std::string bare = name;
+    std::erase(bare, '%');
+    const char* value = std::getenv(Cp1252ToUtf8(bare).c_str());
+    std::string text = value ? value : "";
+    if (IsValidUtf8(text))
+        text = Utf8ToCp1252(text);
+    Store(run, 2, text);
+}
+
+void ClearVariables(TActionEval& run) {
+    std::string names = run.Param(1);
+    std::replace(names.begin(), names.end(), ',', '|');
+    run.Vars().ClearVariables(names);
+}
+
+} // namespace
+
+void RegisterValueCommands(TActionEngine& engine) {
+    RegisterTextCommands(engine);
+
+    engine.SetHandler(kSetVarId, SetVar);
+    engine.SetHandler(kDefineVarId, DefineVar);
+    engine.SetHandler(kSaveVariablesId,
+                      [](TActionEval& run) { run.Vars().SaveVariables(run.Param(1)); });
+    engine.SetHandler(kLoadVariablesId, [](TActionEval& run) {
+        // Loading only reads the store; the store API is not const-correct yet.
+        auto* store = const_cast<TEmbeddedStore*>(run.Engine().Store());
+        run.Vars().LoadVariables(run.Param(1), store);
+    });
+    engine.SetHandler(kClearVariablesId, ClearVariables);
+    engine.SetHandler(kDeleteArrayId, DeleteArray);
+    engine.SetHandler(kGetArrayInfoId, GetArrayInfo);
+
+    engine.SetHandler(kMathId, Math);
+    engine.SetHandler(kRandomId, Random);
+    engine.SetHandler(kDateToNumId, DateToNum);
+    engine.SetHandler(kNumToDateId, NumToDate);
+
+    engine.SetHandler(kDelayId, Delay);
+    engine.SetHandler(kSuspendId, Suspend);
+    engine.SetHandler(kShowErrorsId,
+                      [](TActionEval& run) { run.Vars().ShowErrors = SwitchedOn(run.Param(1)); });
+    engine.SetHandler(kDebugBreakPointId, DebugBreakPoint);
+    engine.SetHandler(kSystemInfoId, SystemInfo);
+}
 
 } // namespace qv

@@ -29,6 +29,12 @@ public:
     int WaitedMs = 0;
     // Called at every yield (with the count so far), before posted actions run.
     std::function<void(int)> OnYield;
+    // What Terminating() answers.
+    bool Terminate = false;
+    int ProcessCalls = 0;
+    // Called at every ProcessEventsFor (with its wait and whether the run is
+    // suspended), before posted actions run.
+    std::function<void(int, bool)> OnProcessEvents;
 
     void RestartInactivityTimer() override {}
     void YieldBetweenLines(bool suspended) override {
@@ -53,9 +59,13 @@ public:
     }
     void ProcessEventsFor(int milliseconds, bool suspended) override {
         WaitedMs += milliseconds;
+        ++ProcessCalls;
+        if (OnProcessEvents)
+            OnProcessEvents(milliseconds, suspended);
         if (!suspended)
             RunPosted();
     }
+    bool Terminating() override { return Terminate; }
     void DiscardPendingInput() override {
         InputDiscarded = true;
         Posted.clear();
