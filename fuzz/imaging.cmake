@@ -1,5 +1,5 @@
 # Fuzz targets of the picture decoders (included from CMakeLists.txt).
-foreach(target bmp png jpeg tiff gif pcx ico)
+foreach(target bmp png jpeg tiff gif pcx ico metafile)
     qv_add_fuzzer(${target} qvimaging)
 endforeach()
 

@@ -360,3 +360,55 @@ TBmpResult DecodeBmp(std::string_view bytes) {
 }
 
 } // namespace qv
+
+namespace qv {
+
+size_t PackedDibPixelOffset(std::string_view dib) {
+    const TReader r{dib};
+    if (!r.Has(0, 4))
+        return 0;
+    const uint32_t size = r.U32(0);
+    if (size == kCoreHeaderSize) {
+        if (!r.Has(0, kCoreHeaderSize))
+            return 0;
+        const uint32_t bpp = r.U16(10);
+        return kCoreHeaderSize + (bpp <= 8 ? size_t{3} << bpp : 0);
+    }
+    if (size < kInfoHeaderSize || !r.Has(0, kInfoHeaderSize))
+        return 0;
+    const uint32_t bpp = r.U16(14);
+    const uint32_t compression = r.U32(16);
+    // Deeper pictures may still carry a colour table, as a hint for displays.
+    const uint64_t used = r.U32(32);
+    const uint64_t most = bpp <= 8 ? uint64_t{1} << bpp : used;
+    const uint64_t palette = used == 0 || used > most ? most : used;
+    uint64_t offset = size + palette * 4;
+    if (size == kInfoHeaderSize && (compression == kBitFields || compression == kAlphaBitFields))
+        offset += compression == kBitFields ? 12 : 16;
+    return offset > dib.size() ? 0 : static_cast<size_t>(offset);
+}
+
+TDecodeResult DecodePackedDib(std::string_view dib, int32_t height) {
+    const size_t offset = PackedDibPixelOffset(dib);
+    if (offset == 0) {
+        TDecodeResult bad;
+        bad.Error = "bad bitmap header";
+        return bad;
+    }
+    // A file header in front lets the BMP decoder read it as it stands.
+    std::string file(kFileHeaderSize, '\0');
+    file[0] = 'B';
+    file[1] = 'M';
+    file += dib;
+    auto put32 = [&file](size_t at, uint32_t v) {
+        for (size_t k = 0; k < 4; ++k)
+            file[at + k] = static_cast<char>(v >> (8 * k) & 0xFF);
+    };
+    put32(2, static_cast<uint32_t>(std::min<size_t>(file.size(), UINT32_MAX)));
+    put32(10, static_cast<uint32_t>(kFileHeaderSize + offset));
+    if (height > 0 && TReader{dib}.U32(0) >= kInfoHeaderSize)
+        put32(kFileHeaderSize + 8, static_cast<uint32_t>(height));
+    return DecodeBmp(file);
+}
+
+} // namespace qv

@@ -19,3 +19,16 @@ using TBmpResult = TDecodeResult;
 TBmpResult DecodeBmp(std::string_view bytes);
 
 } // namespace qv
+
+namespace qv {
+
+// Where the pixels of a packed DIB (a BMP without its file header, as icons
+// and metafiles hold them) start: past the header, the bit masks of a 40-byte
+// header with bit fields, and the palette. 0 when the header is unreadable.
+size_t PackedDibPixelOffset(std::string_view dib);
+
+// Decodes a packed DIB. A positive `height` replaces the header's (an icon's
+// header counts its mask rows too).
+TDecodeResult DecodePackedDib(std::string_view dib, int32_t height = 0);
+
+} // namespace qv

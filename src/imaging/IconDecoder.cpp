@@ -23,10 +23,6 @@ uint32_t Le16(std::string_view b, size_t i) {
 uint32_t Le32(std::string_view b, size_t i) {
     return Le16(b, i) | Le16(b, i + 2) << 16;
 }
-void PutLe32(std::string& s, size_t i, uint32_t v) {
-    for (int k = 0; k < 4; ++k)
-        s[i + static_cast<size_t>(k)] = static_cast<char>(v >> (8 * k) & 0xFF);
-}
 
 // The entry with the largest picture, the deepest among equals; -1 for none.
 int64_t PickEntry(std::string_view b) {
@@ -61,44 +57,28 @@ TQVBitmap OpaqueAlpha(int32_t width, int32_t height) {
 std::string DecodeDib(std::string_view dib, TDecodedPicture& out) {
     if (dib.size() < 40)
         return "truncated icon header";
-    const uint32_t headerSize = Le32(dib, 0);
     const auto width = static_cast<int32_t>(Le32(dib, 4));
     const auto fullHeight = static_cast<int32_t>(Le32(dib, 8));
     const uint32_t bpp = Le16(dib, 14);
     const uint32_t compression = Le32(dib, 16);
-    const uint32_t coloursUsed = Le32(dib, 32);
-    if (headerSize < 40 || headerSize > dib.size() || width <= 0 || fullHeight < 2 ||
-        coloursUsed > 256)
+    if (Le32(dib, 0) < 40 || width <= 0 || fullHeight < 2)
         return "bad icon header";
     const int32_t height = fullHeight / 2;
     if (int64_t{width} * height > kMaxPicturePixels)
         return "picture too large";
-    uint64_t paletteBytes = uint64_t{coloursUsed ? coloursUsed : bpp <= 8 ? 1u << bpp : 0u} * 4;
-    if (compression == 3 && headerSize == 40)
-        paletteBytes += 12;
-    const uint64_t xorStart = headerSize + paletteBytes;
-    const uint64_t xorStride = (uint64_t{static_cast<uint32_t>(width)} * bpp + 31) / 32 * 4;
-    const uint64_t andStart = xorStart + xorStride * static_cast<uint64_t>(height);
-    const uint64_t andStride = (uint64_t{static_cast<uint32_t>(width)} + 31) / 32 * 4;
-
-    // A file header in front lets the BMP decoder read the colour part.
-    std::string file(14, '\0');
-    file[0] = 'B';
-    file[1] = 'M';
-    file += dib;
-    PutLe32(file, 2, static_cast<uint32_t>(file.size()));
-    PutLe32(file, 10, static_cast<uint32_t>(14 + xorStart));
-    PutLe32(file, 14 + 8, static_cast<uint32_t>(height));
-    TDecodeResult colour = DecodeBmp(file);
+    TDecodeResult colour = DecodePackedDib(dib, height);
     if (!colour.Ok())
         return colour.Error;
     out.Bitmap = std::move(colour.Picture.Bitmap);
     if (out.Bitmap.Width() != width || out.Bitmap.Height() != height)
         return "unexpected icon size";
 
+    const uint64_t xorStart = PackedDibPixelOffset(dib);
+    const uint64_t xorStride = (uint64_t{static_cast<uint32_t>(width)} * bpp + 31) / 32 * 4;
+    const uint64_t andStart = xorStart + xorStride * static_cast<uint64_t>(height);
+    const uint64_t andStride = (uint64_t{static_cast<uint32_t>(width)} + 31) / 32 * 4;
     TQVBitmap alpha = OpaqueAlpha(width, height);
-    const bool fromPixels = bpp == 32 && compression == 0 &&
-                            xorStart + xorStride * static_cast<uint64_t>(height) <= dib.size();
+    const bool fromPixels = bpp == 32 && compression == 0 && andStart <= dib.size();
     const bool fromMask =
         !fromPixels && andStart + andStride * static_cast<uint64_t>(height) <= dib.size();
     // Rows are stored bottom-up. Without a mask the icon is opaque.

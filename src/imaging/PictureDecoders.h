@@ -36,3 +36,10 @@ TDecodeResult DecodePcx(std::string_view bytes);
 TDecodeResult DecodeIcon(std::string_view bytes);
 
 } // namespace qv
+
+namespace qv {
+
+// The size of the first TIFF directory's picture, read without decoding it.
+bool ProbeTiffSize(std::string_view bytes, int32_t& width, int32_t& height);
+
+} // namespace qv

@@ -138,6 +138,19 @@ std::string Decode(std::string_view bytes, TDecodedPicture& out) {
 
 } // namespace
 
+bool ProbeTiffSize(std::string_view bytes, int32_t& width, int32_t& height) {
+    TTiffFile file(bytes);
+    uint32_t w = 0;
+    uint32_t h = 0;
+    if (!file.Tiff || !TIFFGetField(file.Tiff, TIFFTAG_IMAGEWIDTH, &w) ||
+        !TIFFGetField(file.Tiff, TIFFTAG_IMAGELENGTH, &h) || w == 0 || h == 0 || w > INT32_MAX ||
+        h > INT32_MAX)
+        return false;
+    width = static_cast<int32_t>(w);
+    height = static_cast<int32_t>(h);
+    return true;
+}
+
 TDecodeResult DecodeTiff(std::string_view bytes) {
     TDecodeResult result;
     result.Error = Decode(bytes, result.Picture);

@@ -386,3 +386,209 @@ std::string EncodeIconPng(const TImage& image) {
 }
 
 } // namespace qv::fixtures
+
+namespace qv::fixtures {
+
+void TWmfWriter::Record(uint16_t function, const std::vector<int32_t>& words) {
+    Record(function, words, {});
+}
+
+void TWmfWriter::Record(uint16_t function, const std::vector<int32_t>& words,
+                        const std::string& dib) {
+    const uint32_t size = static_cast<uint32_t>(3 + words.size() + (dib.size() + 1) / 2);
+    Le32(Records, size);
+    Le16(Records, function);
+    for (int32_t w : words)
+        Le16(Records, static_cast<uint32_t>(w) & 0xFFFF);
+    Records += dib;
+    if (dib.size() % 2)
+        Records += '\0';
+    Largest = std::max(Largest, size);
+}
+
+std::string TWmfWriter::Build(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                              uint16_t inch, uint16_t objects) const {
+    std::string s;
+    Le32(s, 0x9AC6CDD7);
+    Le16(s, 0);
+    for (int16_t v : {left, top, right, bottom})
+        Le16(s, static_cast<uint16_t>(v));
+    Le16(s, inch);
+    Le32(s, 0);
+    uint16_t checksum = 0;
+    for (size_t i = 0; i < 20; i += 2)
+        checksum ^= static_cast<uint16_t>(uint8_t(s[i]) | uint8_t(s[i + 1]) << 8);
+    Le16(s, checksum);
+    const std::string end = std::string("\x03\x00\x00\x00\x00\x00", 6);
+    Le16(s, 1);
+    Le16(s, 9);
+    Le16(s, 0x300);
+    Le32(s, static_cast<uint32_t>((18 + Records.size() + end.size()) / 2));
+    Le16(s, objects);
+    Le32(s, Largest);
+    Le16(s, 0);
+    return s + Records + end;
+}
+
+void TEmfWriter::Record(uint32_t type, const std::vector<int32_t>& fields) {
+    std::string bytes;
+    for (int32_t f : fields)
+        Le32(bytes, static_cast<uint32_t>(f));
+    RecordBytes(type, bytes);
+}
+
+void TEmfWriter::RecordBytes(uint32_t type, const std::string& bytes) {
+    std::string padded = bytes;
+    padded.resize((padded.size() + 3) / 4 * 4, '\0');
+    Le32(Records, type);
+    Le32(Records, static_cast<uint32_t>(8 + padded.size()));
+    Records += padded;
+    ++Count;
+}
+
+std::string TEmfWriter::Build(int32_t frameRight, int32_t frameBottom, uint16_t handles) const {
+    std::string end;
+    Le32(end, 14);
+    Le32(end, 20);
+    Le32(end, 0);
+    Le32(end, 0);
+    Le32(end, 20);
+    std::string s;
+    Le32(s, 1);
+    Le32(s, 88);
+    for (int32_t v : {0, 0, frameRight * 96 / 2540, frameBottom * 96 / 2540}) // bounds
+        Le32(s, static_cast<uint32_t>(v));
+    for (int32_t v : {0, 0, frameRight, frameBottom})
+        Le32(s, static_cast<uint32_t>(v));
+    Le32(s, 0x464D4520);
+    Le32(s, 0x10000);
+    Le32(s, static_cast<uint32_t>(88 + Records.size() + end.size()));
+    Le32(s, Count + 2);
+    Le16(s, handles);
+    Le16(s, 0);
+    for (int i = 0; i < 3; ++i) // description size and offset, palette entries
+        Le32(s, 0);
+    for (uint32_t v : {960u, 960u, 254u, 254u})
+        Le32(s, v);
+    return s + Records + end;
+}
+
+std::string PackedDib24(const TImage& image) {
+    std::string s;
+    Le32(s, 40);
+    Le32(s, static_cast<uint32_t>(image.Width));
+    Le32(s, static_cast<uint32_t>(image.Height));
+    Le16(s, 1);
+    Le16(s, 24);
+    for (int i = 0; i < 6; ++i)
+        Le32(s, 0);
+    const size_t stride = (size_t(image.Width) * 3 + 3) / 4 * 4;
+    for (int32_t y = image.Height - 1; y >= 0; --y) {
+        std::string row;
+        for (int32_t x = 0; x < image.Width; ++x) {
+            const uint32_t c = image.At(x, y);
+            row += {static_cast<char>(B(c)), static_cast<char>(G(c)), static_cast<char>(R(c))};
+        }
+        row.resize(stride, '\0');
+        s += row;
+    }
+    return s;
+}
+
+} // namespace qv::fixtures
+
+namespace qv::fixtures {
+
+namespace {
+
+int32_t Lo(uint32_t v) {
+    return static_cast<int32_t>(v & 0xFFFF);
+}
+int32_t Hi(uint32_t v) {
+    return static_cast<int32_t>(v >> 16);
+}
+
+std::string Points16(const std::vector<int16_t>& xy) {
+    std::string s;
+    for (int16_t v : xy)
+        Le16(s, static_cast<uint16_t>(v));
+    return s;
+}
+
+} // namespace
+
+TImage SampleDibImage() {
+    return {2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}};
+}
+
+std::string SampleWmf() {
+    TWmfWriter w;
+    w.Record(0x020B, {0, 0});    // SetWindowOrg y, x
+    w.Record(0x020C, {50, 100}); // SetWindowExt y, x
+    auto brush = [&w](uint32_t colorRef) { w.Record(0x02FC, {0, Lo(colorRef), Hi(colorRef), 0}); };
+    brush(0x0000FF);                   // red, slot 0
+    w.Record(0x012D, {0});             // SelectObject
+    w.Record(0x02FA, {5, 0, 0, 0, 0}); // null pen, slot 1
+    w.Record(0x012D, {1});
+    w.Record(0x041B, {30, 50, 10, 10}); // Rectangle bottom, right, top, left
+    brush(0xFF0000);                    // blue, slot 2
+    w.Record(0x012D, {2});
+    w.Record(0x0418, {45, 90, 5, 60}); // Ellipse
+    brush(0x00FF00);                   // green, slot 3
+    w.Record(0x012D, {3});
+    w.Record(0x0324, {3, 20, 35, 30, 45, 10, 45}); // Polygon
+    w.Record(0x02FA, {0, 1, 0, 0, 0});             // black pen, slot 4
+    w.Record(0x012D, {4});
+    w.Record(0x0214, {48, 0});  // MoveTo y, x
+    w.Record(0x0213, {48, 99}); // LineTo
+    // StretchDIB: rop, usage, source h, w, y, x, destination h, w, y, x.
+    w.Record(0x0F43, {Lo(0xCC0020), Hi(0xCC0020), 0, 2, 2, 0, 0, 8, 8, 0, 0},
+             PackedDib24(SampleDibImage()));
+    return w.Build(0, 0, 100, 50);
+}
+
+std::string SampleEmf() {
+    TEmfWriter e;
+    e.Record(39, {1, 0, 0x0000FF, 0});   // CreateBrushIndirect 1: red
+    e.Record(37, {1});                   // SelectObject
+    e.Record(37, {int32_t(0x80000008)}); // the stock null pen
+    e.Record(43, {10, 10, 50, 30});      // Rectangle
+    e.Record(39, {2, 0, 0xFF0000, 0});   // blue
+    e.Record(37, {2});
+    e.Record(8, {60, 5, 90, 45, 2,  8,  4,  4, // PolyPolygon: bounds, 2 polygons, 8 points
+                 60, 5, 90, 5,  90, 45, 60, 45, 70, 15, 80, 15, 80, 35, 70, 35});
+    e.Record(39, {3, 0, 0x00FF00, 0}); // green
+    e.Record(37, {3});
+    e.Record(59, {});      // BeginPath
+    e.Record(27, {5, 35}); // MoveToEx
+    std::string bezier;    // PolyBezierTo16: bounds, count, 16-bit points
+    for (uint32_t v : {5u, 35u, 35u, 45u, 3u})
+        Le32(bezier, v);
+    e.RecordBytes(88, bezier + Points16({15, 45, 25, 45, 35, 35}));
+    e.Record(61, {});              // CloseFigure
+    e.Record(60, {});              // EndPath
+    e.Record(62, {0, 0, 100, 50}); // FillPath
+    e.Record(38, {4, 0, 1, 0, 0}); // CreatePen 4: solid, width 1, black
+    e.Record(37, {4});
+    e.Record(27, {0, 48});
+    e.Record(54, {99, 48}); // LineTo
+    // StretchDIBits: bounds, destination x, y, source x, y, w, h, bitmap info
+    // and bits (offsets from the record's start), usage, rop, destination w, h.
+    const std::string dib = PackedDib24(SampleDibImage());
+    e.RecordBytes(81, [&] {
+        std::string f;
+        for (int32_t v : {0, 0, 8, 8, 0, 0, 0, 0, 2, 2, 80, 40, 120, int32_t(dib.size() - 40), 0,
+                          0xCC0020, 8, 8})
+            Le32(f, static_cast<uint32_t>(v));
+        return f + dib;
+    }());
+    e.Record(17, {8});                 // SetMapMode anisotropic
+    e.Record(9, {200, 100});           // SetWindowExtEx
+    e.Record(11, {100, 50});           // SetViewportExtEx
+    e.Record(39, {5, 0, 0xFF00FF, 0}); // magenta
+    e.Record(37, {5});
+    e.Record(43, {180, 80, 200, 100});
+    return e.Build(2646, 1323);
+}
+
+} // namespace qv::fixtures

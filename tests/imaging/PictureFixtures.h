@@ -52,3 +52,62 @@ std::string EncodeIcon24(const TImage& image);
 std::string EncodeIconPng(const TImage& image);
 
 } // namespace qv::fixtures
+
+namespace qv::fixtures {
+
+// Writes a WMF: the placeable header (key, handle, bounds, units per inch,
+// reserved, checksum), the standard header (type 1, 9 words of header,
+// version 0x300, size in words, object count, largest record, 0) and the
+// records: size in words, function, then 16-bit parameters as given (the
+// format lists them last first).
+class TWmfWriter {
+public:
+    void Record(uint16_t function, const std::vector<int32_t>& words);
+    // A packed DIB after the words (StretchDIB, DibStretchBlt).
+    void Record(uint16_t function, const std::vector<int32_t>& words, const std::string& dib);
+    std::string Build(int16_t left, int16_t top, int16_t right, int16_t bottom, uint16_t inch = 96,
+                      uint16_t objects = 8) const;
+
+private:
+    std::string Records;
+    uint32_t Largest = 3;
+};
+
+// Writes an EMF: the 88-byte header record (bounds, frame in 0.01 mm, " EMF",
+// version, size, record count, handles, the device's size in pixels and in
+// millimetres: 960 × 960 pixels on 254 × 254 mm, so 96 dots per inch) and the
+// records: type, size in bytes, then 32-bit fields.
+class TEmfWriter {
+public:
+    void Record(uint32_t type, const std::vector<int32_t>& fields);
+    // A record whose fields are raw bytes (16-bit points, bitmaps).
+    void RecordBytes(uint32_t type, const std::string& bytes);
+    std::string Build(int32_t frameRight, int32_t frameBottom, uint16_t handles = 8) const;
+
+private:
+    std::string Records;
+    uint32_t Count = 0;
+};
+
+// A 24-bit packed DIB (info header, bottom-up rows) of the picture.
+std::string PackedDib24(const TImage& image);
+
+} // namespace qv::fixtures
+
+namespace qv::fixtures {
+
+// 100 × 50 pixels on white: a red rectangle (10,10)-(50,30), a blue ellipse
+// in (60,5)-(90,45), a green triangle (20,35) (30,45) (10,45), a black line
+// along y = 48 and a 2 × 2 picture (red, green / blue, white) stretched over
+// (0,0)-(8,8).
+std::string SampleWmf();
+// 100 × 50 pixels on white: a red rectangle (10,10)-(50,30), a blue square
+// (60,5)-(90,45) with a hole (70,15)-(80,35), a green path closed under the
+// curve from (5,35) to (35,35) (dipping to y 42.5), a black line along y = 48,
+// a magenta rectangle (90,40)-(100,50) drawn in a window twice as large,
+// and the 2 × 2 picture over (0,0)-(8,8).
+std::string SampleEmf();
+// The 2 × 2 picture both samples hold.
+TImage SampleDibImage();
+
+} // namespace qv::fixtures

@@ -4,5 +4,6 @@ find_package(JPEG REQUIRED)
 find_package(TIFF REQUIRED)
 find_package(GIF REQUIRED)
 qv_add_test(imaging_tests
-    SOURCES imaging/BmpDecoderTest.cpp imaging/DecodersTest.cpp imaging/PictureFixtures.cpp
+    SOURCES imaging/BmpDecoderTest.cpp imaging/DecodersTest.cpp imaging/MetafileTest.cpp
+        imaging/PictureFixtures.cpp
     LIBS qvimaging PNG::PNG JPEG::JPEG TIFF::TIFF GIF::GIF ZLIB::ZLIB)

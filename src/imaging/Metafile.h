@@ -1,0 +1,37 @@
+// Windows metafiles (WMF, with or without the placeable header, and EMF):
+// the header read gives the picture's natural size, and a player of our own
+// draws the records pictures actually use into a 24-bit bitmap of any size.
+//
+// Played: lines, polylines, polygons and poly-polygons, rectangles, rounded
+// rectangles, ellipses, Bézier curves and paths, device-independent bitmaps,
+// pens, brushes (hatched and pattern brushes fill solid), saved states, the
+// mapping modes and world transforms. Text, arcs, pies, chords, regions and
+// clipping are read past without drawing.
+#pragma once
+
+#include "imaging/QVBitmap.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+struct TMetafile {
+    bool Enhanced = false;
+    int32_t Width = 0; // natural size in pixels at 96 dots per inch
+    int32_t Height = 0;
+    std::string Bytes;
+
+    bool Empty() const { return Bytes.empty(); }
+};
+
+// Reads the header of either kind. False for anything that is not a
+// metafile, and for one whose frame is empty.
+bool ReadMetafile(std::string_view bytes, TMetafile& out);
+
+// Plays the records into a new 24-bit bitmap of the given size on a white
+// ground. False when the size is not positive or too large.
+bool RenderMetafile(const TMetafile& metafile, int32_t width, int32_t height, TQVBitmap& out);
+
+} // namespace qv

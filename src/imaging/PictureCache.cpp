@@ -1,0 +1,211 @@
+#include "imaging/PictureCache.h"
+
+#include "common/TextUtils.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace qv {
+
+namespace {
+
+// The file's modification time, 0 when it is gone.
+int64_t FileStamp(const std::string& hostPath) {
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(hostPath, error);
+    if (error)
+        return 0;
+    return static_cast<int64_t>(time.time_since_epoch().count());
+}
+
+} // namespace
+
+uint32_t DefaultTransparentColour(const TQVBitmap& bitmap) {
+    if (bitmap.Empty() || bitmap.Format() == TQVBitmap::TFormat::Mono)
+        return 0xFFFFFF;
+    return bitmap.Pixel(0, bitmap.Height() - 1);
+}
+
+std::optional<TPictureRegion> PictureRegion(const TQVBitmap& bitmap, uint32_t colour) {
+    if (bitmap.Empty())
+        return std::nullopt;
+    if (colour == kDefaultTransparentColour)
+        colour = DefaultTransparentColour(bitmap);
+    colour &= 0xFFFFFF;
+    const bool rgb = bitmap.Format() == TQVBitmap::TFormat::Rgb888;
+    const uint8_t r = static_cast<uint8_t>(colour >> 16);
+    const uint8_t g = static_cast<uint8_t>(colour >> 8);
+    const uint8_t b = static_cast<uint8_t>(colour);
+    TPictureRegion region;
+    for (int32_t y = 0; y < bitmap.Height(); ++y) {
+        const uint8_t* row = bitmap.ScanLine(y);
+        int32_t start = -1;
+        for (int32_t x = 0; x <= bitmap.Width(); ++x) {
+            bool solid = false;
+            if (x < bitmap.Width()) {
+                if (rgb) {
+                    const uint8_t* p = row + size_t(x) * 3;
+                    solid = p[0] != r || p[1] != g || p[2] != b;
+                } else {
+                    solid = bitmap.Pixel(x, y) != colour;
+                }
+            }
+            if (solid && start < 0)
+                start = x;
+            if (!solid && start >= 0) {
+                region.Runs.push_back({y, start, x});
+                start = -1;
+            }
+        }
+    }
+    return region;
+}
+
+TPictureCache::TEntries::iterator TPictureCache::Find(std::string_view name) {
+    for (auto it = Entries.begin(); it != Entries.end();) {
+        if (!SameTextLocale(it->Name, name)) {
+            ++it;
+            continue;
+        }
+        // A disk file changed (or gone) since it was read is read again.
+        const std::string host = Source ? Source->HostPath(name) : std::string(name);
+        if (it->FileStamp != 0 && FileStamp(host) != it->FileStamp) {
+            it = Entries.erase(it);
+            continue;
+        }
+        return it;
+    }
+    return Entries.end();
+}
+
+bool TPictureCache::EvictOne() {
+    for (auto it = Entries.rbegin(); it != Entries.rend(); ++it)
+        if (!it->InUse) {
+            Entries.erase(std::next(it).base());
+            return true;
+        }
+    return false;
+}
+
+void TPictureCache::Load(TEntry& entry, std::optional<std::string_view> stream) {
+    ++Loads_;
+    TQVPicture& picture = *entry.Picture;
+    std::string bytes;
+    if (stream) {
+        picture.LoadPictureStream(*stream);
+    } else if (Source && Source->LoadEmbedded(entry.Name, bytes)) {
+        picture.LoadPictureStream(bytes);
+    } else {
+        const std::string host = Source ? Source->HostPath(entry.Name) : entry.Name;
+        picture.LoadPictureFile(host);
+        entry.FileStamp = FileStamp(host);
+    }
+    entry.HasAlpha = picture.Alpha().has_value();
+}
+
+TCachedPicture TPictureCache::GetCachedPicture(std::string_view name,
+                                               std::optional<std::string_view> stream,
+                                               bool markInUse, int32_t width, int32_t height,
+                                               uint32_t transparentColour) {
+    TCachedPicture result;
+    if (name.empty())
+        return result;
+    auto it = Find(name);
+    if (it == Entries.end()) {
+        if (Entries.size() >= static_cast<size_t>(Capacity_))
+            EvictOne();
+        for (;;) {
+            Entries.push_front({});
+            it = Entries.begin();
+            it->Name = name;
+            it->Picture = std::make_unique<TQVPicture>();
+            Load(*it, stream);
+            if (!it->Picture->Bitmap().Empty())
+                break;
+            // Nothing decoded (memory ran out): make room and try once more.
+            Entries.erase(it);
+            if (!EvictOne())
+                return result;
+        }
+    } else if (it != Entries.begin()) {
+        Entries.splice(Entries.begin(), Entries, it);
+    }
+    TEntry& entry = *it;
+    if (width == -1)
+        width = entry.Picture->Width();
+    if (height == -1)
+        height = entry.Picture->Height();
+    result.Region = Region(entry, width, height, transparentColour);
+    if (!entry.InUse)
+        entry.InUse = markInUse;
+    result.Picture = entry.Picture.get();
+    result.Ok = true;
+    return result;
+}
+
+const TPictureRegion* TPictureCache::Region(TEntry& entry, int32_t width, int32_t height,
+                                            uint32_t colour) {
+    const bool matches = entry.Region && entry.RegionColour == colour &&
+                         entry.RegionWidth == width && entry.RegionHeight == height;
+    const TQVPicture& picture = *entry.Picture;
+    // A picture in use keeps the region its user holds; pictures with alpha,
+    // bad ones and "no colour" get none built.
+    if ((entry.InUse && entry.Region) || colour == kNoTransparentColour || entry.HasAlpha ||
+        picture.BadImage())
+        return matches ? &*entry.Region : nullptr;
+    if (!matches)
+        entry.Region.reset();
+    if (!entry.Region) {
+        const bool natural = width == picture.Width() && height == picture.Height();
+        if (natural && picture.Bitmap().Format() != TQVBitmap::TFormat::Mono)
+            entry.Region = PictureRegion(picture.Bitmap(), colour);
+        else
+            entry.Region = PictureRegion(picture.ResizedPictureCopy(width, height), colour);
+        entry.RegionColour = colour;
+        entry.RegionWidth = width;
+        entry.RegionHeight = height;
+    }
+    return entry.Region ? &*entry.Region : nullptr;
+}
+
+void TPictureCache::ReleaseCachedPicture(const TQVPicture* picture) {
+    for (TEntry& entry : Entries)
+        if (entry.Picture.get() == picture)
+            entry.InUse = false;
+}
+
+void TPictureCache::SetPictureCacheSize(int capacity) {
+    if (capacity == Capacity_)
+        return;
+    Entries.clear();
+    Capacity_ = std::clamp(capacity, 1, 100);
+}
+
+TPictureProbe TPictureCache::ProbePicture(std::string_view name) {
+    TPictureProbe probe;
+    if (Source && Source->ProbeEmbedded(name, probe.Width, probe.Height, probe.Alpha)) {
+        probe.Found = true;
+        return probe;
+    }
+    const std::string host = Source ? Source->HostPath(name) : std::string(name);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(host, error))
+        return probe;
+    TQVPicture picture;
+    const TPictureFormat format = picture.ProbePictureFile(host);
+    if (format == TPictureFormat::Unknown)
+        return probe;
+    probe.Found = true;
+    probe.Width = picture.Params().Width;
+    probe.Height = picture.Params().Height;
+    probe.Alpha = format == TPictureFormat::Icon ||
+                  (format == TPictureFormat::Png && picture.Params().SamplesPerPixel == 4);
+    return probe;
+}
+
+TPictureCache& PictureCache() {
+    static TPictureCache cache;
+    return cache;
+}
+
+} // namespace qv

@@ -1,0 +1,124 @@
+// The picture cache: decoded pictures kept by name, most recently used
+// first, so a picture shown on many pages is decoded once; and for each, the
+// region of its non-transparent pixels per colour and size, which objects,
+// cartoons and shaped windows use as a mask.
+#pragma once
+
+#include "imaging/ImageLib.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+// Transparent-colour values: no region at all, or the bitmap's own colour
+// (white for a 1-bit bitmap, else its bottom-left pixel). Any other value is
+// an RGB colour whose top byte is ignored.
+constexpr uint32_t kNoTransparentColour = 0x1FFFFFFF;
+constexpr uint32_t kDefaultTransparentColour = 0x20000000;
+
+// One row's run of pixels that are not of the transparent colour: [Left, Right).
+struct TRegionRun {
+    int32_t Y = 0;
+    int32_t Left = 0;
+    int32_t Right = 0;
+};
+
+// The runs, row by row from the top. The ui unites them into a QRegion in
+// batches (a few thousand rectangles at a time keeps each union small).
+struct TPictureRegion {
+    std::vector<TRegionRun> Runs;
+};
+
+uint32_t DefaultTransparentColour(const TQVBitmap& bitmap);
+
+// The region of the bitmap's pixels that are not of `transparentColour`
+// (kDefaultTransparentColour allowed); nothing for an empty bitmap.
+std::optional<TPictureRegion> PictureRegion(const TQVBitmap& bitmap, uint32_t transparentColour);
+
+// Where pictures that are not on disk come from: the publication's embedded
+// store. The shell implements it; without one every name is a disk file.
+class IPictureSource {
+public:
+    virtual ~IPictureSource() = default;
+    // False when the store does not hold the name or reading it fails.
+    virtual bool LoadEmbedded(std::string_view name, std::string& bytes) = 0;
+    // The store's picture record, without decoding; false when not held.
+    virtual bool ProbeEmbedded(std::string_view name, int32_t& width, int32_t& height,
+                               bool& alpha) = 0;
+    // The host path of the disk file a (Windows-style) name stands for.
+    virtual std::string HostPath(std::string_view name) = 0;
+};
+
+struct TCachedPicture {
+    bool Ok = false;
+    TQVPicture* Picture = nullptr;          // owned by the cache
+    const TPictureRegion* Region = nullptr; // owned by the cache; none when null
+};
+
+struct TPictureProbe {
+    bool Found = false;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    bool Alpha = false;
+};
+
+class TPictureCache {
+public:
+    static constexpr int kDefaultCapacity = 30;
+
+    explicit TPictureCache(IPictureSource* source = nullptr) : Source(source) {}
+    void SetSource(IPictureSource* source) { Source = source; }
+
+    // The picture of that name: from `stream` when given (by signature), else
+    // from the embedded store, else from the disk file (by extension; the
+    // placeholder when that fails). Width and height -1 mean the natural size.
+    // A picture marked in use is never evicted until released.
+    TCachedPicture GetCachedPicture(std::string_view name, std::optional<std::string_view> stream,
+                                    bool markInUse, int32_t width, int32_t height,
+                                    uint32_t transparentColour);
+    void ReleaseCachedPicture(const TQVPicture* picture);
+    // A new capacity (clamped to 1..100) empties the cache; the same one keeps it.
+    void SetPictureCacheSize(int capacity);
+    void ClearPictureCache() { Entries.clear(); }
+    TPictureProbe ProbePicture(std::string_view name);
+
+    int Capacity() const { return Capacity_; }
+    size_t Count() const { return Entries.size(); }
+    // How many pictures were decoded so far.
+    uint64_t Loads() const { return Loads_; }
+
+private:
+    struct TEntry {
+        std::string Name;
+        std::unique_ptr<TQVPicture> Picture;
+        int32_t RegionWidth = 0;
+        int32_t RegionHeight = 0;
+        uint32_t RegionColour = 0;
+        int64_t FileStamp = 0; // modification time of a disk file, else 0
+        std::optional<TPictureRegion> Region;
+        bool HasAlpha = false;
+        bool InUse = false;
+    };
+    using TEntries = std::list<TEntry>;
+
+    TEntries::iterator Find(std::string_view name);
+    bool EvictOne();
+    void Load(TEntry& entry, std::optional<std::string_view> stream);
+    const TPictureRegion* Region(TEntry& entry, int32_t width, int32_t height, uint32_t colour);
+
+    IPictureSource* Source = nullptr;
+    TEntries Entries; // most recently used first
+    int Capacity_ = kDefaultCapacity;
+    uint64_t Loads_ = 0;
+};
+
+// The process-wide cache the ui uses; emptied when the main window ends.
+TPictureCache& PictureCache();
+
+} // namespace qv

@@ -1,0 +1,108 @@
+// The metafile header reader and player on the hand-written samples.
+#include "imaging/Metafile.h"
+#include "imaging/PictureFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::fixtures;
+
+namespace {
+
+struct TProbePixel {
+    int32_t X, Y;
+    uint32_t Colour;
+};
+
+void ExpectPixels(const TQVBitmap& b, std::initializer_list<TProbePixel> pixels, int scale = 1) {
+    for (const TProbePixel& p : pixels)
+        EXPECT_EQ(b.Pixel(p.X * scale, p.Y * scale), p.Colour) << p.X << "," << p.Y;
+}
+
+TEST(Metafile, HeaderGivesTheNaturalSize) {
+    for (const std::string& bytes : {SampleWmf(), SampleEmf()}) {
+        TMetafile m;
+        ASSERT_TRUE(ReadMetafile(bytes, m));
+        EXPECT_EQ(m.Width, 100);
+        EXPECT_EQ(m.Height, 50);
+    }
+    TMetafile m;
+    TWmfWriter w;
+    EXPECT_TRUE(ReadMetafile(w.Build(0, 0, 1440, 720, 1440), m)); // one inch by half an inch
+    EXPECT_EQ(m.Width, 96);
+    EXPECT_EQ(m.Height, 48);
+    EXPECT_FALSE(ReadMetafile(w.Build(0, 0, 0, 10), m)) << "empty frame";
+    EXPECT_FALSE(ReadMetafile("not a metafile at all, not at all", m));
+}
+
+TEST(Metafile, WmfRecordsDrawAtAnySize) {
+    TMetafile m;
+    ASSERT_TRUE(ReadMetafile(SampleWmf(), m));
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        TQVBitmap b;
+        ASSERT_TRUE(RenderMetafile(m, 100 * scale, 50 * scale, b));
+        ExpectPixels(b,
+                     {{30, 20, 0xFF0000},
+                      {5, 20, 0xFFFFFF},
+                      {75, 25, 0x0000FF},
+                      {61, 6, 0xFFFFFF},
+                      {20, 43, 0x00FF00},
+                      {12, 36, 0xFFFFFF},
+                      {50, 48, 0x000000},
+                      {50, 46, 0xFFFFFF},
+                      {1, 1, 0xFF0000},
+                      {6, 6, 0xFFFFFF},
+                      {6, 1, 0x00FF00}},
+                     scale);
+    }
+}
+
+TEST(Metafile, EmfRecordsDrawAtAnySize) {
+    TMetafile m;
+    ASSERT_TRUE(ReadMetafile(SampleEmf(), m));
+    EXPECT_TRUE(m.Enhanced);
+    for (int scale : {1, 3}) {
+        SCOPED_TRACE(scale);
+        TQVBitmap b;
+        ASSERT_TRUE(RenderMetafile(m, 100 * scale, 50 * scale, b));
+        ExpectPixels(b,
+                     {{30, 20, 0xFF0000},
+                      {65, 25, 0x0000FF},
+                      {75, 25, 0xFFFFFF},
+                      {20, 39, 0x00FF00},
+                      {20, 44, 0xFFFFFF},
+                      {50, 48, 0x000000},
+                      {95, 45, 0xFF00FF},
+                      {85, 45, 0xFFFFFF},
+                      {1, 1, 0xFF0000},
+                      {1, 6, 0x0000FF}},
+                     scale);
+    }
+}
+
+// Records that lie about their sizes or counts end the play or are skipped;
+// they never read past the file.
+TEST(Metafile, LyingRecordsAreSafe) {
+    const std::string wmf = SampleWmf();
+    const std::string emf = SampleEmf();
+    for (const std::string& whole : {wmf, emf}) {
+        for (size_t cut = 0; cut < whole.size(); cut += 7) {
+            TMetafile m;
+            if (!ReadMetafile(whole.substr(0, cut), m))
+                continue;
+            TQVBitmap b;
+            EXPECT_TRUE(RenderMetafile(m, 20, 10, b));
+        }
+    }
+    // A polygon claiming 30000 points in a 7-word record.
+    TWmfWriter w;
+    w.Record(0x0324, {30000, 1, 1, 5, 5});
+    TMetafile m;
+    ASSERT_TRUE(ReadMetafile(w.Build(0, 0, 10, 10), m));
+    TQVBitmap b;
+    EXPECT_TRUE(RenderMetafile(m, 10, 10, b));
+    EXPECT_EQ(b.Pixel(3, 3), 0xFFFFFFu);
+}
+
+} // namespace
