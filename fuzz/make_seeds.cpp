@@ -373,6 +373,33 @@ bool WriteExpressionSeeds(const fs::path& dir) {
     return ok;
 }
 
+// The eval target's input: an option byte (flags and event kind), the
+// script, a zero byte and the subroutine section.
+bool WriteEvalSeeds(const fs::path& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const char* const scripts[] = {
+        "SetVar \"x\" \"0\"\r\nLoop \"1\" \"5\" \"i\"\r\nMath \"[x]+[i]\" \"0\" \"x\"\r\n"
+        "If \"[x]\" \">\" \"6\"\r\nExitLoop\r\nElse\r\nStrLen \"[x]\" \"n\"\r\nEndIf\r\n"
+        "EndLoop\r\n",
+        "While \"[n]\" \"<\" \"3\"\r\nSetVar \"n\" \"[n]+1\"\r\nWhileEx \"[n] = 2 OR ([n] > "
+        "5)\"\r\n"
+        "ExitWhile\r\nEndWhile\r\nEndWhile\r\nGoSub \"A\"\r\nGotoLine \"End\"\r\n:End",
+        "IfEx \"[#34]a b[#34] = [#34]!A B[#34] AND 1 < 2\"\r\nGoSub \"B\"\r\nEndIf\r\n"
+        "StrParse \"a,b,c\" \",\" \"p\" \"c\"\r\nDeleteArray \"p\" \"All\"\r\nReturn",
+        "GotoLine \"0\"",
+    };
+    const std::string subroutines = ":A\r\nSetVar \"s\" \"[s]x\"\r\nReturn\r\n:B\r\nGoSub \"B\"";
+    bool ok = !ec;
+    int n = 0;
+    for (const char* script : scripts)
+        for (char option : {0, 1, 4, 8, 16})
+            ok = WriteFile(dir / ("seed-" + std::to_string(n++)),
+                           option + std::string(script) + '\0' + subroutines) &&
+                 ok;
+    return ok;
+}
+
 // The vars target's input (fuzz/VarsDriver.h): a control byte (the count of
 // assignments and flags), the assignments as operation, format, name and
 // value, then the text to substitute and the file to load, all but the file
@@ -488,6 +515,10 @@ int main(int argc, char** argv) {
     if (ec || !WriteStoreSeeds(root / "store") || !WriteDefinitionSeeds(root / "definition") ||
         !WriteExpressionSeeds(root / "expression")) {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write seeds under %s\n", argv[1]);
+        return 1;
+    }
+    if (!WriteEvalSeeds(root / "eval")) {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write the eval seeds under %s\n", argv[1]);
         return 1;
     }
     if (!WriteImagingSeeds(root)) {

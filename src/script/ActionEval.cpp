@@ -490,8 +490,14 @@ int TActionEngine::Execute(TActionEval& run, int sourceType) {
     return run.ErrorCode();
 }
 
+const char* const kNestedTooDeepText = "Actions are nested too deeply.";
+
 int TActionEngine::RunAction(std::string_view script, uint8_t flags, uint8_t eventKind,
                              int sourceType, std::string_view runName) {
+    if (Live >= kMaxNestedRuns) {
+        VarStore.SetLastErrorText(kNestedTooDeepText);
+        return 0;
+    }
     TActionEval run(*this, Parse(script), std::string(runName), flags, eventKind);
     return Execute(run, sourceType);
 }
@@ -501,6 +507,10 @@ bool TActionEngine::RunSubroutine(std::string_view name, uint8_t flags) {
     const int label = script->FindLabel(name);
     if (label == 0)
         return false;
+    if (Live >= kMaxNestedRuns) {
+        VarStore.SetLastErrorText(kNestedTooDeepText);
+        return true;
+    }
     TActionEval run(*this, std::move(script), std::string(name), flags, kEventSubroutine);
     run.Current = label;
     Execute(run, kSubroutineSourceType);

@@ -80,6 +80,9 @@ enum TActionError : int {
 // (-6 page, -7 command, -11 file, -12 function, -15 operator); `number` fills -2.
 std::string ActionErrorMessage(int code, std::string_view text, long long number);
 
+// LastError when a run is refused for nesting too deeply.
+extern const char* const kNestedTooDeepText;
+
 // An action that must run later, at the next moment a run yields (message 1234).
 // Event kind 58 to the main window carries a subroutine name instead of a script.
 struct TPostedAction {
@@ -308,6 +311,11 @@ public:
     int SuspensionCount() const { return Suspensions; }
     // The outermost run is interrupted by nothing: no run is active.
     bool Idle() const { return Live == 0; }
+
+    // Runs nest on the C++ stack; a script that recurses without end (a
+    // subroutine calling itself) is refused a new run at this depth instead
+    // of overflowing the stack: LastError says so and the caller goes on.
+    static constexpr int kMaxNestedRuns = 500;
 
     // Random's generator; the window seeds it when it is first shown.
     std::mt19937_64 RandomGenerator;
