@@ -68,8 +68,7 @@ TPictureCache::TEntries::iterator TPictureCache::Find(std::string_view name) {
             continue;
         }
         // A disk file changed (or gone) since it was read is read again.
-        const std::string host = Source ? Source->HostPath(name) : std::string(name);
-        if (it->FileStamp != 0 && FileStamp(host) != it->FileStamp) {
+        if (it->FileStamp != 0 && FileStamp(it->HostPath) != it->FileStamp) {
             it = Entries.erase(it);
             continue;
         }
@@ -96,9 +95,9 @@ void TPictureCache::Load(TEntry& entry, std::optional<std::string_view> stream) 
     } else if (Source && Source->LoadEmbedded(entry.Name, bytes)) {
         picture.LoadPictureStream(bytes);
     } else {
-        const std::string host = Source ? Source->HostPath(entry.Name) : entry.Name;
-        picture.LoadPictureFile(host);
-        entry.FileStamp = FileStamp(host);
+        entry.HostPath = Source ? Source->HostPath(entry.Name) : entry.Name;
+        picture.LoadPictureFile(entry.HostPath);
+        entry.FileStamp = FileStamp(entry.HostPath);
     }
     entry.HasAlpha = picture.Alpha().has_value();
 }

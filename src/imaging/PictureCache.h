@@ -100,7 +100,8 @@ private:
         int32_t RegionWidth = 0;
         int32_t RegionHeight = 0;
         uint32_t RegionColour = 0;
-        int64_t FileStamp = 0; // modification time of a disk file, else 0
+        std::string HostPath;  // the disk file it came from, if it did
+        int64_t FileStamp = 0; // that file's modification time, else 0
         std::optional<TPictureRegion> Region;
         bool HasAlpha = false;
         bool InUse = false;

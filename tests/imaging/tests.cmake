@@ -5,5 +5,6 @@ find_package(TIFF REQUIRED)
 find_package(GIF REQUIRED)
 qv_add_test(imaging_tests
     SOURCES imaging/BmpDecoderTest.cpp imaging/DecodersTest.cpp imaging/MetafileTest.cpp
+        imaging/ImageLibTest.cpp imaging/PictureCacheTest.cpp
         imaging/PictureFixtures.cpp
     LIBS qvimaging PNG::PNG JPEG::JPEG TIFF::TIFF GIF::GIF ZLIB::ZLIB)
