@@ -116,31 +116,89 @@ std::string TVarStore::NormalizeVarName(std::string_view text) {
     return out;
 }
 
-std::string TVarStore::Lookup(std::string_view name, double& moment) {
+namespace {
+
+bool HasBrackets(std::string_view text) {
+    return text.find_first_of("[]") != std::string_view::npos;
+}
+
+// True when every reference in `text` is a plain "[name]" with a non-empty
+// name and no bracket inside, and no "]" stands alone: then one pass that
+// looks each name up gives what the general walk gives.
+bool OnlyPlainReferences(std::string_view text) {
+    bool open = false;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '[') {
+            if (open)
+                return false;
+            open = true;
+            start = i;
+        } else if (c == ']') {
+            if (!open || i == start + 1)
+                return false;
+            open = false;
+        }
+    }
+    return !open;
+}
+
+} // namespace
+
+void TVarStore::AppendValue(std::string_view name, std::string& out, double& moment) {
     if (Local)
-        if (const auto* e = Local->Find(name))
-            return e->Value;
-    if (const auto* e = Global.Find(name))
-        return e->Value;
-    if (int index = SystemIndex(name); index >= 0)
-        return ReadSystem(index, moment);
+        if (const auto* e = Local->Find(name)) {
+            out += e->Value;
+            return;
+        }
+    if (const auto* e = Global.Find(name)) {
+        out += e->Value;
+        return;
+    }
+    if (int index = SystemIndex(name); index >= 0) {
+        out += ReadSystem(index, moment);
+        return;
+    }
     if (!name.empty() && name[0] == '#') {
         int32_t code = 0;
         if (!ParseInt32(name.substr(1), code))
             code = 0;
-        return std::string(1, static_cast<char>(std::clamp(code, 0, 255)));
+        out += static_cast<char>(std::clamp(code, 0, 255));
     }
-    return {};
 }
 
 std::string TVarStore::SubstituteVariables(std::string_view text, bool numeric, bool nameOnly,
                                            double moment) {
-    if (text.find('[') == std::string_view::npos && text.find(']') == std::string_view::npos)
+    if (!HasBrackets(text))
         return std::string(text);
     // The clock is read once, and only when a time variable is used, so
     // every time variable in one text agrees.
     std::string result;
     result.reserve(text.size());
+    if (OnlyPlainReferences(text)) {
+        size_t i = 0;
+        while (i < text.size()) {
+            const size_t open = text.find('[', i);
+            if (open == std::string_view::npos) {
+                result.append(text.substr(i));
+                break;
+            }
+            result.append(text.substr(i, open - i));
+            const size_t close = text.find(']', open);
+            const std::string_view name = text.substr(open + 1, close - open - 1);
+            if (nameOnly) {
+                result.append(name);
+            } else {
+                const size_t before = result.size();
+                AppendValue(name, result, moment);
+                if (numeric && result.size() == before)
+                    result += '0';
+            }
+            i = close + 1;
+        }
+        return result;
+    }
     std::vector<std::string> names; // the references being collected, innermost last
     for (char c : text) {
         if (names.empty()) {
@@ -163,26 +221,41 @@ std::string TVarStore::SubstituteVariables(std::string_view text, bool numeric, 
                 result += name;
                 continue;
             }
-            std::string value = Lookup(name, moment);
-            if (value.empty() && numeric)
-                value = "0";
-            (names.empty() ? result : names.back()) += value;
+            std::string& into = names.empty() ? result : names.back();
+            const size_t before = into.size();
+            AppendValue(name, into, moment);
+            if (numeric && into.size() == before)
+                into += '0';
         }
     }
     return result; // an unfinished reference produces nothing
 }
 
 std::string TVarStore::GetVariable(std::string_view name) {
+    if (!name.empty() && !HasBrackets(name)) {
+        // "[name]" would look up exactly this name.
+        std::string out;
+        double moment = NAN;
+        AppendValue(name, out, moment);
+        return out;
+    }
     return SubstituteVariables(NormalizeVarName(name));
 }
 
 std::string TVarStore::ResolveName(std::string_view name) {
+    if (!HasBrackets(name))
+        return std::string(name);
     return SubstituteVariables(NormalizeVarName(name), false, true);
 }
 
 void TVarStore::Announce(int op, const std::string& name, const std::string& value, bool local,
                          const TGenericVarInfo* info) {
-    Host->NotifyVariableChanged("[" + AnsiUpperCase(name) + "]", value);
+    // One buffer serves every announcement: assignments in loops allocate nothing.
+    AnnouncedName.assign(1, '[');
+    for (char c : name)
+        AnnouncedName += AnsiUpperChar(c);
+    AnnouncedName += ']';
+    Host->NotifyVariableChanged(AnnouncedName, value);
     if (PubFacts.Preview)
         Host->DebugVariable(op, name, value, local, TypeLetter(info));
 }
@@ -235,7 +308,12 @@ bool TVarStore::ConvertToVarType(std::string_view value, uint8_t type, std::stri
 }
 
 void TVarStore::SetVariable(std::string_view rawName, std::string_view value) {
-    const std::string name = ResolveName(rawName);
+    std::string resolved;
+    std::string_view name = rawName;
+    if (HasBrackets(rawName)) {
+        resolved = ResolveName(rawName);
+        name = resolved;
+    }
     if (name.empty())
         return;
     if (!value.empty() && SameTextLocale(name, "LastError") && ShowErrors && !SuppressErrorDisplay)
@@ -296,8 +374,8 @@ void TVarStore::SetVariable(std::string_view rawName, std::string_view value) {
     }
     if (value.empty())
         return;
-    Global.Add(name, std::string(value));
-    Announce(0, name, std::string(value), false, nullptr);
+    const TVarStringList::TEntry& added = Global.Add(std::string(name), std::string(value));
+    Announce(0, added.Name, added.Value, false, nullptr);
 }
 
 bool TVarStore::DefineVariable(std::string_view rawName, std::string_view typeName,

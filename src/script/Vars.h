@@ -126,12 +126,13 @@ public:
 private:
     struct TSystemVar;
     // Both set `moment` to now when it is NaN and a time variable needs it.
-    std::string Lookup(std::string_view name, double& moment);
+    void AppendValue(std::string_view name, std::string& out, double& moment);
     std::string ReadSystem(int index, double& moment);
     void WriteSystem(int index, const std::string& value);
     void Announce(int op, const std::string& name, const std::string& value, bool local,
                   const TGenericVarInfo* info);
 
+    std::string AnnouncedName;
     IVarHost NullHost;
     IVarHost* Host;
     TPublicationFacts PubFacts;
