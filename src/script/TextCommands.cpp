@@ -2,7 +2,7 @@
 // positions count bytes from 1. Every search runs in time linear in the text
 // and the pattern, whatever either holds, so a script cannot stall the
 // window with an unlucky pattern over a text of several megabytes.
-#include "script/TextCommands.h"
+#include "script/ValueCommands.h"
 
 #include "common/ErrorText.h"
 #include "common/TextUtils.h"
@@ -79,20 +79,8 @@ private:
     std::vector<size_t> Border; // the longest proper border of each prefix
 };
 
-// A number parameter as a 32-bit integer; 0 when it is not one.
-int64_t IntParam(const TActionEval& run, int index) {
-    int32_t value = 0;
-    if (!ParseInt32(run.Param(index), value))
-        value = 0;
-    return value;
-}
-
-void Store(TActionEval& run, int index, std::string_view value) {
-    run.Vars().SetVariable(run.Param(index), value);
-}
-
 void StrLen(TActionEval& run) {
-    Store(run, 2, std::to_string(run.Param(1).size()));
+    StoreResult(run, 2, std::to_string(run.Param(1).size()));
 }
 
 // SubStr: a start below 1 counts as 1; past the end, or a negative count,
@@ -106,7 +94,7 @@ void SubStr(TActionEval& run) {
     if (start <= size && count > 0)
         part = std::string_view(text).substr(
             static_cast<size_t>(start - 1), static_cast<size_t>(std::min(count, size - start + 1)));
-    Store(run, 4, part);
+    StoreResult(run, 4, part);
 }
 
 // StrDel: a start outside the text or a count of 0 or less removes nothing.
@@ -118,7 +106,7 @@ void StrDel(TActionEval& run) {
     if (start >= 1 && start <= size && count > 0)
         text.erase(static_cast<size_t>(start - 1),
                    static_cast<size_t>(std::min(count, size - start + 1)));
-    Store(run, 4, text);
+    StoreResult(run, 4, text);
 }
 
 // StrIns: before the byte at the position; clamped to the front and the end.
@@ -127,7 +115,7 @@ void StrIns(TActionEval& run) {
     const int64_t position = IntParam(run, 3);
     const size_t at = position < 1 ? 0 : std::min(static_cast<size_t>(position - 1), text.size());
     text.insert(at, run.Param(1));
-    Store(run, 4, text);
+    StoreResult(run, 4, text);
 }
 
 // SearchStr: "CaseSensitive" compares exactly; otherwise each text is
@@ -142,7 +130,7 @@ void SearchStr(TActionEval& run) {
             text = AnsiUpperCase(text);
     }
     const size_t at = TTextFinder(search).Find(text, 0);
-    Store(run, 3, at == std::string::npos ? "0" : std::to_string(at + 1));
+    StoreResult(run, 3, at == std::string::npos ? "0" : std::to_string(at + 1));
 }
 
 // StrReplace: left to right, without overlaps, the inserted replacement never
@@ -154,7 +142,7 @@ void StrReplace(TActionEval& run) {
     const std::string& search = run.Param(2);
     const std::string& replacement = run.Param(3);
     if (search.empty() || search.size() > text.size()) {
-        Store(run, 4, text);
+        StoreResult(run, 4, text);
         return;
     }
     const bool exact = run.Literal(2) || HasOption(run.Param(5), "CaseSensitive");
@@ -185,7 +173,7 @@ void StrReplace(TActionEval& run) {
         pos = at + search.size();
     }
     out.append(text, pos);
-    Store(run, 4, out);
+    StoreResult(run, 4, out);
 }
 
 // StrParse: the pieces before each delimiter are elements 1, 2 …, empty ones
@@ -207,10 +195,19 @@ void StrParse(TActionEval& run) {
     }
     if (pos < text.size())
         vars.SetVariable(array + std::to_string(++count), std::string_view(text).substr(pos));
-    Store(run, 4, std::to_string(count));
+    StoreResult(run, 4, std::to_string(count));
 }
 
 } // namespace
+
+int32_t IntParam(const TActionEval& run, int index) {
+    int32_t value = 0;
+    return ParseInt32(run.Param(index), value) ? value : 0;
+}
+
+void StoreResult(TActionEval& run, int index, std::string_view value) {
+    run.Vars().SetVariable(run.Param(index), value);
+}
 
 bool HasOption(std::string_view options, std::string_view word) {
     if (options.size() < word.size())
@@ -221,9 +218,9 @@ bool HasOption(std::string_view options, std::string_view word) {
 void RegisterTextCommands(TActionEngine& engine) {
     engine.SetHandler(kStrLenId, StrLen);
     engine.SetHandler(kStrUpperId,
-                      [](TActionEval& run) { Store(run, 2, AnsiUpperCase(run.Param(1))); });
+                      [](TActionEval& run) { StoreResult(run, 2, AnsiUpperCase(run.Param(1))); });
     engine.SetHandler(kStrLowerId,
-                      [](TActionEval& run) { Store(run, 2, AnsiLowerCase(run.Param(1))); });
+                      [](TActionEval& run) { StoreResult(run, 2, AnsiLowerCase(run.Param(1))); });
     engine.SetHandler(kSubStrId, SubStr);
     engine.SetHandler(kStrDelId, StrDel);
     engine.SetHandler(kStrInsId, StrIns);

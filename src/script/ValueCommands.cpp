@@ -1,13 +1,13 @@
 // The commands that work on variables, numbers and dates, and the few that
 // steer the evaluator itself or read system information. The text commands
 // live in TextCommands.cpp.
+#include "script/ValueCommands.h"
 #include "common/CodePage.h"
 #include "common/TextUtils.h"
 #include "script/ActionEval.h"
 #include "script/DateTime.h"
 #include "script/MathEval.h"
 #include "script/Numbers.h"
-#include "script/TextCommands.h"
 #include "script/Vars.h"
 
 #include <algorithm>
@@ -42,16 +42,6 @@ constexpr int kDateToNumId = 185;
 constexpr int kNumToDateId = 186;
 constexpr int kDebugBreakPointId = 188;
 constexpr int kGetArrayInfoId = 194;
-
-// A number parameter as a 32-bit integer; 0 when it is not one.
-int32_t IntOf(std::string_view text) {
-    int32_t value = 0;
-    return ParseInt32(text, value) ? value : 0;
-}
-
-void Store(TActionEval& run, int index, std::string_view value) {
-    run.Vars().SetVariable(run.Param(index), value);
-}
 
 // On/off parameters read only the text before the first "+", so that
 // options can follow ("False+NoBuffer").
@@ -138,10 +128,10 @@ void DeleteArray(TActionEval& run) {
 void GetArrayInfo(TActionEval& run) {
     const TVarStore::TArrayBounds bounds = run.Vars().GetArrayBounds(run.Param(1));
     if (bounds.Count > 0) {
-        Store(run, 2, std::to_string(bounds.Low));
-        Store(run, 3, std::to_string(bounds.High));
+        StoreResult(run, 2, std::to_string(bounds.Low));
+        StoreResult(run, 3, std::to_string(bounds.High));
     }
-    Store(run, 4, std::to_string(bounds.Count));
+    StoreResult(run, 4, std::to_string(bounds.Count));
 }
 
 // Math: a syntax error stops the run only when the expression as written
@@ -151,7 +141,8 @@ void Math(TActionEval& run) {
     run.Vars().SetLastErrorText("");
     const bool hasReference = run.RawParam(1).find('[') != std::string_view::npos;
     const std::string expression = run.PrepareParam(1, kParamNumber, false);
-    const int decimals = IntOf(run.PrepareParam(2, kParamNumber, true));
+    run.PrepareParam(2, kParamNumber, true);
+    const int decimals = IntParam(run, 2);
     const std::string name = run.PrepareParam(3, kParamVariable, false);
     const TExpressionResult result =
         EvaluateExpression(expression, decimals, run.Engine().DecimalSeparator);
@@ -162,24 +153,24 @@ void Math(TActionEval& run) {
 
 // Random: from 0 to max, both included; a negative max gives 0.
 void Random(TActionEval& run) {
-    const int32_t max = IntOf(run.Param(1));
+    const int32_t max = IntParam(run, 1);
     int64_t value = 0;
     if (max > 0)
         value = std::uniform_int_distribution<int64_t>(0, max)(run.Engine().RandomGenerator);
-    Store(run, 2, std::to_string(value));
+    StoreResult(run, 2, std::to_string(value));
 }
 
 void DateToNum(TActionEval& run) {
     double date = 0;
     if (!ParseDateText(run.Param(1), run.Param(2), date)) {
-        Store(run, 3, "Error");
+        StoreResult(run, 3, "Error");
         return;
     }
-    Store(run, 3, std::to_string(static_cast<long long>(std::trunc(date))));
+    StoreResult(run, 3, std::to_string(static_cast<long long>(std::trunc(date))));
 }
 
 void NumToDate(TActionEval& run) {
-    Store(run, 3, FormatDateValue(run.Param(2), IntOf(run.Param(1))));
+    StoreResult(run, 3, FormatDateValue(run.Param(2), IntParam(run, 1)));
 }
 
 // Delay: a positive value lets the application work until the time is up; a
@@ -187,7 +178,7 @@ void NumToDate(TActionEval& run) {
 // publication closes, restarts or the application ends.
 void Delay(TActionEval& run) {
     using namespace std::chrono;
-    const int32_t ms = IntOf(run.Param(1));
+    const int32_t ms = IntParam(run, 1);
     if (ms == 0)
         return;
     TActionEngine& engine = run.Engine();
@@ -236,7 +227,7 @@ void DebugBreakPoint(TActionEval& run) {
 void SystemInfo(TActionEval& run) {
     const std::string& name = run.Param(1);
     if (name.find('%') == std::string::npos) {
-        Store(run, 2, run.Vars().GetVariable(name));
+        StoreResult(run, 2, run.Vars().GetVariable(name));
         return;
     }
     std::string bare = name;
@@ -245,7 +236,7 @@ void SystemInfo(TActionEval& run) {
     std::string text = value ? value : "";
     if (IsValidUtf8(text))
         text = Utf8ToCp1252(text);
-    Store(run, 2, text);
+    StoreResult(run, 2, text);
 }
 
 void ClearVariables(TActionEval& run) {

@@ -26,6 +26,12 @@ struct TCase {
     const char* Expected; // the value of r afterwards
 };
 
+void ExpectVars(TScriptRig& rig,
+                std::initializer_list<std::pair<const char*, const char*>> expected) {
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ(rig.Get(name), value) << name;
+}
+
 void ExpectResults(std::initializer_list<TCase> cases) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Script);
@@ -118,12 +124,8 @@ TEST(TextCommands, StrParse) {
     TScriptRig rig;
     rig.Vars.SetVariable("x5", "older");
     EXPECT_EQ(rig.Run(R"(StrParse "a,b,,c," "," "x" "n")"), 0);
-    EXPECT_EQ(rig.Get("n"), "4");
-    EXPECT_EQ(rig.Get("x1"), "a");
-    EXPECT_EQ(rig.Get("x2"), "b");
+    ExpectVars(rig, {{"n", "4"}, {"x1", "a"}, {"x2", "b"}, {"x4", "c"}, {"x5", "older"}});
     EXPECT_EQ(rig.Vars.Globals().Find("x3"), nullptr);
-    EXPECT_EQ(rig.Get("x4"), "c");
-    EXPECT_EQ(rig.Get("x5"), "older");
 
     struct TSplit {
         const char* Script;
@@ -164,13 +166,13 @@ TEST(VariableCommands, SetVarEvaluatesUnlessTheTypeKeepsText) {
                   R"(SetVar "[a[k]]" "[k]*2")",
               })),
               0);
-    EXPECT_EQ(rig.Get("u"), "6");
-    EXPECT_EQ(rig.Get("s"), "1+1");
-    EXPECT_EQ(rig.Get("i"), "2");
-    EXPECT_EQ(rig.Get("d"), "1/2/2003");
-    EXPECT_EQ(rig.Get("lit"), "2*3");
-    EXPECT_EQ(rig.Get("words"), "Hello World");
-    EXPECT_EQ(rig.Get("a3"), "6");
+    ExpectVars(rig, {{"u", "6"},
+                     {"s", "1+1"},
+                     {"i", "2"},
+                     {"d", "1/2/2003"},
+                     {"lit", "2*3"},
+                     {"words", "Hello World"},
+                     {"a3", "6"}});
 
     // A failed conversion keeps the value and says why.
     EXPECT_EQ(rig.Run(R"(SetVar "i" "abc")"), 0);
@@ -194,11 +196,7 @@ TEST(VariableCommands, DefineVar) {
                   R"(DefineVar "dec" "Decimal" " 3 " "" "")",
               })),
               0);
-    EXPECT_EQ(rig.Get("inside"), "5");
-    EXPECT_EQ(rig.Get("after"), "");
-    EXPECT_EQ(rig.Get("g"), "5");
-    EXPECT_EQ(rig.Get("t"), "2+3");
-    EXPECT_EQ(rig.Get("dec"), "0.000");
+    ExpectVars(rig, {{"inside", "5"}, {"after", ""}, {"g", "5"}, {"t", "2+3"}, {"dec", "0.000"}});
 
     // Defining again with the same type changes nothing, initial value included.
     rig.Vars.SetVariable("g", "9");
@@ -242,15 +240,11 @@ TEST(VariableCommands, ArraysAfterStrParse) {
                   R"(GetArrayInfo "x" "lo" "hi" "count")",
               })),
               0);
-    EXPECT_EQ(rig.Get("lo"), "1");
-    EXPECT_EQ(rig.Get("hi"), "4");
-    EXPECT_EQ(rig.Get("count"), "3");
+    ExpectVars(rig, {{"lo", "1"}, {"hi", "4"}, {"count", "3"}});
 
     EXPECT_EQ(rig.Run(Lines({R"(DeleteArray "x" "2")", R"(GetArrayInfo "x" "lo" "hi" "count")"})),
               0);
-    EXPECT_EQ(rig.Get("x4"), "c");
-    EXPECT_EQ(rig.Get("lo"), "4");
-    EXPECT_EQ(rig.Get("count"), "1");
+    ExpectVars(rig, {{"x4", "c"}, {"lo", "4"}, {"count", "1"}});
 
     // Nothing left: lowest and highest keep what they held.
     EXPECT_EQ(rig.Run(Lines({R"(DeleteArray "x" "all")", R"(GetArrayInfo "x" "lo" "hi" "count")"})),
@@ -471,11 +465,11 @@ TEST(EvaluatorCommands, SystemInfo) {
                              R"(SystemInfo "%QV_VALUE_MISSING%" "r3")",
                              R"(SystemInfo "QuarvelVersion" "r4")", R"(SystemInfo "[#37]" "r5")"})),
               0);
-    EXPECT_EQ(rig.Get("r1"), "caf\xe9 au lait");
-    EXPECT_EQ(rig.Get("r2"), "caf\xe9 au lait");
-    EXPECT_EQ(rig.Get("r3"), "");
-    EXPECT_EQ(rig.Get("r4"), "564.0");
-    EXPECT_EQ(rig.Get("r5"), "");
+    ExpectVars(rig, {{"r1", "caf\xe9 au lait"},
+                     {"r2", "caf\xe9 au lait"},
+                     {"r3", ""},
+                     {"r4", "564.0"},
+                     {"r5", ""}});
 }
 
 } // namespace
