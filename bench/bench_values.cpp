@@ -3,7 +3,10 @@
 // StrReplace over 1 MB of prose with 10,000 matches, the same against a
 // pattern that drives a naive search quadratic, and StrParse of 1 MB into
 // 100,000 elements. Each runs at 1 MB and at 2 MB (twice the matches and
-// elements): doubling the input should at most double the time.
+// elements): doubling the input should at most double the time. StrParse
+// also runs at 4 MB: most of its time goes to creating variables, whose cost
+// per variable rises while the variable index outgrows the caches (between
+// about 100,000 and 200,000 variables) and is flat again beyond.
 #include "BenchSupport.h"
 #include "script/ActionEval.h"
 #include "script/Vars.h"
@@ -77,10 +80,10 @@ void BM_StrReplaceNearMisses(benchmark::State& state) {
     const size_t size = static_cast<size_t>(state.range(0)) * kMegabyte;
     TEngine e;
     e.Vars.SetVariable("t", std::string(size, 'a'));
-    e.Vars.SetVariable("p", std::string(1000, 'a') + "b");
+    e.Vars.SetVariable("pattern", std::string(1000, 'a') + "b");
     for (auto _ : state)
-        e.Run(R"(StrReplace "[t]" "[p]" "x" "r" "CaseSensitive")");
-    if (e.Vars.GetVariable("r").size() != size)
+        e.Run(R"(StrReplace "[t]" "[pattern]" "x" "r" "CaseSensitive")");
+    if (e.Vars.GetVariable("pattern").size() != 1001 || e.Vars.GetVariable("r").size() != size)
         state.SkipWithError("replaced what is not there");
     Report(state, size);
 }
@@ -105,7 +108,7 @@ void BM_StrParse(benchmark::State& state) {
     state.counters["elements"] = elements;
     Report(state, text.size());
 }
-BENCHMARK(BM_StrParse)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrParse)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
