@@ -36,34 +36,14 @@ TImage WithHoles(TImage image) {
     return image;
 }
 
-// A 24-bit BMP: file header, 40-byte info header, bottom-up rows.
+// A 24-bit BMP: the file header before a packed DIB.
 std::string Bmp24(const TImage& image) {
-    auto le = [](std::string& s, uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            s += static_cast<char>(v >> (8 * i) & 0xFF);
-    };
-    const size_t stride = (size_t(image.Width) * 3 + 3) / 4 * 4;
+    const std::string dib = PackedDib24(image);
     std::string s = "BM";
-    le(s, static_cast<uint32_t>(54 + stride * size_t(image.Height)), 4);
-    le(s, 0, 4);
-    le(s, 54, 4);
-    le(s, 40, 4);
-    le(s, static_cast<uint32_t>(image.Width), 4);
-    le(s, static_cast<uint32_t>(image.Height), 4);
-    le(s, 1, 2);
-    le(s, 24, 2);
-    for (int i = 0; i < 6; ++i)
-        le(s, 0, 4);
-    for (int32_t y = image.Height - 1; y >= 0; --y) {
-        std::string row;
-        for (int32_t x = 0; x < image.Width; ++x) {
-            const uint32_t c = image.At(x, y);
-            row += {static_cast<char>(c), static_cast<char>(c >> 8), static_cast<char>(c >> 16)};
-        }
-        row.resize(stride, '\0');
-        s += row;
-    }
-    return s;
+    Le32(s, static_cast<uint32_t>(14 + dib.size()));
+    Le32(s, 0);
+    Le32(s, 54);
+    return s + dib;
 }
 
 } // namespace

@@ -145,11 +145,7 @@ std::string Decode(std::string_view bytes, TDecodedPicture& out) {
 } // namespace
 
 TDecodeResult DecodeGif(std::string_view bytes) {
-    TDecodeResult result;
-    result.Error = Decode(bytes, result.Picture);
-    if (!result.Ok())
-        result.Picture = {};
-    return result;
+    return RunDecoder([bytes](TDecodedPicture& out) { return Decode(bytes, out); });
 }
 
 } // namespace qv

@@ -122,11 +122,7 @@ std::string Decode(std::string_view b, TDecodedPicture& out) {
 } // namespace
 
 TDecodeResult DecodeIcon(std::string_view bytes) {
-    TDecodeResult result;
-    result.Error = Decode(bytes, result.Picture);
-    if (!result.Ok())
-        result.Picture = {};
-    return result;
+    return RunDecoder([bytes](TDecodedPicture& out) { return Decode(bytes, out); });
 }
 
 } // namespace qv

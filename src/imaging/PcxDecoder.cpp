@@ -145,11 +145,7 @@ std::string Decode(std::string_view b, TQVBitmap& bitmap) {
 } // namespace
 
 TDecodeResult DecodePcx(std::string_view bytes) {
-    TDecodeResult result;
-    result.Error = Decode(bytes, result.Picture.Bitmap);
-    if (!result.Ok())
-        result.Picture = {};
-    return result;
+    return RunDecoder([bytes](TDecodedPicture& out) { return Decode(bytes, out.Bitmap); });
 }
 
 } // namespace qv

@@ -72,4 +72,15 @@ struct TDecodeResult {
     bool Ok() const { return Error.empty(); }
 };
 
+// Runs a decoder written as `std::string decode(TDecodedPicture&)` (an error
+// text, empty on success). A failure drops whatever it had filled in, so no
+// caller ever sees half a picture.
+template <class TDecode> TDecodeResult RunDecoder(TDecode&& decode) {
+    TDecodeResult result;
+    result.Error = decode(result.Picture);
+    if (!result.Ok())
+        result.Picture = {};
+    return result;
+}
+
 } // namespace qv

@@ -152,11 +152,7 @@ bool ProbeTiffSize(std::string_view bytes, int32_t& width, int32_t& height) {
 }
 
 TDecodeResult DecodeTiff(std::string_view bytes) {
-    TDecodeResult result;
-    result.Error = Decode(bytes, result.Picture);
-    if (!result.Ok())
-        result.Picture = {};
-    return result;
+    return RunDecoder([bytes](TDecodedPicture& out) { return Decode(bytes, out); });
 }
 
 } // namespace qv

@@ -1,4 +1,5 @@
 #include "imaging/BmpDecoder.h"
+#include "imaging/PictureFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,8 @@ using namespace qv;
 
 namespace {
 
-void Le16(std::string& s, uint32_t v) {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>(v >> 8 & 0xFF);
-}
-void Le32(std::string& s, uint32_t v) {
-    Le16(s, v & 0xFFFF);
-    Le16(s, v >> 16);
-}
+using fixtures::Le16;
+using fixtures::Le32;
 
 struct TBmpLayout {
     int32_t Width = 1;

@@ -28,14 +28,34 @@ uint8_t A(uint32_t c) {
     return static_cast<uint8_t>(c >> 24);
 }
 
+} // namespace
+
+std::string Rows24(const TImage& image) {
+    std::string s;
+    const size_t stride = (size_t(image.Width) * 3 + 3) / 4 * 4;
+    for (int32_t y = image.Height - 1; y >= 0; --y) {
+        std::string row;
+        for (int32_t x = 0; x < image.Width; ++x) {
+            const uint32_t c = image.At(x, y);
+            row += {static_cast<char>(B(c)), static_cast<char>(G(c)), static_cast<char>(R(c))};
+        }
+        row.resize(stride, '\0');
+        s += row;
+    }
+    return s;
+}
+
 void Le16(std::string& s, uint32_t v) {
     s += static_cast<char>(v & 0xFF);
     s += static_cast<char>(v >> 8 & 0xFF);
 }
+
 void Le32(std::string& s, uint32_t v) {
     Le16(s, v & 0xFFFF);
     Le16(s, v >> 16);
 }
+
+namespace {
 
 void PngWrite(png_structp png, png_bytep data, size_t size) {
     static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), size);
@@ -367,16 +387,7 @@ std::string EncodeIcon32(const TImage& image) {
 std::string EncodeIcon24(const TImage& image) {
     std::string data;
     IconHeader(data, image, 24);
-    const size_t stride = (size_t(image.Width) * 3 + 3) / 4 * 4;
-    for (int32_t y = image.Height - 1; y >= 0; --y) {
-        std::string row;
-        for (int32_t x = 0; x < image.Width; ++x) {
-            const uint32_t c = image.At(x, y);
-            row += {static_cast<char>(B(c)), static_cast<char>(G(c)), static_cast<char>(R(c))};
-        }
-        row.resize(stride, '\0');
-        data += row;
-    }
+    data += Rows24(image);
     AndMask(data, image, true);
     return IconFile(image, 24, data);
 }
@@ -482,16 +493,7 @@ std::string PackedDib24(const TImage& image) {
     Le16(s, 24);
     for (int i = 0; i < 6; ++i)
         Le32(s, 0);
-    const size_t stride = (size_t(image.Width) * 3 + 3) / 4 * 4;
-    for (int32_t y = image.Height - 1; y >= 0; --y) {
-        std::string row;
-        for (int32_t x = 0; x < image.Width; ++x) {
-            const uint32_t c = image.At(x, y);
-            row += {static_cast<char>(B(c)), static_cast<char>(G(c)), static_cast<char>(R(c))};
-        }
-        row.resize(stride, '\0');
-        s += row;
-    }
+    s += Rows24(image);
     return s;
 }
 

@@ -20,6 +20,13 @@ struct TImage {
     }
 };
 
+// Appends a little-endian value.
+void Le16(std::string& s, uint32_t v);
+void Le32(std::string& s, uint32_t v);
+
+// The picture as 24-bit BMP rows: bottom-up, blue-green-red, padded to 4 bytes.
+std::string Rows24(const TImage& image);
+
 // An opaque picture of smooth gradients with a few hard edges, which
 // compresses like a photograph rather than like a flat area.
 TImage Gradient(int32_t width, int32_t height);
