@@ -9,6 +9,7 @@
 #include "script/ActionEval.h"
 #include "script/Vars.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>

@@ -2,6 +2,7 @@
 // steer the evaluator itself or read system information. The text commands
 // live in TextCommands.cpp.
 #include "script/ValueCommands.h"
+
 #include "common/CodePage.h"
 #include "common/TextUtils.h"
 #include "script/ActionEval.h"
