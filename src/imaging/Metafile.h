@@ -3,10 +3,10 @@
 // draws the records pictures actually use into a 24-bit bitmap of any size.
 //
 // Played: lines, polylines, polygons and poly-polygons, rectangles, rounded
-// rectangles, ellipses, Bézier curves and paths, device-independent bitmaps,
-// pens, brushes (hatched and pattern brushes fill solid), saved states, the
-// mapping modes and world transforms. Text, arcs, pies, chords, regions and
-// clipping are read past without drawing.
+// rectangles, ellipses, arcs, chords, pies, Bézier curves and paths,
+// device-independent bitmaps, pens, brushes (hatched and pattern brushes fill
+// solid), saved states, the mapping modes and world transforms. Text, regions
+// and clipping are read past without drawing.
 #pragma once
 
 #include "imaging/QVBitmap.h"

@@ -297,6 +297,31 @@ std::vector<TPointF> Rect(TPointF a, TPointF b) {
     return {a, {b.X, a.Y}, b, {a.X, b.Y}};
 }
 
+enum class TArcKind { Arc, Chord, Pie };
+
+// The part of the ellipse in the box from the ray through `start` to the ray
+// through `end`, counter-clockwise as seen on the page; a chord closes it
+// straight, a pie through the centre.
+void ArcShape(TPlayer& p, TArcKind kind, TPointF a, TPointF b, TPointF start, TPointF end) {
+    const double cx = (a.X + b.X) / 2;
+    const double cy = (a.Y + b.Y) / 2;
+    const double rx = std::abs(b.X - a.X) / 2;
+    const double ry = std::abs(b.Y - a.Y) / 2;
+    const double from = std::atan2(cy - start.Y, start.X - cx);
+    double to = std::atan2(cy - end.Y, end.X - cx);
+    if (to <= from)
+        to += 2 * std::numbers::pi;
+    std::vector<TPointF> points;
+    const int steps = 48;
+    for (int i = 0; i <= steps; ++i) {
+        const double t = from + (to - from) * i / steps;
+        points.push_back({cx + rx * std::cos(t), cy - ry * std::sin(t)});
+    }
+    if (kind == TArcKind::Pie)
+        points.push_back({cx, cy});
+    p.Shape({points}, kind != TArcKind::Arc);
+}
+
 // Flattens cubic Bézier segments that continue from `start`; a trailing
 // incomplete segment is dropped.
 std::vector<TPointF> Bezier(TPointF start, const std::vector<TPointF>& controls) {
@@ -468,6 +493,18 @@ void PlayWmf(const TBytes& r, const TWmfLayout& layout, TPlayer& p) {
             if (n >= 6) {
                 const auto [a, b] = box(q + 4);
                 p.Shape({RoundRect(a, b, r.S16(q + 2), r.S16(q))}, true);
+            }
+            break;
+        case 0x0817: // Arc: end y, x, start y, x, then the box
+        case 0x0830: // Chord
+        case 0x081A: // Pie
+            if (n >= 8) {
+                const auto [a, b] = box(q + 8);
+                const TArcKind kind = function == 0x0817   ? TArcKind::Arc
+                                      : function == 0x0830 ? TArcKind::Chord
+                                                           : TArcKind::Pie;
+                ArcShape(p, kind, a, b, {double(r.S16(q + 6)), double(r.S16(q + 4))},
+                         {double(r.S16(q + 2)), double(r.S16(q))});
             }
             break;
         case 0x0324: // Polygon
@@ -728,6 +765,16 @@ void PlayEmf(const TBytes& r, const TEmfLayout& layout, TPlayer& p) {
         case 43: // Rectangle
             if (n >= 16)
                 p.Shape({type == 42 ? Ellipse(pt(q), pt(q + 8)) : Rect(pt(q), pt(q + 8))}, true);
+            break;
+        case 45: // Arc: box, start, end
+        case 46: // Chord
+        case 47: // Pie
+            if (n >= 32) {
+                const TArcKind kind = type == 45   ? TArcKind::Arc
+                                      : type == 46 ? TArcKind::Chord
+                                                   : TArcKind::Pie;
+                ArcShape(p, kind, pt(q), pt(q + 8), pt(q + 16), pt(q + 24));
+            }
             break;
         case 44: // RoundRect: box, corner size
             if (n >= 24)

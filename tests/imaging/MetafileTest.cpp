@@ -81,6 +81,35 @@ TEST(Metafile, EmfRecordsDrawAtAnySize) {
     }
 }
 
+// A quarter of a circle in the box (0,0)-(40,40), counter-clockwise from the
+// ray east to the ray north: a pie holds (28,12), a chord only the part past
+// the straight line from (40,20) to (20,0), such as (33,7).
+TEST(Metafile, PiesAndChords) {
+    TWmfWriter pie;
+    pie.Record(0x02FA, {5, 0, 0, 0, 0}); // null pen
+    pie.Record(0x012D, {0});
+    pie.Record(0x02FC, {0, 0xFF, 0, 0}); // red brush
+    pie.Record(0x012D, {1});
+    pie.Record(0x081A, {0, 20, 20, 40, 40, 40, 0, 0}); // end y, x, start y, x, box
+    TEmfWriter chord;
+    chord.Record(37, {int32_t(0x80000008)}); // null pen
+    chord.Record(39, {1, 0, 0x0000FF, 0});   // red brush
+    chord.Record(37, {1});
+    chord.Record(46, {0, 0, 40, 40, 40, 20, 20, 0}); // box, start, end
+    const struct {
+        std::string Bytes;
+        uint32_t At2812;
+    } cases[] = {{pie.Build(0, 0, 40, 40), 0xFF0000}, {chord.Build(1058, 1058), 0xFFFFFF}};
+    for (const auto& c : cases) {
+        TMetafile m;
+        ASSERT_TRUE(ReadMetafile(c.Bytes, m));
+        TQVBitmap b;
+        ASSERT_TRUE(RenderMetafile(m, 40, 40, b));
+        ExpectPixels(
+            b, {{33, 7, 0xFF0000}, {28, 12, c.At2812}, {12, 12, 0xFFFFFF}, {28, 28, 0xFFFFFF}});
+    }
+}
+
 // Records that lie about their sizes or counts end the play or are skipped;
 // they never read past the file.
 TEST(Metafile, LyingRecordsAreSafe) {
