@@ -14,30 +14,32 @@ struct CaseTables {
     std::array<unsigned char, 256> upper{};
     std::array<unsigned char, 256> lower{};
 
-    CaseTables() {
+    constexpr CaseTables() {
         for (int i = 0; i < 256; ++i) {
-            upper[i] = static_cast<unsigned char>(i);
-            lower[i] = static_cast<unsigned char>(i);
+            upper[static_cast<size_t>(i)] = static_cast<unsigned char>(i);
+            lower[static_cast<size_t>(i)] = static_cast<unsigned char>(i);
         }
-        auto pair = [this](int big, int small) {
-            upper[small] = static_cast<unsigned char>(big);
-            lower[big] = static_cast<unsigned char>(small);
-        };
         for (int c = 'A'; c <= 'Z'; ++c)
-            pair(c, c + 32);
+            Pair(c, c + 32);
         for (int c = 0xC0; c <= 0xDE; ++c)
             if (c != 0xD7)
-                pair(c, c + 32);
-        pair(0x8A, 0x9A); // S caron
-        pair(0x8C, 0x9C); // OE
-        pair(0x8E, 0x9E); // Z caron
-        pair(0x9F, 0xFF); // Y diaeresis
+                Pair(c, c + 32);
+        Pair(0x8A, 0x9A); // S caron
+        Pair(0x8C, 0x9C); // OE
+        Pair(0x8E, 0x9E); // Z caron
+        Pair(0x9F, 0xFF); // Y diaeresis
+    }
+    constexpr void Pair(int big, int small) {
+        upper[static_cast<size_t>(small)] = static_cast<unsigned char>(big);
+        lower[static_cast<size_t>(big)] = static_cast<unsigned char>(small);
     }
 };
 
-const CaseTables& Tables() {
-    static const CaseTables tables;
-    return tables;
+// Built at compile time: case mapping sits in every name lookup.
+constexpr CaseTables kTables;
+
+constexpr const CaseTables& Tables() {
+    return kTables;
 }
 
 } // namespace

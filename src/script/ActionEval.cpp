@@ -110,11 +110,11 @@ std::string_view TActionEval::CurrentLineText() const {
 }
 
 const std::string& TActionEval::Param(int index) const {
-    return index >= 1 && index <= Count ? Params[static_cast<size_t>(index - 1)] : kEmpty;
+    return index >= 1 && index <= Count ? Params[static_cast<size_t>(index - 1)].Text : kEmpty;
 }
 
 bool TActionEval::Literal(int index) const {
-    return index >= 1 && index <= Count && Literals[static_cast<size_t>(index - 1)];
+    return index >= 1 && index <= Count && Params[static_cast<size_t>(index - 1)].Literal;
 }
 
 std::string_view TActionEval::RawParam(int index) const {
@@ -128,24 +128,25 @@ std::string_view TActionEval::RawParam(int index) const {
 const std::string& TActionEval::PrepareParam(int index, int kind, bool evaluate) {
     if (index < 1 || index > Count)
         return kEmpty;
-    TPreparedParameter p = PrepareParameter(RawParam(index), kind, evaluate, Owner.VarStore,
-                                            Owner.EmbeddedStore, Owner.DecimalSeparator);
-    const size_t i = static_cast<size_t>(index - 1);
-    Params[i] = std::move(p.Text);
-    Literals[i] = p.Literal;
-    return Params[i];
+    TPreparedParameter& p = Params[static_cast<size_t>(index - 1)];
+    PrepareParameter(RawParam(index), kind, evaluate, Owner.VarStore, Owner.EmbeddedStore,
+                     Owner.DecimalSeparator, p);
+    return p.Text;
 }
 
 void TActionEval::PrepareAll(const TParsedLine& line) {
     const TCommandRecord& record = *Cmd.Record;
+    const bool readyValid = Script->DecimalSeparator == Owner.DecimalSeparator;
     for (int i = 0; i < Count; ++i) {
+        if (readyValid && (line.ReadyMask >> i) & 1u) {
+            Params[static_cast<size_t>(i)] = line.Ready[static_cast<size_t>(i)];
+            continue;
+        }
         const int kind =
             i < record.MaxParams ? int{record.Kinds[static_cast<size_t>(i)]} : int{kParamText};
-        TPreparedParameter p =
-            PrepareParameter(line.Params[static_cast<size_t>(i)], kind, true, Owner.VarStore,
-                             Owner.EmbeddedStore, Owner.DecimalSeparator);
-        Params[static_cast<size_t>(i)] = std::move(p.Text);
-        Literals[static_cast<size_t>(i)] = p.Literal;
+        PrepareParameter(line.Params[static_cast<size_t>(i)], kind, true, Owner.VarStore,
+                         Owner.EmbeddedStore, Owner.DecimalSeparator,
+                         Params[static_cast<size_t>(i)]);
     }
 }
 
@@ -299,6 +300,7 @@ void TActionEval::ExecuteLine(const TParsedLine& line) {
         // Plug-ins came or went since the script was read.
         fresh = line;
         ResolveCommand(fresh, Owner.Commands);
+        fresh.ReadyMask = 0; // prepared for the record found before
         resolved = &fresh;
     }
     Cmd = resolved->Command;
@@ -402,8 +404,8 @@ void TActionEval::RunCommand(const TParsedLine& line) {
     }
     if (line.SelfPrepared) {
         for (int i = 0; i < Count; ++i) {
-            Params[static_cast<size_t>(i)].assign(line.Params[static_cast<size_t>(i)]);
-            Literals[static_cast<size_t>(i)] = false;
+            Params[static_cast<size_t>(i)].Text.assign(line.Params[static_cast<size_t>(i)]);
+            Params[static_cast<size_t>(i)].Literal = false;
         }
     } else {
         PrepareAll(line);
@@ -450,11 +452,13 @@ const TCommandHandler* TActionEngine::Handler(int id) const {
 std::shared_ptr<const TParsedScript> TActionEngine::Parse(std::string_view text) {
     ++CacheClock;
     auto it = Cache.find(text);
-    if (it != Cache.end() && it->second.Script->RegistryGeneration == Commands.Generation()) {
+    if (it != Cache.end() && it->second.Script->RegistryGeneration == Commands.Generation() &&
+        it->second.Script->DecimalSeparator == DecimalSeparator) {
         it->second.Use = CacheClock;
         return it->second.Script;
     }
-    std::shared_ptr<const TParsedScript> script = ParseScript(text, Commands);
+    std::shared_ptr<const TParsedScript> script =
+        ParseScript(text, Commands, VarStore, DecimalSeparator);
     if (it != Cache.end()) {
         it->second = {script, CacheClock};
         return script;

@@ -252,8 +252,7 @@ private:
     int Error = 0;
     bool Stop = false;
     int Count = 0;
-    std::array<std::string, kMaxParams> Params;
-    std::array<bool, kMaxParams> Literals{};
+    std::array<TPreparedParameter, kMaxParams> Params;
     int IfDepth = 0, WhileDepth = 0, LoopDepth = 0;
     bool LoopContinuation = false;
     uint8_t SkipMode = 0;

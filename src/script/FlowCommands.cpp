@@ -81,21 +81,21 @@ struct TOperand {
 };
 
 // Compares two prepared operands. Without the literal mark an operand is
-// compared in upper case. Numbers compare as numbers when `numeric` allows.
-bool Compare(TOperand a, TOperator op, TOperand b, bool numericAllowed, char sep) {
-    if (!a.Literal)
-        a.Text = AnsiUpperCase(a.Text);
-    if (!b.Literal)
-        b.Text = AnsiUpperCase(b.Text);
+// compared in upper case. Numbers compare as numbers when `numeric` allows;
+// case does not change whether a text reads as a number or its value.
+bool Compare(std::string_view a, bool aLiteral, TOperator op, std::string_view b, bool bLiteral,
+             bool numericAllowed, char sep) {
     int order;
-    if (numericAllowed && !a.Text.empty() && !b.Text.empty() && ReadsAsNumber(a.Text, sep) &&
-        ReadsAsNumber(b.Text, sep)) {
-        const long double x = LenientNumber(a.Text, sep);
-        const long double y = LenientNumber(b.Text, sep);
+    if (numericAllowed && !a.empty() && !b.empty() && ReadsAsNumber(a, sep) &&
+        ReadsAsNumber(b, sep)) {
+        const long double x = LenientNumber(a, sep);
+        const long double y = LenientNumber(b, sep);
         order = x < y ? -1 : (x > y ? 1 : 0);
     } else {
         // Byte by byte, as unsigned bytes.
-        const int c = a.Text.compare(b.Text);
+        const std::string left = aLiteral ? std::string(a) : AnsiUpperCase(a);
+        const std::string right = bLiteral ? std::string(b) : AnsiUpperCase(b);
+        const int c = left.compare(right);
         order = c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     switch (op) {
@@ -126,7 +126,7 @@ void SimpleCondition(TActionEval& run, uint8_t skipWhenFalse) {
         return;
     }
     const bool numeric = !run.Literal(1) && !run.Literal(3);
-    const bool result = Compare({run.Param(1), run.Literal(1)}, op, {run.Param(3), run.Literal(3)},
+    const bool result = Compare(run.Param(1), run.Literal(1), op, run.Param(3), run.Literal(3),
                                 numeric, run.Engine().DecimalSeparator);
     if (!result)
         run.SkipState() = skipWhenFalse;
@@ -248,7 +248,8 @@ private:
         ++Pos;
         if (!Operand(b))
             return false;
-        value = Compare(std::move(a), op, std::move(b), true, Run.Engine().DecimalSeparator);
+        value =
+            Compare(a.Text, a.Literal, op, b.Text, b.Literal, true, Run.Engine().DecimalSeparator);
         return true;
     }
 

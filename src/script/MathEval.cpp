@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cfenv>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -383,6 +384,29 @@ constexpr TGotoTable kGotos = [] {
     return g;
 }();
 
+// Where a run of single-symbol reductions ends: the state that a reduction
+// to `left` over state `below` leads to once every further single-symbol
+// reduction for the lookahead has been taken (kNoState on a dead end).
+// These chains (number → W → Z → Y → X → T → E) are most of the steps.
+using TChainTable = std::array<std::array<std::array<uint8_t, kTokenKinds>, kNonterminals>, kStates>;
+
+constexpr TChainTable kChains = [] {
+    TChainTable c{};
+    for (int below = 0; below < kStates; ++below)
+        for (int left = 0; left < kNonterminals; ++left)
+            for (int token = 0; token < kTokenKinds; ++token) {
+                uint8_t state = kGotos[below][left];
+                while (state != kNoState) {
+                    const TAction step = kActions[state][token];
+                    if (step.Kind != kActReduce || step.Length != 1)
+                        break;
+                    state = kGotos[below][step.Left];
+                }
+                c[below][left][token] = state;
+            }
+    return c;
+}();
+
 // ---------------------------------------------------------------------------
 // Evaluation
 
@@ -512,14 +536,9 @@ TMathValue Compute(std::string_view text, char separator) {
                 // value up unchanged; a run of them sits on the same entry
                 // below, so only the top entry's state changes, once.
                 const uint8_t below = stack[depth - 2].State;
-                TAction step = action;
-                uint8_t state;
-                do {
-                    state = kGotos[below][step.Left];
-                    if (state == kNoState)
-                        return {0, TMathError::Syntax};
-                    step = kActions[state][lookahead.Kind];
-                } while (step.Kind == kActReduce && step.Length == 1);
+                const uint8_t state = kChains[below][action.Left][lookahead.Kind];
+                if (state == kNoState)
+                    return {0, TMathError::Syntax};
                 stack[depth - 1].State = state;
                 break;
             }
@@ -692,6 +711,19 @@ std::string FormatGeneral(long double value, char separator) {
 // rule ROUND and every step of the evaluation follow. A result that rounds
 // to zero is written without a minus sign.
 std::string FormatFixed(long double value, int decimals, char separator) {
+    // Whole numbers (counters, sums of integers) need no rounding: written
+    // straight from the integer, as printf would write them.
+    if (std::fabs(value) < 1e18L && value == std::truncl(value)) {
+        char digits[32];
+        const long long whole = static_cast<long long>(value);
+        const auto end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
+        std::string out(digits, end);
+        if (decimals > 0) {
+            out += separator;
+            out.append(static_cast<size_t>(decimals), '0');
+        }
+        return out;
+    }
     char buf[64];
     const int len = std::snprintf(buf, sizeof buf, "%.*Lf", decimals, value);
     std::string out;

@@ -10,6 +10,19 @@
 namespace qv {
 
 long double LenientNumber(std::string_view text, char sep) {
+    // Plain integers, the common case, are exact without going through text.
+    {
+        const bool negative = !text.empty() && text[0] == '-';
+        const std::string_view digits = text.substr(negative ? 1 : 0);
+        if (!digits.empty() && digits.size() <= 18 &&
+            std::all_of(digits.begin(), digits.end(),
+                        [](char c) { return c >= '0' && c <= '9'; })) {
+            long long v = 0;
+            for (char c : digits)
+                v = v * 10 + (c - '0');
+            return static_cast<long double>(negative ? -v : v);
+        }
+    }
     std::string kept;
     for (char c : text) {
         if (c == '-' || (c >= '0' && c <= '9'))

@@ -95,9 +95,31 @@ void ResolveCommand(TParsedLine& line, const TCommandRegistry& registry) {
     line.Navigation = builtIn && builtIn->Area == TCommandArea::Pages;
 }
 
-std::shared_ptr<TParsedScript> ParseScript(std::string_view text,
-                                           const TCommandRegistry& registry) {
+namespace {
+
+void PrepareInAdvance(TParsedLine& line, TVarStore& vars, char sep) {
+    line.ReadyMask = 0;
+    line.Ready.clear();
+    if (!line.Command || line.SelfPrepared || line.QuoteError)
+        return;
+    const TCommandRecord& record = *line.Command.Record;
+    line.Ready.resize(line.Params.size());
+    for (size_t i = 0; i < line.Params.size() && i < record.MaxParams; ++i) {
+        const int kind = record.Kinds[i];
+        const bool fileName = kind == kParamFileName || kind == kParamUnnamedFile;
+        if (fileName || line.Params[i].find('[') != std::string_view::npos)
+            continue;
+        PrepareParameter(line.Params[i], kind, true, vars, nullptr, sep, line.Ready[i]);
+        line.ReadyMask = static_cast<uint16_t>(line.ReadyMask | (1u << i));
+    }
+}
+
+} // namespace
+
+std::shared_ptr<TParsedScript> ParseScript(std::string_view text, const TCommandRegistry& registry,
+                                           TVarStore& vars, char decimalSeparator) {
     auto script = std::make_shared<TParsedScript>();
+    script->DecimalSeparator = decimalSeparator;
     script->Text = std::string(text);
     script->RawLines = SplitScriptLines(script->Text);
     script->RegistryGeneration = registry.Generation();
@@ -115,6 +137,7 @@ std::shared_ptr<TParsedScript> ParseScript(std::string_view text,
             continue;
         ResolveCommand(line, registry);
         line.QuoteError = !SplitParameters(syntax.Text, line.Params);
+        PrepareInAdvance(line, vars, decimalSeparator);
     }
     FindOpeners(*script);
     return script;

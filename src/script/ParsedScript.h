@@ -41,6 +41,11 @@ struct TParsedLine {
     bool Navigation = false;              // a page navigation command
     bool QuoteError = false;              // a quote left open
     std::vector<std::string_view> Params; // as written, between the quotes
+    // Parameters without a reference prepare the same way every time: they
+    // are prepared once here (bit i of ReadyMask set for parameter i + 1).
+    // File names are left out, since they depend on the store.
+    std::vector<TPreparedParameter> Ready;
+    uint16_t ReadyMask = 0;
     // The While/WhileEx and the Loop line that the upward search from the
     // line above finds (0 when there is none): the partner of an EndWhile or
     // EndLoop on this line, the block an ExitWhile or ExitLoop leaves.
@@ -53,6 +58,7 @@ struct TParsedScript {
     std::vector<std::string_view> RawLines; // as written
     std::vector<TParsedLine> Lines;         // Lines[0] is line 1
     uint64_t RegistryGeneration = 0;
+    char DecimalSeparator = '.'; // the one the ready parameters were prepared with
     // Right-trimmed lines that begin with ":", first occurrence, any case.
     std::unordered_map<std::string_view, int, TAnsiCaseHash, TAnsiCaseEqual> Labels;
 
@@ -60,8 +66,11 @@ struct TParsedScript {
     int FindLabel(std::string_view label) const;
 };
 
-// Reads `text` (copied into the result) against the registry.
-std::shared_ptr<TParsedScript> ParseScript(std::string_view text, const TCommandRegistry& registry);
+// Reads `text` (copied into the result) against the registry. `vars` is
+// only passed on to preparation, which never needs it for the parameters it
+// prepares in advance.
+std::shared_ptr<TParsedScript> ParseScript(std::string_view text, const TCommandRegistry& registry,
+                                           TVarStore& vars, char decimalSeparator);
 
 // Looks the line's word up in the registry as it is now and sets the
 // command and the tags that follow from it.

@@ -128,11 +128,18 @@ bool IsPlainNumber(std::string_view text, char sep) {
 TPreparedParameter PrepareParameter(std::string_view raw, int kind, bool evaluate, TVarStore& vars,
                                     const TEmbeddedStore* store, char sep) {
     TPreparedParameter out;
+    PrepareParameter(raw, kind, evaluate, vars, store, sep, out);
+    return out;
+}
+
+void PrepareParameter(std::string_view raw, int kind, bool evaluate, TVarStore& vars,
+                      const TEmbeddedStore* store, char sep, TPreparedParameter& out) {
+    out.Literal = false;
     const bool fileKind =
         kind == kParamFileName || kind == kParamDataFile || kind == kParamUnnamedFile;
     const bool hasReference = raw.find('[') != std::string_view::npos;
     if (!hasReference) {
-        out.Text = std::string(raw);
+        out.Text.assign(raw);
     } else if (fileKind) {
         out.Text = vars.SubstituteVariables(Trim(raw));
         if (store)
@@ -160,7 +167,6 @@ TPreparedParameter PrepareParameter(std::string_view raw, int kind, bool evaluat
         out.Text = store->ResolveEmbeddedName(out.Text);
     if (kind == kParamDataFile && !hasReference && !out.Literal)
         out.Text = ExtractFileName(out.Text);
-    return out;
 }
 
 } // namespace qv

@@ -67,5 +67,8 @@ struct TPreparedParameter {
 // file names (5 and 10) and data-file names (7). `store` may be null.
 TPreparedParameter PrepareParameter(std::string_view raw, int kind, bool evaluate, TVarStore& vars,
                                     const TEmbeddedStore* store, char decimalSeparator);
+// The same into `out`, reusing its buffer.
+void PrepareParameter(std::string_view raw, int kind, bool evaluate, TVarStore& vars,
+                      const TEmbeddedStore* store, char decimalSeparator, TPreparedParameter& out);
 
 } // namespace qv

@@ -119,7 +119,10 @@ std::string TVarStore::NormalizeVarName(std::string_view text) {
 namespace {
 
 bool HasBrackets(std::string_view text) {
-    return text.find_first_of("[]") != std::string_view::npos;
+    for (char c : text)
+        if (c == '[' || c == ']')
+            return true;
+    return false;
 }
 
 // True when every reference in `text` is a plain "[name]" with a non-empty
@@ -305,6 +308,15 @@ bool TVarStore::ConvertToVarType(std::string_view value, uint8_t type, std::stri
     if (failure && report)
         SetLastErrorText(ReplaceAll(failure, "%s", value));
     return failure == nullptr;
+}
+
+void TVarStore::SetLastErrorText(std::string_view text) {
+    // Commands clear LastError on every success; with nothing to clear that
+    // is two lookups instead of a whole assignment.
+    constexpr std::string_view kName = "LastError";
+    if (text.empty() && !(Local && Local->Find(kName)) && !Global.Find(kName))
+        return;
+    SetVariable(kName, text);
 }
 
 void TVarStore::SetVariable(std::string_view rawName, std::string_view value) {

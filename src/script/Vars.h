@@ -99,7 +99,7 @@ public:
         int Count = 0;
     };
     TArrayBounds GetArrayBounds(std::string_view prefix);
-    void SetLastErrorText(std::string_view text) { SetVariable("LastError", text); }
+    void SetLastErrorText(std::string_view text);
 
     // Each evaluator hides its caller's locals while it runs.
     std::unique_ptr<TVarStringList> PushLocalScope();

@@ -506,6 +506,7 @@ TEST(ActionEval, BlockOpenersMatchTheUpwardSearch) {
     std::mt19937 random(7);
     TCommandRegistry registry;
     RegisterBuiltInCommands(registry);
+    TVarStore vars;
     for (int round = 0; round < 200; ++round) {
         std::vector<std::string> lines(1 + random() % 40);
         std::string text;
@@ -513,7 +514,7 @@ TEST(ActionEval, BlockOpenersMatchTheUpwardSearch) {
             l = words[random() % std::size(words)];
             text += l + "\n";
         }
-        auto parsed = ParseScript(text, registry);
+        auto parsed = ParseScript(text, registry, vars, '.');
         for (size_t n = 0; n < lines.size(); ++n) {
             for (bool loop : {false, true}) {
                 int counter = 0, match = 0;
