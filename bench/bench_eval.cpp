@@ -2,13 +2,20 @@
 // While) and a loop that builds a string, each beside the same program in
 // tclsh (Tcl 8.6) and lua5.4, run in the same process run. Reported per
 // iteration of the loop; "ratio_tcl" and "ratio_lua" are ours over theirs.
+//
+// All three are measured in CPU time, so other work on the machine does not
+// tilt the comparison: ours on this thread's clock, the interpreters as the
+// CPU time of their process less that of the same interpreter running the
+// program with a loop of one iteration (start-up and compilation).
 #include "script/ActionEval.h"
 #include "script/Vars.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 using namespace qv;
@@ -16,7 +23,7 @@ using namespace qv;
 namespace {
 
 constexpr int kCountIterations = 1'000'000;
-constexpr int kStringIterations = 20'000;
+constexpr int kStringIterations = 50'000;
 
 // The window's part: a yield that finds nothing to do.
 class TQuietHost : public IActionHost, public IVarHost {};
@@ -39,8 +46,8 @@ struct TProgram {
     std::string Ours;
     const char* Variable; // checked after our run
     std::string Expected;
-    std::string Tcl; // prints the microseconds the loop took
-    std::string Lua; // prints the seconds the loop took
+    std::string Tcl;
+    std::string Lua;
 };
 
 std::string N(int n) {
@@ -59,7 +66,6 @@ const TProgram kPrograms[] = {
          "EndIf\r\n"
          "EndLoop\r\n",
      "x", N(2 * kCountIterations),
-     "set t [clock microseconds]\n"
      "set x 0\n"
      "for {set i 1} {$i <= " +
          N(kCountIterations) +
@@ -67,8 +73,7 @@ const TProgram kPrograms[] = {
          "    set x [expr {$x + 2}]\n"
          "    if {$i == 500000} { set h 1 }\n"
          "}\n"
-         "puts [expr {[clock microseconds] - $t}]\n",
-     "local t = os.clock()\n"
+         "puts $x\n",
      "x = 0\n"
      "for i = 1, " +
          N(kCountIterations) +
@@ -76,7 +81,7 @@ const TProgram kPrograms[] = {
          "  x = x + 2\n"
          "  if i == 500000 then h = 1 end\n"
          "end\n"
-         "print(os.clock() - t)\n"},
+         "print(x)\n"},
     {"while_math_if", kCountIterations,
      "SetVar \"i\" \"0\"\r\n"
      "While \"[i]\" \"<\" \"" +
@@ -88,7 +93,6 @@ const TProgram kPrograms[] = {
          "EndIf\r\n"
          "EndWhile\r\n",
      "i", N(kCountIterations),
-     "set t [clock microseconds]\n"
      "set i 0\n"
      "while {$i < " +
          N(kCountIterations) +
@@ -96,8 +100,7 @@ const TProgram kPrograms[] = {
          "    set i [expr {$i + 1}]\n"
          "    if {$i == 500000} { set h 1 }\n"
          "}\n"
-         "puts [expr {[clock microseconds] - $t}]\n",
-     "local t = os.clock()\n"
+         "puts $i\n",
      "i = 0\n"
      "while i < " +
          N(kCountIterations) +
@@ -105,7 +108,7 @@ const TProgram kPrograms[] = {
          "  i = i + 1\n"
          "  if i == 500000 then h = 1 end\n"
          "end\n"
-         "print(os.clock() - t)\n"},
+         "print(i)\n"},
     {"build_string", kStringIterations,
      "SetVar \"s\" \"\"\r\n"
      "Loop \"1\" \"" +
@@ -115,57 +118,83 @@ const TProgram kPrograms[] = {
          "EndLoop\r\n"
          "StrLen \"[s]\" \"n\"\r\n",
      "n", N(2 * kStringIterations),
-     "set t [clock microseconds]\n"
      "set s {}\n"
      "for {set i 1} {$i <= " +
          N(kStringIterations) +
          "} {incr i} {\n"
          "    set s \"${s}ab\"\n"
          "}\n"
-         "puts [expr {[clock microseconds] - $t}]\n",
-     "local t = os.clock()\n"
+         "puts [string length $s]\n",
      "s = ''\n"
      "for i = 1, " +
          N(kStringIterations) +
          " do\n"
          "  s = s .. 'ab'\n"
          "end\n"
-         "print(os.clock() - t)\n"},
+         "print(#s)\n"},
 };
 
-// Runs `program` through `interpreter` and reads the one number it prints.
-bool RunExternal(const std::string& interpreter, const std::string& program, double& value) {
-    const std::string command = interpreter + " <<'QV_END'\n" + program + "QV_END\n";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
+double ThreadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+double ChildrenCpuNs() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    auto ns = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_usec) * 1e3;
+    };
+    return ns(u.ru_utime) + ns(u.ru_stime);
+}
+
+// The CPU time `interpreter` spends on `program`; false when it fails.
+bool RunExternal(const std::string& interpreter, const std::string& program, double& cpuNs) {
+    const std::string command = interpreter + " <<'QV_END' >/dev/null\n" + program + "QV_END\n";
+    const double before = ChildrenCpuNs();
+    const int status = std::system(command.c_str());
+    cpuNs = ChildrenCpuNs() - before;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The program's loop bound written as "1" instead of the full count.
+std::string OneIteration(std::string program, int iterations) {
+    const std::string count = std::to_string(iterations);
+    for (size_t at = program.find(count); at != std::string::npos; at = program.find(count, at))
+        program.replace(at, count.size(), "1");
+    return program;
+}
+
+// Per iteration of `program` in `interpreter`, start-up taken off.
+bool MeasureExternal(const std::string& interpreter, const std::string& program, int iterations,
+                     double& nsPerIteration) {
+    double full = 0, empty = 0;
+    if (!RunExternal(interpreter, program, full) ||
+        !RunExternal(interpreter, OneIteration(program, iterations), empty))
         return false;
-    const bool read = std::fscanf(pipe, "%lf", &value) == 1;
-    const int status = ::pclose(pipe);
-    return read && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    nsPerIteration = (full - empty) / iterations;
+    return true;
 }
 
 void BM_Eval(benchmark::State& state, const TProgram* program) {
     double oursNs = 0, tclNs = 0, luaNs = 0;
     for (auto _ : state) {
         TEngine e;
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadCpuNs();
         const int error = e.Engine.RunAction(program->Ours, 0, 0, 0, "Bench");
-        const auto stop = std::chrono::steady_clock::now();
+        const double stop = ThreadCpuNs();
         if (error != 0 || e.Vars.GetVariable(program->Variable) != program->Expected) {
             state.SkipWithError(("our script failed: " + e.Vars.GetVariable("LastError")).c_str());
             return;
         }
-        oursNs =
-            std::chrono::duration<double, std::nano>(stop - start).count() / program->Iterations;
-        double tclUs = 0, luaS = 0;
-        if (!RunExternal("tclsh", program->Tcl, tclUs) ||
-            !RunExternal("lua5.4", program->Lua, luaS)) {
+        oursNs = (stop - start) / program->Iterations;
+        if (!MeasureExternal("tclsh", program->Tcl, program->Iterations, tclNs) ||
+            !MeasureExternal("lua5.4", program->Lua, program->Iterations, luaNs)) {
             state.SkipWithError("tclsh or lua5.4 failed (scripts/install-deps installs them)");
             return;
         }
-        tclNs = tclUs * 1e3 / program->Iterations;
-        luaNs = luaS * 1e9 / program->Iterations;
-        state.SetIterationTime(oursNs * program->Iterations * 1e-9);
+        state.SetIterationTime((stop - start) * 1e-9);
     }
     state.counters["ns_per_iteration"] = oursNs;
     state.counters["tcl_ns"] = tclNs;
