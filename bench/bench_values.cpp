@@ -3,10 +3,12 @@
 // StrReplace over 1 MB of prose with 10,000 matches, the same against a
 // pattern that drives a naive search quadratic, and StrParse of 1 MB into
 // 100,000 elements. Each runs at 1 MB and at 2 MB (twice the matches and
-// elements): doubling the input should at most double the time. StrParse
-// also runs at 4 MB: most of its time goes to creating variables, whose cost
-// per variable rises while the variable index outgrows the caches (between
-// about 100,000 and 200,000 variables) and is flat again beyond.
+// elements): doubling the input should at most double the time.
+//
+// Most of StrParse's time goes to creating the variables, and the cost of one
+// variable rises with their number while the variable index outgrows the
+// caches (StrParse at 4 MB shows the trend). StrParse into 1,000 elements of
+// 1 KB and then 2 KB takes that out and times the split itself.
 #include "BenchSupport.h"
 #include "script/ActionEval.h"
 #include "script/Vars.h"
@@ -109,6 +111,20 @@ void BM_StrParse(benchmark::State& state) {
     Report(state, text.size());
 }
 BENCHMARK(BM_StrParse)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The same split into 1,000 elements at every size.
+void BM_StrParseLongElements(benchmark::State& state) {
+    const size_t size = static_cast<size_t>(state.range(0)) * kMegabyte;
+    const std::string text = Prose(size, 1000, ",");
+    TEngine e;
+    e.Vars.SetVariable("t", text);
+    for (auto _ : state)
+        e.Run(R"(StrParse "[t]" "," "e" "n")");
+    if (e.Vars.GetVariable("n") != "1000")
+        state.SkipWithError("wrong number of elements");
+    Report(state, text.size());
+}
+BENCHMARK(BM_StrParseLongElements)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
