@@ -110,11 +110,11 @@ std::string_view TActionEval::CurrentLineText() const {
 }
 
 const std::string& TActionEval::Param(int index) const {
-    return index >= 1 && index <= Count ? Params[static_cast<size_t>(index - 1)].Text : kEmpty;
+    return index >= 1 && index <= Count ? Shown[static_cast<size_t>(index - 1)]->Text : kEmpty;
 }
 
 bool TActionEval::Literal(int index) const {
-    return index >= 1 && index <= Count && Params[static_cast<size_t>(index - 1)].Literal;
+    return index >= 1 && index <= Count && Shown[static_cast<size_t>(index - 1)]->Literal;
 }
 
 std::string_view TActionEval::RawParam(int index) const {
@@ -131,6 +131,7 @@ const std::string& TActionEval::PrepareParam(int index, int kind, bool evaluate)
     TPreparedParameter& p = Params[static_cast<size_t>(index - 1)];
     PrepareParameter(RawParam(index), kind, evaluate, Owner.VarStore, Owner.EmbeddedStore,
                      Owner.DecimalSeparator, p);
+    Shown[static_cast<size_t>(index - 1)] = &p;
     return p.Text;
 }
 
@@ -139,7 +140,7 @@ void TActionEval::PrepareAll(const TParsedLine& line) {
     const bool readyValid = Script->DecimalSeparator == Owner.DecimalSeparator;
     for (int i = 0; i < Count; ++i) {
         if (readyValid && (line.ReadyMask >> i) & 1u) {
-            Params[static_cast<size_t>(i)] = line.Ready[static_cast<size_t>(i)];
+            Shown[static_cast<size_t>(i)] = &line.Ready[static_cast<size_t>(i)];
             continue;
         }
         const int kind =
@@ -147,6 +148,7 @@ void TActionEval::PrepareAll(const TParsedLine& line) {
         PrepareParameter(line.Params[static_cast<size_t>(i)], kind, true, Owner.VarStore,
                          Owner.EmbeddedStore, Owner.DecimalSeparator,
                          Params[static_cast<size_t>(i)]);
+        Shown[static_cast<size_t>(i)] = &Params[static_cast<size_t>(i)];
     }
 }
 
@@ -391,7 +393,7 @@ void TActionEval::RunCommand(const TParsedLine& line) {
         return;
     }
     Count = static_cast<int>(line.Params.size());
-    if (!CheckParameterCount(Cmd, line.Params.size()).empty()) {
+    if (!ParameterCountFits(Cmd, line.Params.size())) {
         ReportActionError(kErrParamCount, {}, record.MinParams);
         return;
     }
@@ -406,6 +408,7 @@ void TActionEval::RunCommand(const TParsedLine& line) {
         for (int i = 0; i < Count; ++i) {
             Params[static_cast<size_t>(i)].Text.assign(line.Params[static_cast<size_t>(i)]);
             Params[static_cast<size_t>(i)].Literal = false;
+            Shown[static_cast<size_t>(i)] = &Params[static_cast<size_t>(i)];
         }
     } else {
         PrepareAll(line);

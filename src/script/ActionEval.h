@@ -252,7 +252,10 @@ private:
     int Error = 0;
     bool Stop = false;
     int Count = 0;
+    // Each parameter is either prepared into this run's own buffer or, when
+    // it never changes, read straight from the parsed line.
     std::array<TPreparedParameter, kMaxParams> Params;
+    std::array<const TPreparedParameter*, kMaxParams> Shown{};
     int IfDepth = 0, WhileDepth = 0, LoopDepth = 0;
     bool LoopContinuation = false;
     uint8_t SkipMode = 0;

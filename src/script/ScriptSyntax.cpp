@@ -103,13 +103,17 @@ bool SplitParameters(std::string_view line, std::vector<std::string_view>& param
     return SplitInto(line, params);
 }
 
-std::string CheckParameterCount(const TCommandRef& command, size_t count) {
+bool ParameterCountFits(const TCommandRef& command, size_t count) {
     const TCommandRecord& rec = *command.Record;
     const bool call =
         command.Group && command.Group->Type == kGroupBuiltIn && rec.Id == kCallCommandId;
-    if (call ? count >= 1 : (count >= rec.MinParams && count <= rec.MaxParams))
+    return call ? count >= 1 : (count >= rec.MinParams && count <= rec.MaxParams);
+}
+
+std::string CheckParameterCount(const TCommandRef& command, size_t count) {
+    if (ParameterCountFits(command, count))
         return {};
-    return ReplaceAll(kParamCountText, "%s", std::to_string(rec.MinParams));
+    return ReplaceAll(kParamCountText, "%s", std::to_string(command.Record->MinParams));
 }
 
 bool IsPlainNumber(std::string_view text, char sep) {

@@ -53,6 +53,7 @@ bool SplitParameters(std::string_view line, std::vector<std::string_view>& param
 // Empty when `count` parameters suit the command, else the message. Call
 // takes any number from 1 up; its function decides.
 std::string CheckParameterCount(const TCommandRef& command, size_t count);
+bool ParameterCountFits(const TCommandRef& command, size_t count);
 
 // The texts 12, " 3.5 " and -4 are plain numbers; 2-1 and 3*4 are not.
 bool IsPlainNumber(std::string_view text, char decimalSeparator);
