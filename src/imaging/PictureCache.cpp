@@ -69,12 +69,27 @@ TPictureCache::TEntries::iterator TPictureCache::Find(std::string_view name) {
         }
         // A disk file changed (or gone) since it was read is read again.
         if (it->FileStamp != 0 && FileStamp(it->HostPath) != it->FileStamp) {
-            it = Entries.erase(it);
+            it = Drop(it);
             continue;
         }
         return it;
     }
     return Entries.end();
+}
+
+// A picture its user still holds outlives its entry until it is released.
+TPictureCache::TEntries::iterator TPictureCache::Drop(TEntries::iterator it) {
+    const auto next = std::next(it);
+    if (it->InUse)
+        Retired.splice(Retired.end(), Entries, it);
+    else
+        Entries.erase(it);
+    return next;
+}
+
+void TPictureCache::ClearPictureCache() {
+    Entries.clear();
+    Retired.clear();
 }
 
 bool TPictureCache::EvictOne() {
@@ -171,12 +186,14 @@ void TPictureCache::ReleaseCachedPicture(const TQVPicture* picture) {
     for (TEntry& entry : Entries)
         if (entry.Picture.get() == picture)
             entry.InUse = false;
+    Retired.remove_if([picture](const TEntry& e) { return e.Picture.get() == picture; });
 }
 
 void TPictureCache::SetPictureCacheSize(int capacity) {
     if (capacity == Capacity_)
         return;
-    Entries.clear();
+    for (auto it = Entries.begin(); it != Entries.end();)
+        it = Drop(it);
     Capacity_ = std::clamp(capacity, 1, 100);
 }
 

@@ -83,9 +83,11 @@ public:
                                     bool markInUse, int32_t width, int32_t height,
                                     uint32_t transparentColour);
     void ReleaseCachedPicture(const TQVPicture* picture);
-    // A new capacity (clamped to 1..100) empties the cache; the same one keeps it.
+    // A new capacity (clamped to 1..100) empties the cache; the same one keeps
+    // it. Pictures in use stay valid until released, but are no longer found.
     void SetPictureCacheSize(int capacity);
-    void ClearPictureCache() { Entries.clear(); }
+    // Frees every picture, held ones too: their users are gone by then.
+    void ClearPictureCache();
     TPictureProbe ProbePicture(std::string_view name);
 
     int Capacity() const { return Capacity_; }
@@ -109,12 +111,14 @@ private:
     using TEntries = std::list<TEntry>;
 
     TEntries::iterator Find(std::string_view name);
+    TEntries::iterator Drop(TEntries::iterator it);
     bool EvictOne();
     void Load(TEntry& entry, std::optional<std::string_view> stream);
     const TPictureRegion* Region(TEntry& entry, int32_t width, int32_t height, uint32_t colour);
 
     IPictureSource* Source = nullptr;
     TEntries Entries; // most recently used first
+    TEntries Retired; // dropped while in use: kept until released
     int Capacity_ = kDefaultCapacity;
     uint64_t Loads_ = 0;
 };

@@ -105,12 +105,23 @@ TEST(PictureCache, ChangedFilesAreReadAgainAndMissingOnesAreNot) {
     EXPECT_EQ(Natural(cache, "a.png").Picture->Width(), 6);
     EXPECT_EQ(cache.Loads(), 2u);
 
+    // A picture in use whose file changed is replaced for new requests but
+    // stays valid for its holder until released.
+    const TCachedPicture held = Natural(cache, "a.png", true);
+    source.WriteFile("a.png", EncodePng(Gradient(2, 2)));
+    fs::last_write_time(source.Dir / "a.png",
+                        fs::last_write_time(source.Dir / "a.png") + std::chrono::seconds(10));
+    EXPECT_EQ(Natural(cache, "a.png").Picture->Width(), 2);
+    EXPECT_EQ(held.Picture->Width(), 6);
+    cache.ReleaseCachedPicture(held.Picture);
+    EXPECT_EQ(cache.Loads(), 3u);
+
     const TCachedPicture missing = Natural(cache, "later.png");
     ASSERT_TRUE(missing.Ok);
     EXPECT_TRUE(missing.Picture->BadImage());
     source.WriteFile("later.png", EncodePng(Gradient(3, 3)));
     EXPECT_TRUE(Natural(cache, "later.png").Picture->BadImage());
-    EXPECT_EQ(cache.Loads(), 3u);
+    EXPECT_EQ(cache.Loads(), 4u);
 }
 
 TEST(PictureCache, SourcesInOrder) {
