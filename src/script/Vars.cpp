@@ -8,6 +8,7 @@
 #include "system/PathMap.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -56,40 +57,117 @@ std::string Replace(std::string text, const char* from, const char* to) {
 // ---------------------------------------------------------------------------
 // TVarStringList
 
+uint64_t TVarStringList::HashOf(std::string_view name) {
+    const uint64_t h = TAnsiCaseHash{}(name);
+    return h != 0 ? h : 1;
+}
+
+size_t TVarStringList::Home(uint64_t hash) const {
+    // Fibonacci hashing spreads names that differ in their last characters
+    // (x1, x2 …), which would otherwise fill neighbouring slots.
+    return static_cast<size_t>((hash * 0x9E3779B97F4A7C15ull) >> Shift);
+}
+
+size_t TVarStringList::SlotOf(std::string_view name, uint64_t hash) const {
+    const size_t mask = Slots.size() - 1;
+    size_t i = Home(hash);
+    while (Slots[i].Used() && !(Slots[i].Hash == hash && SameTextLocale(Slots[i].It->Name, name)))
+        i = (i + 1) & mask;
+    return i;
+}
+
 TVarStringList::TEntry* TVarStringList::Find(std::string_view name) {
-    auto it = Index.find(name);
-    return it == Index.end() ? nullptr : &*it->second;
+    if (Indexed == 0)
+        return nullptr;
+    const TSlot& slot = Slots[SlotOf(name, HashOf(name))];
+    return slot.Used() ? &*slot.It : nullptr;
 }
 
 const TVarStringList::TEntry* TVarStringList::Find(std::string_view name) const {
-    auto it = Index.find(name);
-    return it == Index.end() ? nullptr : &*it->second;
+    if (Indexed == 0)
+        return nullptr;
+    const TSlot& slot = Slots[SlotOf(name, HashOf(name))];
+    return slot.Used() ? &*slot.It : nullptr;
+}
+
+void TVarStringList::Grow() {
+    std::vector<TSlot> old = std::move(Slots);
+    Slots.assign(old.empty() ? 16 : old.size() * 2, TSlot{});
+    Shift = 64 - std::countr_zero(Slots.size());
+    const size_t mask = Slots.size() - 1;
+    for (const TSlot& slot : old) {
+        if (!slot.Used())
+            continue;
+        size_t i = Home(slot.Hash);
+        while (Slots[i].Used())
+            i = (i + 1) & mask;
+        Slots[i] = slot;
+    }
+}
+
+void TVarStringList::Index(TIterator it) {
+    if ((Indexed + 1) * 2 > Slots.size())
+        Grow();
+    const uint64_t hash = HashOf(it->Name);
+    const size_t i = SlotOf(it->Name, hash);
+    if (Slots[i].Used())
+        return; // the first entry of a name keeps it
+    Slots[i] = {hash, it};
+    ++Indexed;
+}
+
+// Backward-shift deletion: later slots of the probe run move up, so no
+// lookup ever has to step over a hole.
+void TVarStringList::Unindex(size_t i) {
+    const size_t mask = Slots.size() - 1;
+    size_t j = i;
+    for (;;) {
+        j = (j + 1) & mask;
+        if (!Slots[j].Used())
+            break;
+        const size_t home = Home(Slots[j].Hash);
+        const bool staysPut = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+        if (!staysPut) {
+            Slots[i] = Slots[j];
+            i = j;
+        }
+    }
+    Slots[i] = TSlot{};
+    --Indexed;
 }
 
 TVarStringList::TEntry& TVarStringList::Add(std::string name, std::string value,
                                             std::unique_ptr<TGenericVarInfo> info) {
     Items.push_back({std::move(name), std::move(value), std::move(info)});
     auto it = std::prev(Items.end());
-    Index.emplace(it->Name, it);
+    Index(it);
     return *it;
 }
 
 void TVarStringList::Remove(std::string_view name) {
-    auto it = Index.find(name);
-    if (it == Index.end())
+    if (Indexed == 0)
         return;
-    auto item = it->second;
-    Index.erase(it);
+    const size_t i = SlotOf(name, HashOf(name));
+    if (!Slots[i].Used())
+        return;
+    const TIterator item = Slots[i].It;
+    Unindex(i);
     Items.erase(item);
 }
 
 TVarStringList::TIterator TVarStringList::Erase(TIterator it) {
-    Index.erase(it->Name);
+    if (Indexed > 0) {
+        const size_t i = SlotOf(it->Name, HashOf(it->Name));
+        if (Slots[i].Used() && Slots[i].It == it)
+            Unindex(i);
+    }
     return Items.erase(it);
 }
 
 void TVarStringList::Clear() {
-    Index.clear();
+    Slots.clear();
+    Shift = 64;
+    Indexed = 0;
     Items.clear();
 }
 

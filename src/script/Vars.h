@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace qv {
 
@@ -60,8 +61,26 @@ public:
     bool ConversionFailed = false;
 
 private:
+    // Open addressing with linear probing over a power-of-two table: a lookup
+    // touches one contiguous slot run and the entry it finds, so it stays
+    // cheap with hundreds of thousands of variables.
+    struct TSlot {
+        uint64_t Hash = 0; // 0 marks an empty slot; names never hash to it here
+        TIterator It{};
+        bool Used() const { return Hash != 0; }
+    };
+    static uint64_t HashOf(std::string_view name);
+    size_t Home(uint64_t hash) const;
+    size_t SlotOf(std::string_view name,
+                  uint64_t hash) const; // the slot holding it, or an empty one
+    void Index(TIterator it);
+    void Unindex(size_t slot);
+    void Grow();
+
     std::list<TEntry> Items;
-    std::unordered_map<std::string_view, TIterator, TAnsiCaseHash, TAnsiCaseEqual> Index;
+    std::vector<TSlot> Slots;
+    size_t Indexed = 0;
+    int Shift = 64; // 64 - log2 of the slot count
 };
 
 class TVarStore {

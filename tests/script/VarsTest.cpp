@@ -6,6 +6,8 @@
 #include "system/PathMap.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <random>
 #include <vector>
 
 using namespace qv;
@@ -423,4 +425,34 @@ TEST(DateTime, NumbersFormatsAndParsing) {
     ASSERT_TRUE(ParseDateText("1/2/05", "m/d/y", v));
     EXPECT_EQ(DecodeDateTime(v).Year % 100, 5);
     EXPECT_GE(DecodeDateTime(v).Year, 2000);
+}
+
+// Many adds and removes in random order: every name stays findable exactly
+// while it exists, whatever the probe runs and deletions did to the table.
+TEST(VarStringList, FindsWhatExistsAfterChurn) {
+    TVarStringList list;
+    std::map<std::string, std::string> reference;
+    std::mt19937 random(11);
+    for (int step = 0; step < 20000; ++step) {
+        const std::string name = "v" + std::to_string(random() % 700);
+        if (random() % 3 == 0) {
+            list.Remove(AnsiLowerCase(name));
+            reference.erase(name);
+        } else if (!list.Find(name)) {
+            list.Add(name, std::to_string(step));
+            reference[name] = std::to_string(step);
+        }
+        if (step % 1000 == 0 || step == 19999) {
+            ASSERT_EQ(list.Count(), reference.size());
+            for (int n = 0; n < 700; ++n) {
+                const std::string probe = "V" + std::to_string(n);
+                const auto* e = list.Find(probe);
+                auto it = reference.find("v" + std::to_string(n));
+                ASSERT_EQ(e != nullptr, it != reference.end()) << probe;
+                if (e) {
+                    EXPECT_EQ(e->Value, it->second);
+                }
+            }
+        }
+    }
 }
