@@ -4,6 +4,7 @@
 #include "script/Vars.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 
 namespace qv {
@@ -539,6 +540,11 @@ void TActionEngine::PostAction(std::string_view target, TPostedAction action) {
 void RegisterBuiltInHandlers(TActionEngine& engine) {
     RegisterFlowCommands(engine);
     RegisterValueCommands(engine);
+}
+
+void TActionEngine::SeedRandomFromClock() {
+    RandomGenerator.seed(static_cast<uint64_t>(
+        std::chrono::high_resolution_clock::now().time_since_epoch().count()));
 }
 
 void TActionEngine::Reset() {

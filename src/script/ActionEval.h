@@ -122,6 +122,9 @@ public:
     virtual bool Terminating() { return false; }
     // The last suspension ended: mouse, key and menu input queued meanwhile is dropped.
     virtual void DiscardPendingInput() {}
+    // An alert box with the publication's alert box settings (a breakpoint
+    // without a debugger link).
+    virtual void AlertBox(std::string_view /*title*/, std::string_view /*text*/) {}
 };
 
 // The hooks of the authoring tool's debugger link, in preview runs only.
@@ -276,8 +279,8 @@ public:
     void SetHost(IActionHost* host) { HostPtr = host ? host : &NullHost; }
     IDebugLink* DebugLink() { return Debug; }
     void SetDebugLink(IDebugLink* link) { Debug = link; }
-    const TEmbeddedStore* Store() const { return EmbeddedStore; }
-    void SetStore(const TEmbeddedStore* store) { EmbeddedStore = store; }
+    TEmbeddedStore* Store() const { return EmbeddedStore; }
+    void SetStore(TEmbeddedStore* store) { EmbeddedStore = store; }
     // The text of the publication's subroutine section.
     void SetSubroutines(std::string text);
 
@@ -321,6 +324,7 @@ public:
 
     // Random's generator; the window seeds it when it is first shown.
     std::mt19937_64 RandomGenerator;
+    void SeedRandomFromClock();
 
     // How many parsed scripts are kept; entries beyond are dropped oldest first.
     static constexpr size_t kScriptCacheEntries = 1024;
@@ -337,7 +341,7 @@ private:
     TCommandRegistry& Commands;
     IActionHost* HostPtr = &NullHost;
     IDebugLink* Debug = nullptr;
-    const TEmbeddedStore* EmbeddedStore = nullptr;
+    TEmbeddedStore* EmbeddedStore = nullptr;
     std::string Subroutines;
     std::vector<TCommandHandler> Handlers;
     TPlugInRunner PlugInRunner;

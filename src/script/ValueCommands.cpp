@@ -62,14 +62,6 @@ void SetVar(TActionEval& run) {
     run.Vars().SetVariable(name, run.PrepareParam(2, kParamMixed, EvaluatesFor(type)));
 }
 
-bool IsTypeName(std::string_view name) {
-    for (const char* type :
-         {"Undefined", "String", "Integer", "Currency", "Decimal", "Boolean", "Date"})
-        if (SameTextLocale(name, type))
-            return true;
-    return false;
-}
-
 // DefineVar: defines, then assigns the initial value unless the definition
 // failed or changed nothing on a variable that already has its type.
 void DefineVar(TActionEval& run) {
@@ -79,7 +71,7 @@ void DefineVar(TActionEval& run) {
     const std::string format(Trim(run.PrepareParam(3, kParamText, true)));
     const bool local = SameTextLocale(Trim(run.PrepareParam(4, kParamText, true)), "Local");
     const bool changed = vars.DefineVariable(name, type, format, local);
-    if (!IsTypeName(type))
+    if (VarTypeCode(type) < 0)
         return; // reported through LastError
     if (!changed) {
         if (vars.GetVariableType(name) != kVarUndefined)
@@ -214,13 +206,13 @@ void Suspend(TActionEval& run) {
         run.Engine().Host().DiscardPendingInput();
 }
 
-// DebugBreakPoint acts in preview runs only. Without a debugger link an
-// alert box should show the text; that box belongs to the dialogs, which do
-// not exist yet, so the breakpoint passes silently there.
+// DebugBreakPoint acts in preview runs only: the debugger link decides, or
+// without one an alert box shows the text.
 void DebugBreakPoint(TActionEval& run) {
     if (!run.Vars().Facts().Preview)
         return;
-    run.BreakPoint(run.Param(1));
+    if (!run.BreakPoint(run.Param(1)))
+        run.Engine().Host().AlertBox("BreakPoint", run.Param(1));
 }
 
 // SystemInfo: "%NAME%" reads the process environment (UTF-8 on this
@@ -256,9 +248,7 @@ void RegisterValueCommands(TActionEngine& engine) {
     engine.SetHandler(kSaveVariablesId,
                       [](TActionEval& run) { run.Vars().SaveVariables(run.Param(1)); });
     engine.SetHandler(kLoadVariablesId, [](TActionEval& run) {
-        // Loading only reads the store; the store API is not const-correct yet.
-        auto* store = const_cast<TEmbeddedStore*>(run.Engine().Store());
-        run.Vars().LoadVariables(run.Param(1), store);
+        run.Vars().LoadVariables(run.Param(1), run.Engine().Store());
     });
     engine.SetHandler(kClearVariablesId, ClearVariables);
     engine.SetHandler(kDeleteArrayId, DeleteArray);

@@ -468,13 +468,17 @@ void TVarStore::SetVariable(std::string_view rawName, std::string_view value) {
     Announce(0, added.Name, added.Value, false, nullptr);
 }
 
-bool TVarStore::DefineVariable(std::string_view rawName, std::string_view typeName,
-                               std::string_view format, bool local) {
+int VarTypeCode(std::string_view typeName) {
     const std::string_view wanted = Trim(typeName);
-    int type = -1;
     for (int i = 0; i <= kVarDate; ++i)
         if (SameTextLocale(wanted, kTypeNames[i]))
-            type = i;
+            return i;
+    return -1;
+}
+
+bool TVarStore::DefineVariable(std::string_view rawName, std::string_view typeName,
+                               std::string_view format, bool local) {
+    const int type = VarTypeCode(typeName);
     if (type < 0) {
         SetLastErrorText(ReplaceAll("\"%s\" is not a valid variable type.", "%s", typeName));
         return false;

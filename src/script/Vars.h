@@ -30,6 +30,9 @@ enum TVarType : uint8_t {
     kVarDate = 6,
 };
 
+// The code of a type name ("Integer" …, any case, blanks around ignored); -1 for none.
+int VarTypeCode(std::string_view typeName);
+
 // The type record of a defined variable.
 struct TGenericVarInfo {
     uint8_t Type = kVarUndefined;

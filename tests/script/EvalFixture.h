@@ -71,6 +71,11 @@ public:
         Posted.clear();
     }
 
+    void AlertBox(std::string_view title, std::string_view text) override {
+        Alerts.push_back(std::string(title) + ": " + std::string(text));
+    }
+    std::vector<std::string> Alerts;
+
     void ShowError(const std::string& text) override { Errors.push_back(text); }
 
     void RunPosted() {

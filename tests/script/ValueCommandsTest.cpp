@@ -448,11 +448,12 @@ TEST(EvaluatorCommands, DebugBreakPointHandsOverInPreviewOnly) {
     rig.Run(script);
     EXPECT_EQ(rig.Get("after"), "1");
 
-    // Preview without a link: the run goes on.
+    // Preview without a link: an alert box shows the text and the run goes on.
     rig.Engine.SetDebugLink(nullptr);
     rig.Vars.SetVariable("after", "");
     EXPECT_EQ(rig.Run(script), 0);
     EXPECT_EQ(rig.Get("after"), "1");
+    EXPECT_EQ(rig.Host.Alerts, std::vector<std::string>{"BreakPoint: here 1"});
 }
 
 TEST(EvaluatorCommands, SystemInfo) {
