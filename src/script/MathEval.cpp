@@ -388,7 +388,8 @@ constexpr TGotoTable kGotos = [] {
 // to `left` over state `below` leads to once every further single-symbol
 // reduction for the lookahead has been taken (kNoState on a dead end).
 // These chains (number → W → Z → Y → X → T → E) are most of the steps.
-using TChainTable = std::array<std::array<std::array<uint8_t, kTokenKinds>, kNonterminals>, kStates>;
+using TChainTable =
+    std::array<std::array<std::array<uint8_t, kTokenKinds>, kNonterminals>, kStates>;
 
 constexpr TChainTable kChains = [] {
     TChainTable c{};
