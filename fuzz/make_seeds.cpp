@@ -379,14 +379,14 @@ bool WriteEvalSeeds(const fs::path& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     const char* const scripts[] = {
-        "SetVar \"x\" \"0\"\r\nLoop \"1\" \"5\" \"i\"\r\nMath \"[x]+[i]\" \"0\" \"x\"\r\n"
-        "If \"[x]\" \">\" \"6\"\r\nExitLoop\r\nElse\r\nStrLen \"[x]\" \"n\"\r\nEndIf\r\n"
-        "EndLoop\r\n",
-        "While \"[n]\" \"<\" \"3\"\r\nSetVar \"n\" \"[n]+1\"\r\nWhileEx \"[n] = 2 OR ([n] > "
-        "5)\"\r\n"
-        "ExitWhile\r\nEndWhile\r\nEndWhile\r\nGoSub \"A\"\r\nGotoLine \"End\"\r\n:End",
-        "IfEx \"[#34]a b[#34] = [#34]!A B[#34] AND 1 < 2\"\r\nGoSub \"B\"\r\nEndIf\r\n"
-        "StrParse \"a,b,c\" \",\" \"p\" \"c\"\r\nDeleteArray \"p\" \"All\"\r\nReturn",
+        ("SetVar \"x\" \"0\"\r\nLoop \"1\" \"5\" \"i\"\r\nMath \"[x]+[i]\" \"0\" \"x\"\r\n"
+         "If \"[x]\" \">\" \"6\"\r\nExitLoop\r\nElse\r\nStrLen \"[x]\" \"n\"\r\nEndIf\r\n"
+         "EndLoop\r\n"),
+        ("While \"[n]\" \"<\" \"3\"\r\nSetVar \"n\" \"[n]+1\"\r\nWhileEx \"[n] = 2 OR ([n] > "
+         "5)\"\r\n"
+         "ExitWhile\r\nEndWhile\r\nEndWhile\r\nGoSub \"A\"\r\nGotoLine \"End\"\r\n:End"),
+        ("IfEx \"[#34]a b[#34] = [#34]!A B[#34] AND 1 < 2\"\r\nGoSub \"B\"\r\nEndIf\r\n"
+         "StrParse \"a,b,c\" \",\" \"p\" \"c\"\r\nDeleteArray \"p\" \"All\"\r\nReturn"),
         "GotoLine \"0\"",
     };
     const std::string subroutines = ":A\r\nSetVar \"s\" \"[s]x\"\r\nReturn\r\n:B\r\nGoSub \"B\"";
