@@ -17,7 +17,7 @@ build: deps
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # Compiles the sample and plays it: in a window when there is a display,
-# otherwise on Qt's offscreen platform, saving each page as a PNG file.
+# otherwise on Qt's offscreen platform, saving each page shown as a PNG file.
 run: build
 	@$(BUILD)/bin/qvpack $(SAMPLE) -o $(BUILD)/showcase
 	@$(BUILD)/bin/qvpack list $(BUILD)/showcase
@@ -25,7 +25,7 @@ run: build
 		$(BUILD)/showcase; \
 	else \
 		echo "no display: playing offscreen and saving the pages as PNG files"; \
-		QT_QPA_PLATFORM=offscreen QUARVEL_SNAPSHOT_DIR=$(abspath $(SNAPSHOTS)) $(BUILD)/showcase; \
+		QT_QPA_PLATFORM=offscreen QV_SNAPSHOT_DIR=$(abspath $(SNAPSHOTS)) $(BUILD)/showcase; \
 		echo "the pages are in $(abspath $(SNAPSHOTS))"; \
 	fi
 

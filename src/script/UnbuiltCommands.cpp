@@ -8,16 +8,6 @@ namespace qv {
 namespace {
 
 constexpr const char* kUnbuilt[] = {
-    "GotoPage",
-    "GotoPageNum",
-    "GotoPrevPage",
-    "GotoNextPage",
-    "GotoFirstPage",
-    "GotoLastPage",
-    "ReturnToPage",
-    "StartSlideShow",
-    "PauseSlideShow",
-    "StopSlideShow",
     "AlertBox",
     "MessageBox",
     "InputBox",
@@ -33,7 +23,6 @@ constexpr const char* kUnbuilt[] = {
     "FindFirst",
     "FindNext",
     "HelpTopic",
-    "Exit",
     "PlayCartoonFile",
     "PlaySoundFile",
     "PlayVideoFile",

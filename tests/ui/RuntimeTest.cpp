@@ -26,7 +26,7 @@ TRun Play(const std::string& program, const QStringList& args, const std::string
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     if (!snapshots.empty())
-        env.insert("QUARVEL_SNAPSHOT_DIR", QString::fromStdString(snapshots));
+        env.insert("QV_SNAPSHOT_DIR", QString::fromStdString(snapshots));
     p.setProcessEnvironment(env);
     p.start(QString::fromStdString(program), args);
     if (!p.waitForFinished(timeoutMs)) {
@@ -42,10 +42,13 @@ TStoreWriter TwoPages(bool singleInstance = false) {
     TStoreHeader header;
     header.SingleInstance = singleInstance;
     TStoreWriter writer(header);
-    // Windows colour values: 255 is red, 65280 green.
+    // Windows colour values: 255 is red, 65280 green. The first page moves on
+    // by itself; a single-instance copy stays on its last page.
     writer.Add("RUNTIME.PUB", 1,
-               "TITLE=Two pages\r\nSCREENWIDTH=320\r\nSCREENHEIGHT=200\r\n"
-               "NEWPAGE=Red\r\nPAGECOLOR=255\r\nNEWPAGE=Green\r\nPAGECOLOR=65280\r\n");
+               std::string("TITLE=Two pages\r\nSCREENWIDTH=320\r\nSCREENHEIGHT=200\r\n"
+                           "NEWPAGE=Red\r\nPAGECOLOR=255\r\nPGENTERACTION=GotoNextPage\r\n"
+                           "NEWPAGE=Green\r\nPAGECOLOR=65280\r\n") +
+                   (singleInstance ? "" : "PGENTERACTION=Exit \"\" \"\"\r\n"));
     return writer;
 }
 
@@ -56,12 +59,11 @@ TEST(Runtime, PlaysItsOwnAppendedPublication) {
     WritePublication(TwoPages(), QUARVEL_PATH, tmp / "pub");
     TRun run = Play(tmp / "pub", {}, tmp / "shots");
     ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
-    QImage red(QString::fromStdString(tmp / "shots/page-1.png"));
-    QImage green(QString::fromStdString(tmp / "shots/page-2.png"));
+    QImage red(QString::fromStdString(tmp / "shots/001-Red.png"));
+    QImage green(QString::fromStdString(tmp / "shots/002-Green.png"));
     ASSERT_EQ(red.size(), QSize(320, 200));
     EXPECT_EQ(red.pixelColor(2, 198), QColor(255, 0, 0));
     EXPECT_EQ(green.pixelColor(317, 2), QColor(0, 255, 0));
-    EXPECT_TRUE(run.Out.contains("page-2.png"));
 }
 
 TEST(Runtime, PlayerPlaysADataFileAndRefusesNonPublications) {
@@ -69,7 +71,7 @@ TEST(Runtime, PlayerPlaysADataFileAndRefusesNonPublications) {
     WritePublication(TwoPages(), "", tmp / "pub.qvp");
     TRun run = Play(QUARVEL_PATH, {"/R", QString::fromStdString(tmp / "pub.qvp")}, tmp / "shots");
     EXPECT_EQ(run.Code, 0) << run.Err.toStdString();
-    EXPECT_TRUE(QFile::exists(QString::fromStdString(tmp / "shots/page-2.png")));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(tmp / "shots/002-Green.png")));
 
     for (const QStringList& args : {QStringList{}, QStringList{"/R", "/no/such/file.qvp"}}) {
         TRun bad = Play(QUARVEL_PATH, args, tmp / "none");
@@ -123,11 +125,11 @@ TEST(Runtime, ASecondCopyOfASingleInstancePublicationHandsOverAndEnds) {
     do {
         QThread::msleep(100);
         second = Play(tmp / "solo", {"a", "b"}, tmp / "shots");
-    } while (
-        QFile::exists(QString::fromStdString(tmp / "shots/page-1.png")) &&
-        (QFile::remove(QString::fromStdString(tmp / "shots/page-1.png")), clock.elapsed() < 10000));
+    } while (QFile::exists(QString::fromStdString(tmp / "shots/001-Red.png")) &&
+             (QFile::remove(QString::fromStdString(tmp / "shots/001-Red.png")),
+              clock.elapsed() < 10000));
     EXPECT_EQ(second.Code, 0);
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(tmp / "shots/page-1.png")));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(tmp / "shots/001-Red.png")));
     EXPECT_EQ(first.state(), QProcess::Running);
     first.kill();
     first.waitForFinished();

@@ -1,6 +1,6 @@
 #include "shell/ui/SingleInstance.h"
+#include "UiApp.h"
 
-#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -9,13 +9,8 @@
 using namespace qv;
 
 namespace {
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "ui_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                                : new QCoreApplication(argc, argv);
-    return *app;
+void App() {
+    qvtest::UiApp();
 }
 } // namespace
 

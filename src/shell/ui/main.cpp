@@ -2,18 +2,16 @@
 // as the player, the publication file named on its command line.
 
 #include "common/CodePage.h"
-#include "common/ErrorText.h"
 #include "common/WinPathNames.h"
 #include "shell/EmbeddedStore.h"
 #include "shell/RunMode.h"
-#include "shell/ui/PublicationWindow.h"
 #include "shell/ui/RuntimeMessage.h"
 #include "shell/ui/SaverPreview.h"
 #include "shell/ui/SingleInstance.h"
+#include "shell/ui/WorkForm.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QTimer>
 #include <cstdio>
 #include <filesystem>
 
@@ -56,27 +54,27 @@ int main(int argc, char** argv) {
         RunSaverPreview(plan.RunMode.ParentWindow, plan.PublicationFile))
         return 0;
 
-    std::string title = BaseTitle(plan.PlayerMode ? ownFile : plan.PublicationFile);
     if (plan.PlayerMode && (plan.PublicationFile.empty() ||
                             !QFileInfo(QString::fromStdString(plan.PublicationFile)).isFile()))
         ShowRuntimeMessage(kPlayerTitle, kNotAnApplication);
 
-    TEmbeddedStore store;
-    int rc = plan.PublicationFile.empty() ? 100 : store.OpenStore(plan.PublicationFile);
-    if (rc != 0 && rc != 8) {
-        ShowRuntimeMessage(title, "Unable to access resource data.\r\r" + ErrorText(rc));
-        return 1;
-    }
-
+    // Messages before the definition is read carry the file's name as title.
+    QApplication::setApplicationName(QString::fromStdString(
+        Cp1252ToUtf8(BaseTitle(plan.PlayerMode ? ownFile : plan.PublicationFile))));
     TSingleInstance single(QString::fromStdString(Cp1252ToUtf8(BaseTitle(plan.PublicationFile))));
-    if (store.Header().SingleInstance && !single.Acquire()) {
+    TWorkForm window;
+    window.AcceptStore = [&](const TEmbeddedStore& store) {
+        if (!store.Header().SingleInstance || single.Acquire())
+            return true;
         single.HandOver(QByteArray::fromStdString(ProcessEntry().CommandLine),
                         static_cast<quint32>(params.size()));
+        return false;
+    };
+    const int created = window.Create(plan.PublicationFile);
+    if (created == TWorkForm::kHandedOver)
         return 0;
-    }
-
-    store.SetExtractOptions(kDefaultExtractOp, {});
-    TPublicationWindow window(store);
+    if (created != 0)
+        return 1;
     QObject::connect(&single, &TSingleInstance::commandLineReceived, &window,
                      [&window](const QByteArray& text, quint32) {
                          SetCommandLineText(text.toStdString());
@@ -85,17 +83,7 @@ int main(int argc, char** argv) {
                          window.raise();
                          window.activateWindow();
                      });
-
-    // Without a display the pages are rendered to PNG files instead.
-    if (const QByteArray dir = qgetenv("QUARVEL_SNAPSHOT_DIR"); !dir.isEmpty()) {
-        for (const QString& file : window.SavePages(QString::fromLocal8Bit(dir)))
-            std::printf("saved %s\n", file.toLocal8Bit().constData());
-        store.CloseStore(true);
-        return 0;
-    }
-
     window.show();
-    int code = app.exec();
-    store.CloseStore(true);
+    const int code = app.exec();
     return code;
 }

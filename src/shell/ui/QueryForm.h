@@ -1,0 +1,31 @@
+// The one message box of the runtime: error displays, confirmations and the
+// start-up failure all go through ShowQueryForm.
+#pragma once
+
+#include <QImage>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace qv {
+
+// What a query asks; every text is 8-bit publication text.
+struct TQueryRequest {
+    std::string Title;
+    std::string Text; // "|", CR and CR LF break lines
+    std::vector<std::string> Buttons;
+    QImage Picture; // shown beside the text; may be null
+};
+
+// Shows a modal box and returns the 1-based button chosen, 0 when it was
+// dismissed. On a platform without a screen nobody could answer, so the
+// request goes to standard error and to the responder (0 without one).
+int ShowQueryForm(QWidget* parent, const TQueryRequest& request);
+
+// Answers queries instead of the user (tests, headless runs); an empty
+// function restores the default.
+void SetQueryResponder(std::function<int(const TQueryRequest&)> responder);
+
+} // namespace qv

@@ -1,0 +1,756 @@
+#include "shell/ui/WorkForm.h"
+
+#include "common/CodePage.h"
+#include "common/ErrorText.h"
+#include "common/TextUtils.h"
+#include "shell/RunMode.h"
+#include "shell/ui/PagePicture.h"
+#include "shell/ui/QVPageList.h"
+#include "shell/ui/QuarvelBackground.h"
+#include "shell/ui/QueryForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextEdit>
+#include <exception>
+
+namespace qv {
+
+namespace {
+
+// Posted by objects and by the command-line hand-over: runs an action later.
+class TRunActionEvent : public QEvent {
+public:
+    TRunActionEvent(std::string target, TPostedAction action)
+        : QEvent(QEvent::Type(kMsgRunAction)), Target(std::move(target)),
+          Action(std::move(action)) {}
+    std::string Target;
+    TPostedAction Action;
+};
+
+class TActivateActionEvent : public QEvent {
+public:
+    explicit TActivateActionEvent(int which)
+        : QEvent(QEvent::Type(kMsgActivateAction)), Which(which) {}
+    int Which; // 0 activate, 1 deactivate
+};
+
+class TPageChangeEvent : public QEvent {
+public:
+    explicit TPageChangeEvent(int index) : QEvent(QEvent::Type(kMsgPageChange)), Index(index) {}
+    int Index;
+};
+
+const QEvent::Type kFirstPaintEvent = QEvent::Type(QEvent::registerEventType());
+
+// Windows colour values hold red in the low byte.
+QColor FromColorRef(int32_t v) {
+    return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
+}
+
+QString FromAnsi(const std::string& text) {
+    return QString::fromStdString(Cp1252ToUtf8(text));
+}
+
+const char* CloseSourceName(TCloseSource source) {
+    switch (source) {
+    case kCloseQuarvel:
+        return "Quarvel";
+    case kCloseButton:
+        return "CloseButton";
+    default:
+        return "Windows";
+    }
+}
+
+// Edit fields keep Escape, Home and End for themselves.
+bool IsEditField(const QWidget* widget) {
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+           qobject_cast<const QPlainTextEdit*>(widget);
+}
+
+// Between two lines the window handles at most one round of events per this
+// many milliseconds, unless one of its own messages is waiting.
+constexpr int kYieldIntervalMs = 5;
+
+} // namespace
+
+TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageList(this)) {
+    setCentralWidget(Pages);
+    setFocusPolicy(Qt::StrongFocus);
+    QFont font("Arial");
+    font.setPointSize(9);
+    setFont(font);
+    Pages->OnPageChange = [this](int index, bool& allow) { PageListPageChange(index, allow); };
+
+    IdleTimer.setSingleShot(false);
+    connect(&IdleTimer, &QTimer::timeout, this, &TWorkForm::IdleTimerTimer);
+    UpdateTimer.setInterval(1000);
+    connect(&UpdateTimer, &QTimer::timeout, this, &TWorkForm::UpdateTimerTimer);
+    SlideshowTimer.setSingleShot(true);
+    connect(&SlideshowTimer, &QTimer::timeout, this, &TWorkForm::SlideshowTimerTimer);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SessionEnding = true; });
+    YieldClock.start();
+    SnapshotDir = qEnvironmentVariable("QV_SNAPSHOT_DIR");
+}
+
+TWorkForm::~TWorkForm() {
+    qApp->removeEventFilter(this);
+    IdleTimer.stop();
+    UpdateTimer.stop();
+    SlideshowTimer.stop();
+    // Destruction: pages, variables and the store with what was extracted.
+    Pages->OnPageChange = nullptr;
+    Pages->ClearPages();
+    VarStore.ClearAll();
+    Store.CloseStore(true);
+}
+
+void TWorkForm::FailCreation(int code) {
+    const std::string title = Model.Settings.Title.empty()
+                                  ? Utf8ToCp1252(QApplication::applicationName().toStdString())
+                                  : Model.Settings.Title;
+    ShowQueryForm(nullptr,
+                  {title, "Unable to access resource data.\r\r" + ErrorText(code), {"OK"}, {}});
+}
+
+int TWorkForm::Create(const std::string& publicationFile) {
+    Loading = true;
+    Model = TPublicationModel{};
+    Registry.CreateGroup(std::string(kBuiltInGroupName), {}, nullptr, kGroupBuiltIn);
+    RegisterBuiltInCommands(Registry);
+    RegisterBuiltInHandlers(ActionEngine);
+    RegisterWindowCommands();
+    ActionEngine.SetHost(this);
+    ActionEngine.Reset();
+    VarStore.Facts().PubFile = publicationFile;
+    VarStore.Facts().CommandLine = ProcessEntry().CommandLine;
+
+    // Page 0, the master page, exists before the definition is read.
+    Pages->InsertPage({}, 0);
+
+    int code = publicationFile.empty() ? 100 : Store.OpenStore(publicationFile);
+    if (code == 8)
+        code = 0; // the records that could not be held in memory are read from the file
+    if (code == 0 && AcceptStore && !AcceptStore(Store)) {
+        Loading = false;
+        return kHandedOver;
+    }
+    if (code == 0) {
+        TDefinitionOptions options;
+        options.RunMode = ProcessEntry().RunMode.Mode;
+        options.PubType = Store.Header().PubType;
+        if (!LoadDefinition(Store, options, Model))
+            code = 100;
+    }
+    if (code != 0) {
+        FailCreation(code);
+        Loading = false;
+        return code;
+    }
+
+    const TPublicationSettings& s = Model.Settings;
+    Store.SetExtractOptions(s.ExtractOp, s.ExtractDir);
+    ActionEngine.SetStore(&Store);
+    ActionEngine.SetSubroutines(s.SubroutineAction);
+    ActionEngine.EscapeEndsPublication = s.AllowEsc || ProcessEntry().RunMode.Mode != kRunNormal;
+    VarStore.ShowErrors = s.ShowErrors;
+    VarStore.Facts().Author = s.Author;
+    VarStore.Facts().Version = s.PubVersion;
+    VarStore.Facts().PubType = Store.Header().PubType;
+    setWindowTitle(FromAnsi(s.Title));
+    QApplication::setApplicationDisplayName(FromAnsi(s.Title));
+
+    BuildPages();
+    Pages->setFixedSize(std::max(1, s.ScreenWidth), std::max(1, s.ScreenHeight));
+    adjustSize();
+
+    Loading = false;
+    const int start = ChooseStartPage();
+    Pages->SetPageIndex(start);
+    CurrentSurface = Pages->Page(start)->Surface();
+    PlaceMasterPage(start);
+    // The pages stay hidden until the first paint.
+    Pages->hide();
+    qApp->installEventFilter(this);
+    Created = true;
+    return 0;
+}
+
+void TWorkForm::BuildPages() {
+    TQuarvelBackground* master = Pages->Page(0)->Surface();
+    master->SetPictureSource([this](const QString& file) { return WallpaperPicture(file); });
+    ApplyPageKeys(Model.Pages[0], *master);
+    for (size_t i = 1; i < Model.Pages.size(); ++i) {
+        TQVPage* page = Pages->InsertPage(Model.Pages[i].Name, static_cast<int>(i));
+        TQuarvelBackground* surface = page->Surface();
+        surface->MasterPage = master;
+        surface->SetPictureSource([this](const QString& file) { return WallpaperPicture(file); });
+        ApplyPageKeys(Model.Pages[i], *surface);
+    }
+}
+
+void TWorkForm::ApplyPageKeys(const TDefPage& def, TQuarvelBackground& surface) {
+    TPageLook& look = surface.Look;
+    for (const TKeyValue& key : def.Keys) {
+        switch (key.Code) {
+        case 32:
+            surface.ShowMasterPage = key.Bool();
+            break;
+        case 33:
+            if (key.Int >= 0 && key.Int <= 2)
+                look.BackgroundStyle = static_cast<TBkndStyle>(key.Int);
+            break;
+        case 28:
+            look.Color = FromColorRef(key.Int);
+            break;
+        case 34:
+            look.WallpaperFile = FromAnsi(key.Text);
+            break;
+        case 112:
+            look.GradientColor1 = FromColorRef(key.Int);
+            break;
+        case 113:
+            look.GradientColor2 = FromColorRef(key.Int);
+            break;
+        case 114:
+            if (key.Int == 0 || key.Int == 1)
+                look.GradientAngle = static_cast<TGradientAngle>(key.Int);
+            break;
+        case 115:
+            if (key.Int >= 0 && key.Int <= 2)
+                look.WallpaperStyle = static_cast<TWallpaperStyle>(key.Int);
+            break;
+        case 54:
+            surface.EnterAction = key.Text;
+            break;
+        case 88:
+            surface.ExitAction = key.Text;
+            break;
+        case 55:
+            surface.Palette = ParsePagePalette(key.Text);
+            surface.CustomPalette = true;
+            break;
+        case 59:
+            surface.Effect = FromAnsi(key.Text);
+            break;
+        case 60:
+            surface.EffectOptions = FromAnsi(key.Text);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+int TWorkForm::ChooseStartPage() const {
+    const int last = Pages->PageCount() - 1;
+    if (last < 1)
+        return 0;
+    const TRunMode mode = ProcessEntry().RunMode.Mode;
+    if (mode == kRunSaverNoArgument || mode == kRunSaverConfigure) {
+        const int config = Pages->IndexOfPage("Config");
+        return config >= 1 ? config : 1;
+    }
+    std::vector<std::string> params;
+    const std::string& line = ProcessEntry().CommandLine;
+    for (size_t start = 0; start <= line.size();) {
+        size_t end = line.find('\r', start);
+        if (end == std::string::npos)
+            end = line.size();
+        params.emplace_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    std::string name;
+    if (FindSwitch(params, 'K', &name) && !name.empty()) {
+        const int index = Pages->IndexOfPage(name);
+        return index >= 1 ? index : 1;
+    }
+    const TStoreHeader& header = Store.Header();
+    if (header.HasStartPage && header.StartPage >= 1 && int64_t(header.StartPage) <= last)
+        return static_cast<int>(header.StartPage);
+    return 1;
+}
+
+QImage TWorkForm::WallpaperPicture(const QString& fileName) {
+    auto it = Wallpapers.find(fileName);
+    if (it != Wallpapers.end())
+        return *it;
+    QImage picture = LoadPagePicture(Store, Utf8ToCp1252(fileName.toStdString()));
+    Wallpapers.insert(fileName, picture);
+    return picture;
+}
+
+int TWorkForm::CurrentPage() const {
+    return Pages->PageIndex();
+}
+
+// ---------------------------------------------------------------------------
+// Showing and changing pages
+
+void TWorkForm::PageListPageChange(int newIndex, bool& allow) {
+    allow = true;
+    if (Loading)
+        return;
+    SendToPage(Pages->PageIndex(), 1227);
+    CurrentSurface = Pages->Page(newIndex)->Surface();
+    PlaceMasterPage(newIndex);
+    SendToPage(newIndex, 1228);
+}
+
+void TWorkForm::PlaceMasterPage(int index) {
+    TQuarvelBackground* master = Pages->Page(0)->Surface();
+    TQVPage* page = Pages->Page(index);
+    if (index >= 1 && page && page->Surface()->ShowMasterPage) {
+        TQuarvelBackground* surface = page->Surface();
+        master->setParent(surface);
+        master->Look = surface->Look;
+        master->setGeometry(surface->rect());
+        master->lower();
+        master->show();
+        return;
+    }
+    TQVPage* home = Pages->Page(0);
+    master->setParent(home);
+    master->Look = TPageLook{};
+    master->setGeometry(home->rect());
+    master->lower();
+    master->show();
+}
+
+// Object messages go to the objects of a page and, when it shows the master
+// page, to the master page's objects too.
+void TWorkForm::SendToPage(int index, int message) {
+    TQVPage* page = Pages->Page(index);
+    if (!page)
+        return;
+    auto send = [message](TQuarvelBackground* surface) {
+        for (QObject* child : surface->children()) {
+            if (child->isWidgetType() && !qobject_cast<TQuarvelBackground*>(child)) {
+                QEvent event(static_cast<QEvent::Type>(message));
+                QCoreApplication::sendEvent(child, &event);
+            }
+        }
+    };
+    send(page->Surface());
+    if (index >= 1 && page->Surface()->ShowMasterPage)
+        send(Pages->Page(0)->Surface());
+}
+
+void TWorkForm::ShowPage(int index) {
+    if (!Pages->IsValidIndex(index))
+        return;
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    struct TRestoreCursor {
+        ~TRestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
+    } restoreCursor;
+
+    if (HistoryEnabled) {
+        if (History.size() >= kHistoryLimit)
+            History.pop_front();
+        History.push_back(Pages->PageIndex());
+    }
+    Pages->SetPageIndex(index);
+    if (isVisible()) {
+        Pages->repaint();
+        SaveSnapshot();
+    }
+    if (Pages->PageIndex() != index)
+        return;
+    if (!StartupDone && !Model.Settings.StartupAction.empty()) {
+        StartupDone = true;
+        RunPublicationAction(Model.Settings.StartupAction, {}, 0, kKindStartup);
+        if (Pages->PageIndex() != index)
+            return;
+    }
+    TQVPage* page = Pages->Page(index);
+    RunPublicationAction(page->Surface()->EnterAction, page->Name(), 0, kEventPageEnter);
+    RestartInactivityTimer();
+}
+
+void TWorkForm::ChangePage(int index, bool withActions) {
+    int target = index;
+    const std::string& changeAction = Model.Settings.PageChangeAction;
+    if (withActions && !changeAction.empty() && !Shutdown) {
+        TQVPage* wanted = Pages->Page(target);
+        VarStore.SetVariable("PageChangeName", wanted ? wanted->Name() : std::string());
+        RunPublicationAction(changeAction, {}, kRunNoPageChange, kKindPageChange);
+        const std::string chosen = VarStore.GetVariable("PageChangeName");
+        VarStore.SetVariable("PageChangeName", "");
+        if (chosen.empty())
+            return;
+        target = Pages->IndexOfPage(chosen);
+        if (target < 1) {
+            ReportError(nullptr, kErrNoSuchPage, chosen);
+            return;
+        }
+    }
+    if (!Pages->IsValidIndex(target))
+        return;
+    TQVPage* current = Pages->Page(Pages->PageIndex());
+    if (withActions && current && !current->Surface()->ExitAction.empty()) {
+        RunPublicationAction(current->Surface()->ExitAction, current->Name(), kRunNoPageChange,
+                             kEventPageLeave);
+        if (Shutdown)
+            return;
+    }
+    ShowPage(target);
+}
+
+void TWorkForm::SaveSnapshot() {
+    if (SnapshotDir.isEmpty())
+        return;
+    QString name = Pages->Page(Pages->PageIndex())->windowTitle();
+    for (QChar& c : name)
+        if (c == '/' || c == '\\' || c.unicode() < 32)
+            c = '_';
+    QDir().mkpath(SnapshotDir);
+    const QString file =
+        QDir(SnapshotDir)
+            .absoluteFilePath(
+                QString("%1-%2.png").arg(++SnapshotCount, 3, 10, QChar('0')).arg(name));
+    if (!grab().save(file))
+        std::fprintf(stderr, "could not save %s\n", file.toLocal8Bit().constData());
+}
+
+// ---------------------------------------------------------------------------
+// Running actions
+
+void TWorkForm::RunPublicationAction(const std::string& text, const std::string& name, uint8_t flag,
+                                     uint8_t kind) {
+    if (Shutdown || text.empty())
+        return;
+    const int sourceType = kind == kEventPageEnter || kind == kEventPageLeave ? 25 : 26;
+    try {
+        ActionEngine.RunAction(text, flag, kind, sourceType, name);
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+}
+
+void TWorkForm::Post(QEvent* event) {
+    ++PendingPosted;
+    QCoreApplication::postEvent(this, event);
+}
+
+void TWorkForm::PostAction(std::string_view target, TPostedAction action) {
+    Post(new TRunActionEvent(std::string(target), std::move(action)));
+}
+
+void TWorkForm::PostPageChange(int pageIndex) {
+    Post(new TPageChangeEvent(pageIndex));
+}
+
+void TWorkForm::ProcessAction(const TPostedAction& action, const std::string& target) {
+    // Page objects arrive later; until then an object's action runs here under its name.
+    if (Shutdown)
+        return;
+    ActionEngine.RunPosted(action, kSubroutineSourceType, target);
+}
+
+void TWorkForm::ProcessActivateAction(int which) {
+    QCoreApplication::processEvents();
+    const TPublicationSettings& s = Model.Settings;
+    if (which == 0)
+        RunPublicationAction(s.ActivateAction, {}, 0, kKindActivate);
+    else
+        RunPublicationAction(s.DeactivateAction, {}, 0, kKindDeactivate);
+}
+
+bool TWorkForm::event(QEvent* event) {
+    const int type = event->type();
+    if (type != kMsgRunAction && type != kMsgActivateAction && type != kMsgPageChange &&
+        type != kFirstPaintEvent)
+        return QMainWindow::event(event);
+    if (type != kFirstPaintEvent)
+        --PendingPosted;
+    // An error inside a handler is shown, and the publication goes on.
+    try {
+        if (type == kMsgRunAction) {
+            auto* run = static_cast<TRunActionEvent*>(event);
+            ProcessAction(run->Action, run->Target);
+        } else if (type == kMsgActivateAction) {
+            ProcessActivateAction(static_cast<TActivateActionEvent*>(event)->Which);
+        } else if (type == kMsgPageChange) {
+            ChangePage(static_cast<TPageChangeEvent*>(event)->Index, true);
+        } else {
+            FirstPaint();
+        }
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+    return true;
+}
+
+void TWorkForm::RestartInactivityTimer() {
+    if (IdleTimer.isActive())
+        IdleTimer.start();
+}
+
+void TWorkForm::YieldBetweenLines(bool suspended) {
+    // Suspended runs leave every event queued: Qt cannot look into its queue
+    // for a single Escape press without taking the rest out too.
+    if (suspended)
+        return;
+    if (PendingPosted == 0 && YieldClock.elapsed() < kYieldIntervalMs)
+        return;
+    YieldClock.restart();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TWorkForm::ProcessEventsFor(int milliseconds, bool suspended) {
+    if (milliseconds <= 0 || Shutdown)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    connect(this, &TWorkForm::destroyed, &loop, &QEventLoop::quit);
+    loop.exec(suspended ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+}
+
+// ---------------------------------------------------------------------------
+// First paint, timers and keys
+
+void TWorkForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (Created && FirstPaintPending)
+        QCoreApplication::postEvent(this, new QEvent(kFirstPaintEvent));
+}
+
+void TWorkForm::FirstPaint() {
+    if (!FirstPaintPending || Shutdown)
+        return;
+    FirstPaintPending = false;
+    QCoreApplication::processEvents();
+    ProcessEventsFor(150, false);
+    if (Shutdown)
+        return;
+    Pages->show();
+    ActionEngine.RandomGenerator.seed(static_cast<uint64_t>(QDateTime::currentMSecsSinceEpoch()));
+    StartTimers();
+    ShowPage(Pages->PageIndex());
+    StartPageShown = true;
+}
+
+void TWorkForm::StartTimers() {
+    const TPublicationSettings& s = Model.Settings;
+    if (s.UseUpdateTimer) {
+        LastTick = QTime::currentTime();
+        UpdateTimer.start();
+    }
+    IdleTimer.setInterval(std::max(1, s.ReturnTime) * 1000);
+    if (s.AutoReturn && !s.ReturnAction.empty())
+        IdleTimer.start();
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (FirstPaintPending || Shutdown)
+                    return;
+                const bool active = state == Qt::ApplicationActive;
+                const std::string& action =
+                    active ? Model.Settings.ActivateAction : Model.Settings.DeactivateAction;
+                if (!action.empty())
+                    Post(new TActivateActionEvent(active ? 0 : 1));
+            });
+}
+
+void TWorkForm::IdleTimerTimer() {
+    IdleTimer.stop();
+    if (ReturnEnabled)
+        RunPublicationAction(Model.Settings.ReturnAction, {}, 0, kKindReturn);
+    if (!Shutdown)
+        IdleTimer.start();
+}
+
+void TWorkForm::UpdateTimerTimer() {
+    static const char* const kTimeVars[] = {"[TIME]", "[TIME24]", "[HOUR]", "[MINUTE]", "[SECOND]"};
+    static const char* const kDateVars[] = {"[DATESHORT]", "[DATELONG]", "[MONTH]", "[MONTHNUM]",
+                                            "[DAY]",       "[DAYNUM]",   "[YEAR]"};
+    for (const char* name : kTimeVars)
+        NotifyVariableChanged(name, VarStore.SubstituteVariables(name));
+    const QTime now = QTime::currentTime();
+    if (now < LastTick)
+        for (const char* name : kDateVars)
+            NotifyVariableChanged(name, VarStore.SubstituteVariables(name));
+    LastTick = now;
+}
+
+bool TWorkForm::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    const bool input = type == QEvent::KeyPress || type == QEvent::MouseMove ||
+                       type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                       type == QEvent::MouseButtonDblClick;
+    if (!input || !watched->isWidgetType())
+        return false;
+    RestartInactivityTimer();
+    if (type != QEvent::KeyPress || static_cast<QWidget*>(watched)->window() != this)
+        return false;
+    return HandleKey(static_cast<QKeyEvent*>(event));
+}
+
+// Key preview: Escape closes, the page keys post a page change so that it
+// happens with the page change and exit actions.
+bool TWorkForm::HandleKey(QKeyEvent* key) {
+    const TPublicationSettings& s = Model.Settings;
+    const QWidget* focus = QApplication::focusWidget();
+    const bool editing = IsEditField(focus);
+    if (key->key() == Qt::Key_Escape) {
+        if (editing)
+            return false;
+        if (s.AllowEsc || ProcessEntry().RunMode.Mode != kRunNormal) {
+            QMetaObject::invokeMethod(
+                this, [this] { CloseWith(kCloseWindows); }, Qt::QueuedConnection);
+            return true;
+        }
+        return false;
+    }
+    if (!s.AllowPageUpDn || FirstPaintPending || Shutdown)
+        return false;
+    const int current = CurrentPage();
+    const int last = Pages->PageCount() - 1;
+    int target = -1;
+    switch (key->key()) {
+    case Qt::Key_PageUp:
+        target = current > 1 ? current - 1 : -1;
+        break;
+    case Qt::Key_PageDown:
+        target = current < last ? current + 1 : -1;
+        break;
+    case Qt::Key_Home:
+        if (editing)
+            return false;
+        target = current != 1 && last >= 1 ? 1 : -1;
+        break;
+    case Qt::Key_End:
+        if (editing)
+            return false;
+        target = current != last && last >= 1 ? last : -1;
+        break;
+    default:
+        return false;
+    }
+    if (target >= 1)
+        Post(new TPageChangeEvent(target));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+
+void TWorkForm::CloseWith(TCloseSource source) {
+    CloseSource = source;
+    OwnClose = true;
+    close();
+    OwnClose = false;
+}
+
+void TWorkForm::closeEvent(QCloseEvent* event) {
+    if (Shutdown || !Created) {
+        event->accept();
+        return;
+    }
+    // A close asked for while the shut-down action runs waits for its answer.
+    if (CloseQueryRunning) {
+        event->ignore();
+        return;
+    }
+    // The runtime closes only through CloseWith; any other close came from
+    // the window's close box, except when the session ends.
+    if (!OwnClose && !SessionEnding)
+        CloseSource = kCloseButton;
+    CloseQueryRunning = true;
+    const bool accepted = CloseQuery();
+    CloseQueryRunning = false;
+    if (!accepted) {
+        CloseSource = kCloseWindows;
+        event->ignore();
+        return;
+    }
+    CloseAccepted();
+    event->accept();
+}
+
+bool TWorkForm::CloseQuery() {
+    const TPublicationSettings& s = Model.Settings;
+    if (s.ShutdownAction.empty())
+        return true;
+    VarStore.SetVariable("ShutdownStatus", "TRUE");
+    VarStore.SetVariable("ShutdownSource", CloseSourceName(CloseSource));
+    RunPublicationAction(s.ShutdownAction, {}, 0, kKindShutdown);
+    const bool allowed = SameTextLocale(VarStore.GetVariable("ShutdownStatus"), "TRUE");
+    VarStore.SetVariable("ShutdownStatus", "");
+    VarStore.SetVariable("ShutdownSource", "");
+    CloseSource = kCloseWindows;
+    return allowed;
+}
+
+void TWorkForm::CloseAccepted() {
+    StopSlideShow(nullptr);
+    if (TQVPage* page = Pages->Page(CurrentPage()))
+        RunPublicationAction(page->Surface()->ExitAction, page->Name(), kRunNoPageChange,
+                             kEventPageLeave);
+    Shutdown = true;
+    // Runs still on the stack end at their next line: nothing of the
+    // publication runs once its window has accepted to close.
+    ActionEngine.Abort();
+    for (int i = 0; i < Pages->PageCount(); ++i)
+        SendToPage(i, 1274);
+    IdleTimer.stop();
+    UpdateTimer.stop();
+    SlideshowTimer.stop();
+}
+
+// ---------------------------------------------------------------------------
+// What the variables ask of the window
+
+void TWorkForm::ShowError(const std::string& text) {
+    QImage picture;
+    if (!Model.Settings.AlertBoxImage.empty())
+        picture = LoadPagePicture(Store, Model.Settings.AlertBoxImage);
+    ShowQueryForm(isVisible() ? this : nullptr,
+                  {Model.Settings.Title, text, {Model.LanguageText(800)}, picture});
+}
+
+int TWorkForm::PageCount() {
+    return std::max(0, Pages->PageCount() - 1);
+}
+
+std::string TWorkForm::PageTitle() {
+    TQVPage* page = Pages->Page(CurrentPage());
+    return page ? page->Name() : std::string();
+}
+
+IVarHost::TRect TWorkForm::ClientRect() {
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    return {origin.x(), origin.y(), width(), height()};
+}
+
+IVarHost::TRect TWorkForm::PageArea() {
+    return {0, 0, Pages->width(), Pages->height()};
+}
+
+std::string TWorkForm::Caption() {
+    return Utf8ToCp1252(windowTitle().toStdString());
+}
+
+void TWorkForm::SetCaption(const std::string& caption) {
+    setWindowTitle(FromAnsi(caption));
+}
+
+int TWorkForm::ScreenWidth() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().width() : 0;
+}
+
+int TWorkForm::ScreenHeight() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().height() : 0;
+}
+
+} // namespace qv

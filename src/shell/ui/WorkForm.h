@@ -1,0 +1,186 @@
+// TWorkForm: the main window. Its life is the publication's life: creating it
+// opens the store, reads the definition and builds the pages; its first paint
+// shows the start page and runs the start-up action; closing it runs the
+// shut-down action, which may refuse. Every action of the window, its pages,
+// keys and timers runs through the evaluator it owns.
+#pragma once
+
+#include "script/ActionEval.h"
+#include "script/CommandTable.h"
+#include "script/VarHost.h"
+#include "script/Vars.h"
+#include "shell/Definition.h"
+#include "shell/EmbeddedStore.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QMainWindow>
+#include <QTime>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class TQVPageList;
+class TQuarvelBackground;
+
+// The window's own message numbers, as custom event types.
+constexpr int kMsgActivateAction = 1324;
+
+// The event kinds of the actions the window runs.
+enum TWindowEventKind : uint8_t {
+    kKindStartup = 52,
+    kKindShutdown = 53,
+    kKindActivate = 54,
+    kKindDeactivate = 55,
+    kKindPageChange = 56,
+    kKindReturn = 57,
+};
+
+// Who asked to close, as the shut-down action sees it in "ShutdownSource".
+enum TCloseSource : uint8_t { kCloseWindows = 0, kCloseQuarvel = 1, kCloseButton = 2 };
+
+class TWorkForm : public QMainWindow, public IActionHost, public IVarHost {
+    Q_OBJECT
+
+public:
+    explicit TWorkForm(QWidget* parent = nullptr);
+    ~TWorkForm() override;
+
+    // Creation: opens the publication, reads its definition and builds the
+    // pages. 0 on success; otherwise the failure was shown and its store code
+    // is returned (100 for a damaged definition), or kHandedOver.
+    int Create(const std::string& publicationFile);
+    static constexpr int kHandedOver = -1;
+    // Called once the store is open; false ends creation quietly (another
+    // copy of a single-instance publication took the command line).
+    std::function<bool(const TEmbeddedStore&)> AcceptStore;
+
+    TVarStore& Vars() { return VarStore; }
+    TActionEngine& Engine() { return ActionEngine; }
+    TQVPageList& PageList() { return *Pages; }
+    const TPublicationModel& Definition() const { return Model; }
+    int CurrentPage() const;
+    const std::deque<int>& PageHistory() const { return History; }
+    bool SlideShowActive() const { return SlideShow.has_value(); }
+    // The first paint has shown the start page and run its actions.
+    bool Started() const { return StartPageShown; }
+    int SlideShowInterval() const { return SlideshowTimer.interval(); }
+    bool ShuttingDown() const { return Shutdown; }
+
+    void ShowPage(int index);
+    void ChangePage(int index, bool withActions);
+    // Runs an action of the window, unless the window is shutting down.
+    void RunPublicationAction(const std::string& text, const std::string& name, uint8_t flag,
+                              uint8_t kind);
+    void CloseWith(TCloseSource source);
+
+    // IActionHost
+    void RestartInactivityTimer() override;
+    void YieldBetweenLines(bool suspended) override;
+    void PostAction(std::string_view target, TPostedAction action) override;
+    void PostPageChange(int pageIndex) override;
+    void CloseMainWindow() override { CloseWith(kCloseWindows); }
+    void ProcessEventsFor(int milliseconds, bool suspended) override;
+    bool Terminating() override { return Shutdown; }
+
+    // IVarHost
+    void ShowError(const std::string& text) override;
+    int PageCount() override;
+    int CurrentPageIndex() override { return CurrentPage(); }
+    std::string PageTitle() override;
+    TRect ClientRect() override;
+    TRect PageArea() override;
+    std::string Caption() override;
+    void SetCaption(const std::string& caption) override;
+    std::string AppTitle() override { return Model.Settings.Title; }
+    int ScreenWidth() override;
+    int ScreenHeight() override;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct TSlideShowRec {
+        std::vector<std::string> Pages;
+        int Position = 0;
+        std::string EndLabel;
+        bool Loop = false;
+        bool Running = false;
+    };
+
+    void FailCreation(int code);
+    void BuildPages();
+    void ApplyPageKeys(const TDefPage& def, TQuarvelBackground& surface);
+    int ChooseStartPage() const;
+    void StartTimers();
+    void FirstPaint();
+    void PageListPageChange(int newIndex, bool& allow);
+    void PlaceMasterPage(int index);
+    void SendToPage(int index, int message);
+    void SaveSnapshot();
+    QImage WallpaperPicture(const QString& fileName);
+    bool CloseQuery();
+    void CloseAccepted();
+    void ProcessAction(const TPostedAction& action, const std::string& target);
+    void ProcessActivateAction(int which);
+    void IdleTimerTimer();
+    void UpdateTimerTimer();
+    bool HandleKey(QKeyEvent* key);
+    void Post(QEvent* event);
+
+    // The navigation commands and "Exit" (WorkFormCommands.cpp).
+    void RegisterWindowCommands();
+    void Navigate(TActionEval& run, int target);
+    void ReturnToPage(TActionEval& run);
+    void StartSlideShow(TActionEval& run);
+    void PauseSlideShow();
+    void StopSlideShow(TActionEval* run);
+    bool ShowSlide(int position, TActionEval* run);
+    void SlideshowTimerTimer();
+    void ReportError(TActionEval* run, int code, const std::string& text);
+    void ExitCommand(TActionEval& run);
+
+    TEmbeddedStore Store;
+    TPublicationModel Model;
+    TVarStore VarStore{this};
+    TCommandRegistry Registry;
+    TActionEngine ActionEngine{VarStore, Registry};
+    TQVPageList* Pages;
+    TQuarvelBackground* CurrentSurface = nullptr;
+    QHash<QString, QImage> Wallpapers;
+
+    QTimer IdleTimer, UpdateTimer, SlideshowTimer;
+    std::optional<TSlideShowRec> SlideShow;
+    std::deque<int> History;
+    bool HistoryEnabled = true;
+    static constexpr size_t kHistoryLimit = 25;
+
+    bool Loading = false;
+    bool Created = false;
+    bool FirstPaintPending = true;
+    bool StartupDone = false;
+    bool StartPageShown = false;
+    bool Shutdown = false;
+    bool CloseQueryRunning = false;
+    bool OwnClose = false;
+    bool SessionEnding = false;
+    bool ReturnEnabled = true;
+    TCloseSource CloseSource = kCloseWindows;
+    QTime LastTick;
+
+    int PendingPosted = 0;
+    QElapsedTimer YieldClock;
+    QString SnapshotDir;
+    int SnapshotCount = 0;
+};
+
+} // namespace qv

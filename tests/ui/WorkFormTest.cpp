@@ -1,0 +1,403 @@
+// The main window in this process on the offscreen platform: publications
+// written by the tests, driven by scripts, keys and closes, checked by their
+// variables, pages and pixels.
+#include "shell/ui/WorkForm.h"
+#include "../TempDir.h"
+#include "Compiler.h"
+#include "UiApp.h"
+#include "shell/ui/QVPageList.h"
+#include "shell/ui/QueryForm.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+#include <initializer_list>
+
+using namespace qv;
+
+namespace {
+
+// Action lines as the definition holds them.
+std::string Lines(std::initializer_list<std::string> lines) {
+    std::string out;
+    for (const std::string& line : lines) {
+        if (!out.empty())
+            out += '\xB6';
+        out += line;
+    }
+    return out;
+}
+
+std::string Append(const std::string& what) {
+    return "SetVar \"Log\" \"[Log]" + what + ",\"";
+}
+
+// Three pages, each appending to Log when it is entered and left.
+std::string ThreePages(const std::string& header = {}) {
+    std::string text = "TITLE=Test\r\nSCREENWIDTH=120\r\nSCREENHEIGHT=90\r\n" + header;
+    for (const char* name : {"One", "Two", "Three"}) {
+        text += std::string("NEWPAGE=") + name + "\r\n";
+        text += "PGENTERACTION=" + Append(std::string("enter") + name) + "\r\n";
+        text += "PGEXITACTION=" + Append(std::string("exit") + name) + "\r\n";
+    }
+    return text;
+}
+
+std::string PngBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+class TPlay {
+public:
+    explicit TPlay(const std::string& definition,
+                   std::vector<std::pair<std::string, std::string>> files = {}) {
+        qvtest::UiApp();
+        TStoreWriter writer;
+        writer.Add("RUNTIME.PUB", 1, definition);
+        for (auto& [name, bytes] : files)
+            writer.Add(name, 2, bytes);
+        WritePublication(writer, "", Tmp / "pub.qvp");
+        Form = std::make_unique<TWorkForm>();
+        Created = Form->Create(Tmp / "pub.qvp");
+        if (Created != 0)
+            return;
+        Form->show();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return Form->Started(); }, 5000));
+        Settle();
+    }
+    ~TPlay() { SetQueryResponder({}); }
+
+    TWorkForm* operator->() { return Form.get(); }
+    std::string Var(const std::string& name) { return Form->Vars().GetVariable(name); }
+    // Lets posted messages and deferred changes happen.
+    void Settle() {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    // Runs a script as a menu item would (no navigation limits).
+    void Run(const std::string& script) {
+        Form->RunPublicationAction(script, {}, 0, 23);
+        Settle();
+    }
+    QColor PixelAt(int x, int y) { return Form->PageList().grab().toImage().pixelColor(x, y); }
+
+    qvtest::TTempDir Tmp;
+    std::unique_ptr<TWorkForm> Form;
+    int Created = -2;
+};
+
+} // namespace
+
+TEST(WorkForm, StartsWithTheStartupActionOnceThenTheEnterAction) {
+    TPlay play(ThreePages("STARTUPACTION=" + Append("startup") + "\r\n"));
+    ASSERT_EQ(play.Created, 0);
+    EXPECT_EQ(play->CurrentPage(), 1);
+    EXPECT_EQ(play.Var("Log"), "startup,enterOne,");
+    play.Run("GotoPage \"Two\"");
+    play.Run("GotoPage \"One\"");
+    EXPECT_EQ(play.Var("Log"), "startup,enterOne,exitOne,enterTwo,exitTwo,enterOne,");
+}
+
+TEST(WorkForm, ADamagedDefinitionIsReportedAndNothingStarts) {
+    std::vector<TQueryRequest> shown;
+    SetQueryResponder([&](const TQueryRequest& r) {
+        shown.push_back(r);
+        return 1;
+    });
+    qvtest::UiApp();
+    qvtest::TTempDir tmp;
+    TStoreWriter writer; // no "RUNTIME.PUB" at all
+    writer.Add("OTHER.TXT", 1, "x");
+    WritePublication(writer, "", tmp / "pub.qvp");
+    TWorkForm form;
+    EXPECT_EQ(form.Create(tmp / "pub.qvp"), 100);
+    EXPECT_EQ(form.Create(tmp / "missing.qvp"), 100);
+    SetQueryResponder({});
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].Text,
+              "Unable to access resource data.\r\rDisk read error! File may be damaged.");
+    EXPECT_EQ(shown[0].Buttons, std::vector<std::string>{"OK"});
+}
+
+TEST(WorkForm, NavigationCommandsFindTheirPageOrReportIt) {
+    TPlay play(ThreePages());
+    struct TCase {
+        const char* Script;
+        int From, To;
+        const char* Error; // part of LastError; empty for none
+    } cases[] = {
+        {"GotoPage \"tHREE\"", 1, 3, ""},
+        {"GotoPage \"Nowhere\"", 1, 1, "\"Nowhere\"\rThis page does not exist."},
+        {"GotoPageNum \"2\"", 1, 2, ""},
+        {"GotoPageNum \"0\"", 2, 2, "This page does not exist."},
+        {"GotoPageNum \"4\"", 2, 2, "This page does not exist."},
+        {"GotoNextPage", 3, 3, ""},
+        {"GotoNextPage", 2, 3, ""},
+        {"GotoPrevPage", 1, 1, ""},
+        {"GotoPrevPage", 3, 2, ""},
+        {"GotoLastPage", 1, 3, ""},
+        {"GotoFirstPage", 3, 1, ""},
+    };
+    for (const TCase& c : cases) {
+        play->ChangePage(c.From, false);
+        play->Vars().SetVariable("LastError", "");
+        play.Run(c.Script);
+        EXPECT_EQ(play->CurrentPage(), c.To) << c.Script;
+        EXPECT_NE(play.Var("LastError").find(c.Error), std::string::npos)
+            << c.Script << ": " << play.Var("LastError");
+        if (!*c.Error) {
+            EXPECT_EQ(play.Var("LastError"), "") << c.Script;
+        }
+    }
+}
+
+TEST(WorkForm, ExitAndPageChangeActionsMayNotNavigate) {
+    TPlay play("SCREENWIDTH=50\r\nSCREENHEIGHT=50\r\nPAGECHANGEACTION=GotoPage \"C\"\r\n"
+               "NEWPAGE=A\r\nPGEXITACTION=GotoPage \"C\"\r\nNEWPAGE=B\r\nNEWPAGE=C\r\n");
+    play->Vars().ShowErrors = false;
+    play.Run("GotoPage \"B\"");
+    EXPECT_EQ(play->CurrentPage(), 2);
+    EXPECT_NE(play.Var("LastError").find("Page change actions are not allowed here."),
+              std::string::npos);
+}
+
+TEST(WorkForm, ThePageChangeActionRedirectsOrCancelsEveryChange) {
+    TPlay play(
+        ThreePages("PAGECHANGEACTION=" +
+                   Lines({Append("change[PageChangeName]"), "If \"[PageChangeName]\" \"=\" \"Two\"",
+                          "SetVar \"PageChangeName\" \"[Redirect]\"", "EndIf"}) +
+                   "\r\n"));
+    play.Run("GotoPage \"Three\"");
+    EXPECT_EQ(play->CurrentPage(), 3);
+    play.Run("SetVar \"Redirect\" \"One\"");
+    QTest::keyClick(play.Form.get(), Qt::Key_PageUp);
+    play.Settle();
+    EXPECT_EQ(play->CurrentPage(), 1);
+    play.Run("SetVar \"Redirect\" \"\"");
+    QTest::keyClick(play.Form.get(), Qt::Key_PageDown);
+    play.Settle();
+    EXPECT_EQ(play->CurrentPage(), 1);
+    EXPECT_EQ(play.Var("PageChangeName"), "");
+    EXPECT_EQ(play.Var("Log"), "enterOne,changeThree,exitOne,enterThree,changeTwo,exitThree,"
+                               "enterOne,changeTwo,");
+}
+
+TEST(WorkForm, PageKeysMoveWithinThePages) {
+    TPlay play(ThreePages());
+    struct TCase {
+        Qt::Key Key;
+        int From, To;
+    } cases[] = {
+        {Qt::Key_PageDown, 1, 2}, {Qt::Key_PageDown, 3, 3}, {Qt::Key_PageUp, 2, 1},
+        {Qt::Key_PageUp, 1, 1},   {Qt::Key_End, 1, 3},      {Qt::Key_Home, 3, 1},
+        {Qt::Key_Home, 1, 1},
+    };
+    for (const TCase& c : cases) {
+        play->ChangePage(c.From, false);
+        QTest::keyClick(play.Form.get(), c.Key);
+        play.Settle();
+        EXPECT_EQ(play->CurrentPage(), c.To) << c.Key << " from " << c.From;
+    }
+
+    TPlay locked(ThreePages("ALLOWPAGEUPDN=No\r\nALLOWESC=No\r\n"));
+    QTest::keyClick(locked.Form.get(), Qt::Key_PageDown);
+    QTest::keyClick(locked.Form.get(), Qt::Key_Escape);
+    locked.Settle();
+    EXPECT_EQ(locked->CurrentPage(), 1);
+    EXPECT_TRUE(locked->isVisible());
+}
+
+TEST(WorkForm, AnEnterActionEndingInAMoveChangesPageAfterItEnds) {
+    // Deferred: only a comment and a label follow the move.
+    TPlay deferred("NEWPAGE=A\r\nPGENTERACTION=" +
+                   Lines({Append("enterA"), "GotoNextPage", "  . done", ":End"}) +
+                   "\r\nPGEXITACTION=" + Append("exitA") +
+                   "\r\nNEWPAGE=B\r\nPGENTERACTION=" + Append("enterB") + "\r\n");
+    EXPECT_EQ(deferred->CurrentPage(), 2);
+    EXPECT_EQ(deferred.Var("Log"), "enterA,exitA,enterB,");
+    EXPECT_EQ(deferred->Engine().SuspensionCount(), 0);
+
+    // At once: a line follows, which runs after the next page was entered.
+    TPlay nested(
+        "NEWPAGE=A\r\nPGENTERACTION=" + Lines({Append("enterA"), "GotoNextPage", Append("after")}) +
+        "\r\nPGEXITACTION=" + Append("exitA") +
+        "\r\nNEWPAGE=B\r\nPGENTERACTION=" + Append("enterB") + "\r\n");
+    EXPECT_EQ(nested->CurrentPage(), 2);
+    EXPECT_EQ(nested.Var("Log"), "enterA,exitA,enterB,after,");
+}
+
+TEST(WorkForm, HistoryKeepsTheLast25PagesAndReturnToPageWalksBack) {
+    TPlay play(ThreePages());
+    for (int i = 0; i < 30; ++i)
+        play.Run(i % 2 ? "GotoPage \"Two\"" : "GotoPage \"Three\"");
+    EXPECT_EQ(play->PageHistory().size(), 25u);
+    EXPECT_EQ(play->CurrentPage(), 2);
+    play.Run("GotoPage \"One\"");
+    play.Run("ReturnToPage");
+    EXPECT_EQ(play->CurrentPage(), 2);
+    play.Run("ReturnToPage");
+    EXPECT_EQ(play->CurrentPage(), 3);
+    EXPECT_EQ(play->PageHistory().size(), 23u);
+}
+
+TEST(WorkForm, TheShutdownActionSeesWhoClosesAndMayRefuse) {
+    const std::string header =
+        "SHUTDOWNACTION=" +
+        Lines({Append("shutdown[ShutdownSource]"), "SetVar \"ShutdownStatus\" \"[Answer]\""}) +
+        "\r\n";
+    struct TCase {
+        const char* Source;
+        std::function<void(TPlay&)> Close;
+    } cases[] = {
+        {"Quarvel", [](TPlay& p) { p.Run("Exit \"\" \"\""); }},
+        {"CloseButton", [](TPlay& p) { p->windowHandle()->close(); }},
+        {"Windows",
+         [](TPlay& p) {
+             QTest::keyClick(p.Form.get(), Qt::Key_Escape);
+             p.Settle();
+         }},
+    };
+    for (const TCase& c : cases) {
+        TPlay play(ThreePages(header));
+        play.Run("SetVar \"Answer\" \"False\"");
+        c.Close(play);
+        EXPECT_TRUE(play->isVisible()) << c.Source;
+        EXPECT_FALSE(play->ShuttingDown());
+        EXPECT_EQ(play.Var("ShutdownStatus"), "");
+        EXPECT_EQ(play.Var("ShutdownSource"), "");
+
+        play.Run("SetVar \"Answer\" \"true\"");
+        c.Close(play);
+        EXPECT_FALSE(play->isVisible()) << c.Source;
+        EXPECT_TRUE(play->ShuttingDown());
+        const std::string s = std::string("shutdown") + c.Source + ",";
+        EXPECT_EQ(play.Var("Log"), "enterOne," + s + s + "exitOne,") << c.Source;
+    }
+}
+
+TEST(WorkForm, ExitAsksFirstWhenGivenATitleOrMessage) {
+    TPlay play(ThreePages("L_YES=Yes\r\nL_NO=No\r\n"));
+    std::vector<TQueryRequest> asked;
+    int answer = 2;
+    SetQueryResponder([&](const TQueryRequest& r) {
+        asked.push_back(r);
+        return answer;
+    });
+    play.Run("Exit \"Leaving\" \"Really?\"");
+    EXPECT_TRUE(play->isVisible());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Title, "Leaving");
+    EXPECT_EQ(asked[0].Text, "Really?");
+    EXPECT_EQ(asked[0].Buttons, (std::vector<std::string>{"Yes", "No"}));
+    answer = 1;
+    play.Run("Exit \"\" \"Really?\"\r\n" + Append("after"));
+    EXPECT_FALSE(play->isVisible());
+    // Nothing of the publication runs once its window has accepted to close.
+    EXPECT_EQ(play.Var("Log"), "enterOne,exitOne,");
+}
+
+TEST(WorkForm, AnErrorInAnActionIsShownAndThePublicationGoesOn) {
+    std::vector<std::string> errors;
+    SetQueryResponder([&](const TQueryRequest& r) {
+        errors.push_back(r.Text);
+        return 1;
+    });
+    TPlay play(ThreePages("STARTUPACTION=NoSuchCommand\r\n"));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("I don't understand this command!"), std::string::npos) << errors[0];
+    EXPECT_EQ(play.Var("Log"), "enterOne,");
+}
+
+TEST(WorkForm, SlideShowsStepPauseStopAndCallTheirEndLabel) {
+    const std::string header =
+        "SUBROUTINEACTION=" + Lines({":Done", Append("done"), "Return"}) + "\r\n";
+    auto wait = [](TPlay& play, const std::function<bool()>& done) {
+        EXPECT_TRUE(QTest::qWaitFor(done, 5000));
+        play.Settle();
+    };
+    {
+        TPlay play(ThreePages(header));
+        play.Run("StartSlideShow \"Two|Three\" \"50\" \"\" \"Done\"");
+        EXPECT_EQ(play->SlideShowInterval(), 100);
+        EXPECT_EQ(play->CurrentPage(), 2);
+        wait(play, [&] { return !play->SlideShowActive(); });
+        EXPECT_EQ(play.Var("Log"), "enterOne,exitOne,enterTwo,exitTwo,enterThree,done,");
+    }
+    {
+        TPlay play(ThreePages(header));
+        play.Run("StartSlideShow \"All\" \"x\" \"loop\" \"Done\"");
+        EXPECT_EQ(play->SlideShowInterval(), 2000);
+        play.Run("PauseSlideShow");
+        play.Run("StopSlideShow");
+        EXPECT_FALSE(play->SlideShowActive());
+        play.Run("StartSlideShow \"All\" \"100\" \"Loop\" \"Done\"");
+        wait(play, [&] { return play.Var("Log").find("enterOne", 40) != std::string::npos; });
+        EXPECT_TRUE(play->SlideShowActive());
+        play.Run("StopSlideShow");
+        EXPECT_EQ(play.Var("Log").substr(play.Var("Log").size() - 5), "done,");
+    }
+    {
+        TPlay play(ThreePages(header));
+        play->Vars().ShowErrors = false;
+        play.Run("StartSlideShow \"Two|Gone|Three\" \"100\" \"\" \"Done\"");
+        wait(play, [&] { return !play.Var("LastError").empty(); });
+        EXPECT_NE(play.Var("LastError").find("\"Gone\"\rThis page does not exist."),
+                  std::string::npos);
+        EXPECT_TRUE(play->SlideShowActive());
+        EXPECT_EQ(play->CurrentPage(), 2);
+        play.Run("StopSlideShow");
+        EXPECT_EQ(play.Var("Log"), "enterOne,exitOne,enterTwo,done,");
+
+        play.Run("StartSlideShow \"Gone\" \"100\" \"\" \"Done\"");
+        EXPECT_FALSE(play->SlideShowActive());
+        EXPECT_EQ(play.Var("Log"), "enterOne,exitOne,enterTwo,done,");
+    }
+}
+
+TEST(WorkForm, PagesPaintTheirBackgrounds) {
+    QImage tile(4, 4, QImage::Format_RGB888);
+    tile.fill(QColor(0, 0, 0));
+    tile.setPixelColor(0, 0, QColor(255, 255, 0));
+    // Windows colour values: 255 red, 65280 green, 16711680 blue.
+    const std::string definition =
+        "SCREENWIDTH=100\r\nSCREENHEIGHT=100\r\n"
+        "NEWPAGE=Solid\r\nPAGECOLOR=65280\r\n"
+        "NEWPAGE=Down\r\nPAGESTYLE=1\r\n"
+        "NEWPAGE=Across\r\nPAGESTYLE=1\r\nPAGEGRADIENTDIR=0\r\nPAGEGRADIENT1=255\r\n"
+        "PAGEGRADIENT2=65280\r\n"
+        "NEWPAGE=Tiled\r\nPAGESTYLE=2\r\nPAGEWALLPAPER=tile.png\r\n"
+        "NEWPAGE=Centred\r\nPAGESTYLE=2\r\nWALLPAPERSTYLE=1\r\nPAGECOLOR=255\r\n"
+        "PAGEWALLPAPER=tile.png\r\n"
+        "NEWPAGE=Stretched\r\nPAGESTYLE=2\r\nWALLPAPERSTYLE=2\r\nPAGEWALLPAPER=tile.png\r\n"
+        "NEWPAGE=Missing\r\nPAGESTYLE=2\r\nPAGECOLOR=16711680\r\nPAGEWALLPAPER=none.png\r\n"
+        "NEWPAGE=NoMaster\r\nSHOWMASTERPAGE=No\r\nPAGECOLOR=0\r\n";
+    TPlay play(definition, {{"tile.png", PngBytes(tile)}});
+    struct TCase {
+        int Page, X, Y;
+        QColor Want;
+    } cases[] = {
+        {1, 0, 0, QColor(0, 255, 0)},     {1, 99, 99, QColor(0, 255, 0)},
+        {2, 50, 0, QColor(0, 0, 255)},    {2, 50, 99, QColor(255, 0, 0)},
+        {3, 0, 50, QColor(255, 0, 0)},    {3, 99, 50, QColor(0, 255, 0)},
+        {4, 0, 0, QColor(255, 255, 0)},   {4, 4, 4, QColor(255, 255, 0)},
+        {4, 5, 4, QColor(0, 0, 0)},       {5, 0, 0, QColor(255, 0, 0)},
+        {5, 48, 48, QColor(255, 255, 0)}, {5, 49, 48, QColor(0, 0, 0)},
+        {6, 0, 0, QColor(255, 255, 0)},   {6, 99, 99, QColor(0, 0, 0)},
+        {7, 50, 50, QColor(0, 0, 255)},   {8, 50, 50, QColor(0, 0, 0)},
+    };
+    for (const TCase& c : cases) {
+        play->ChangePage(c.Page, false);
+        const QColor got = play.PixelAt(c.X, c.Y);
+        // Gradients end within a step of their colours.
+        EXPECT_LE(std::abs(got.red() - c.Want.red()) + std::abs(got.green() - c.Want.green()) +
+                      std::abs(got.blue() - c.Want.blue()),
+                  12)
+            << "page " << c.Page << " at " << c.X << "," << c.Y << ": " << got.name().toStdString();
+    }
+}
