@@ -1,6 +1,5 @@
 #include "shell/ui/QVPageList.h"
 
-#include "common/CodePage.h"
 #include "common/TextUtils.h"
 #include "shell/ui/QuarvelBackground.h"
 
@@ -10,7 +9,6 @@ namespace qv {
 
 TQVPage::TQVPage(std::string name, QWidget* parent)
     : QWidget(parent), PageName(std::move(name)), PageSurface(new TQuarvelBackground(this)) {
-    setWindowTitle(QString::fromStdString(Cp1252ToUtf8(PageName)));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
 }

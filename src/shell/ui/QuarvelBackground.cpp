@@ -62,9 +62,8 @@ void TQuarvelBackground::paintEvent(QPaintEvent* event) {
     PaintBackground(painter, rect());
 }
 
-std::array<QRgb, 256> ParsePagePalette(const std::string& text) {
-    std::array<QRgb, 256> palette;
-    palette.fill(qRgb(0, 0, 0));
+std::vector<QRgb> ParsePagePalette(const std::string& text) {
+    std::vector<QRgb> palette(256, qRgb(0, 0, 0));
     size_t entry = 0;
     size_t start = 0;
     while (entry < palette.size() && start < text.size()) {

@@ -7,9 +7,9 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
-#include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -45,9 +45,9 @@ public:
     bool ShowBorder = true;
     std::string EnterAction, ExitAction;
     TQuarvelBackground* MasterPage = nullptr;
-    // The page's palette for 256-colour displays: read and kept, never applied.
-    std::array<QRgb, 256> Palette{};
-    bool CustomPalette = false;
+    // The page's palette for 256-colour displays: read and kept, never
+    // applied; empty (the default palette) unless the page gives one.
+    std::vector<QRgb> Palette;
     // The part of the surface the page is drawn in; empty means all of it.
     QRect PageArea;
 
@@ -65,6 +65,6 @@ private:
 
 // Reads a "PAGEPALETTE=" value: up to 256 colour numbers, each followed by
 // one space; missing entries are black.
-std::array<QRgb, 256> ParsePagePalette(const std::string& text);
+std::vector<QRgb> ParsePagePalette(const std::string& text);
 
 } // namespace qv

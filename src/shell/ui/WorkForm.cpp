@@ -237,7 +237,6 @@ void TWorkForm::ApplyPageKeys(const TDefPage& def, TQuarvelBackground& surface) 
             break;
         case 55:
             surface.Palette = ParsePagePalette(key.Text);
-            surface.CustomPalette = true;
             break;
         case 59:
             surface.Effect = FromAnsi(key.Text);
@@ -408,7 +407,7 @@ void TWorkForm::ChangePage(int index, bool withActions) {
 void TWorkForm::SaveSnapshot() {
     if (SnapshotDir.isEmpty())
         return;
-    QString name = Pages->Page(Pages->PageIndex())->windowTitle();
+    QString name = FromAnsi(Pages->Page(Pages->PageIndex())->Name());
     for (QChar& c : name)
         if (c == '/' || c == '\\' || c.unicode() < 32)
             c = '_';
