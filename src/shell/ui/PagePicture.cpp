@@ -29,7 +29,12 @@ QImage LoadPagePicture(TEmbeddedStore& store, const std::string& name) {
     if (!picture.LoadPictureStream(bytes) || picture.BadImage() || picture.IsMetafile() ||
         picture.Empty())
         return {};
-    return ToQImage(picture.Bitmap());
+    QImage image = ToQImage(picture.Bitmap());
+    if (picture.Alpha()) {
+        image = image.convertToFormat(QImage::Format_ARGB32);
+        image.setAlphaChannel(ToQImage(*picture.Alpha()));
+    }
+    return image;
 }
 
 } // namespace qv

@@ -10,8 +10,8 @@ namespace qv {
 class TEmbeddedStore;
 class TQVBitmap;
 
-// The embedded picture `name` as a QImage; null when it is missing or
-// cannot be decoded as a raster picture.
+// The embedded picture `name` as a QImage, with its alpha channel when it
+// has one; null when it is missing or cannot be decoded as a raster picture.
 QImage LoadPagePicture(TEmbeddedStore& store, const std::string& name);
 
 // A copy of a decoded picture in the matching QImage format.

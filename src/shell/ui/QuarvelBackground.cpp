@@ -37,6 +37,9 @@ void TQuarvelBackground::PaintBackground(QPainter& painter, const QRect& bounds)
     }
     painter.save();
     painter.setClipRect(area);
+    // See-through parts of a picture show the page colour.
+    if (picture.hasAlphaChannel() && Look.WallpaperStyle != TWallpaperStyle::wsCenter)
+        painter.fillRect(area, Look.Color);
     switch (Look.WallpaperStyle) {
     case TWallpaperStyle::wsTile:
         painter.drawTiledPixmap(area, QPixmap::fromImage(picture));
