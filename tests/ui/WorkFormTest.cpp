@@ -401,3 +401,18 @@ TEST(WorkForm, PagesPaintTheirBackgrounds) {
             << "page " << c.Page << " at " << c.X << "," << c.Y << ": " << got.name().toStdString();
     }
 }
+
+TEST(WorkForm, PostedActionsRunBetweenTwoLinesOfARunningAction) {
+    TPlay play(ThreePages("SUBROUTINEACTION=" +
+                          Lines({":CommandLine_OnChange", Append("handover"), "Return"}) + "\r\n"));
+    play->PostAction({}, {Append("posted"), 23, 0});
+    play->CommandLineChanged();
+    play.Run(Append("first") + "\r\n" + Append("second"));
+    EXPECT_EQ(play.Var("Log"), "enterOne,first,posted,handover,second,");
+}
+
+TEST(WorkForm, TheReturnActionRunsAfterAQuietSpell) {
+    TPlay play(ThreePages("AUTORETURN=Yes\r\nRETURNTIME=1\r\nRETURNACTION=GotoPage \"Three\"\r\n"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return play->CurrentPage() == 3; }, 5000));
+    EXPECT_EQ(play.Var("Log"), "enterOne,exitOne,enterThree,");
+}

@@ -8,6 +8,7 @@
 #include "shell/ui/QVPageList.h"
 #include "shell/ui/QuarvelBackground.h"
 #include "shell/ui/QueryForm.h"
+#include "system/PathMap.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -90,6 +92,10 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     font.setPointSize(9);
     setFont(font);
     Pages->OnPageChange = [this](int index, bool& allow) { PageListPageChange(index, allow); };
+    RegisterBuiltInHandlers(ActionEngine);
+    RegisterWindowCommands();
+    ActionEngine.SetHost(this);
+    Store.SetHost(this);
 
     IdleTimer.setSingleShot(false);
     connect(&IdleTimer, &QTimer::timeout, this, &TWorkForm::IdleTimerTimer);
@@ -125,11 +131,10 @@ void TWorkForm::FailCreation(int code) {
 int TWorkForm::Create(const std::string& publicationFile) {
     Loading = true;
     Model = TPublicationModel{};
-    Registry.CreateGroup(std::string(kBuiltInGroupName), {}, nullptr, kGroupBuiltIn);
+    Wallpapers.clear();
+    // A chained publication starts from the built-in commands alone.
+    Registry.Clear();
     RegisterBuiltInCommands(Registry);
-    RegisterBuiltInHandlers(ActionEngine);
-    RegisterWindowCommands();
-    ActionEngine.SetHost(this);
     ActionEngine.Reset();
     VarStore.Facts().PubFile = publicationFile;
     VarStore.Facts().CommandLine = ProcessEntry().CommandLine;
@@ -159,6 +164,8 @@ int TWorkForm::Create(const std::string& publicationFile) {
 
     const TPublicationSettings& s = Model.Settings;
     Store.SetExtractOptions(s.ExtractOp, s.ExtractDir);
+    Store.InstallFonts();
+    CollectSubroutineLabels();
     ActionEngine.SetStore(&Store);
     ActionEngine.SetSubroutines(s.SubroutineAction);
     ActionEngine.EscapeEndsPublication = s.AllowEsc || ProcessEntry().RunMode.Mode != kRunNormal;
@@ -277,6 +284,51 @@ int TWorkForm::ChooseStartPage() const {
     if (header.HasStartPage && header.StartPage >= 1 && int64_t(header.StartPage) <= last)
         return static_cast<int>(header.StartPage);
     return 1;
+}
+
+// Every line of the subroutine action that starts with ":" names a label.
+void TWorkForm::CollectSubroutineLabels() {
+    SubroutineLabels.clear();
+    const std::string& text = Model.Settings.SubroutineAction;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view line = Trim(std::string_view(text).substr(start, end - start));
+        if (!line.empty() && line[0] == ':')
+            SubroutineLabels.emplace_back(Trim(line.substr(1)));
+        start = end + 1;
+    }
+}
+
+bool TWorkForm::SubroutineExists(std::string_view label) const {
+    for (const std::string& name : SubroutineLabels)
+        if (SameTextLocale(name, label))
+            return true;
+    return false;
+}
+
+void TWorkForm::CommandLineChanged() {
+    if (SubroutineExists("CommandLine_OnChange"))
+        PostAction({}, {"CommandLine_OnChange", kEventSubroutine, 0});
+}
+
+// Fonts carried by the publication are the application's for the run only.
+bool TWorkForm::InstallFont(const std::string& winPath) {
+    const int id =
+        QFontDatabase::addApplicationFont(QString::fromStdString(MapToHostPath(winPath)));
+    if (id < 0)
+        return false;
+    Fonts[winPath] = id;
+    return true;
+}
+
+void TWorkForm::UninstallFont(const std::string& winPath) {
+    auto it = Fonts.find(winPath);
+    if (it == Fonts.end())
+        return;
+    QFontDatabase::removeApplicationFont(it->second);
+    Fonts.erase(it);
 }
 
 QImage TWorkForm::WallpaperPicture(const QString& fileName) {

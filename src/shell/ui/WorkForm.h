@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,7 +46,7 @@ enum TWindowEventKind : uint8_t {
 // Who asked to close, as the shut-down action sees it in "ShutdownSource".
 enum TCloseSource : uint8_t { kCloseWindows = 0, kCloseQuarvel = 1, kCloseButton = 2 };
 
-class TWorkForm : public QMainWindow, public IActionHost, public IVarHost {
+class TWorkForm : public QMainWindow, public IActionHost, public IVarHost, public IStoreHost {
     Q_OBJECT
 
 public:
@@ -73,6 +74,12 @@ public:
     int SlideShowInterval() const { return SlideshowTimer.interval(); }
     bool ShuttingDown() const { return Shutdown; }
 
+    // Whether the subroutine action has the label (without its colon).
+    bool SubroutineExists(std::string_view label) const;
+    // A second start handed its command line over: "CommandLine_OnChange"
+    // runs when the publication has it.
+    void CommandLineChanged();
+
     void ShowPage(int index);
     void ChangePage(int index, bool withActions);
     // Runs an action of the window, unless the window is shutting down.
@@ -88,6 +95,10 @@ public:
     void CloseMainWindow() override { CloseWith(kCloseWindows); }
     void ProcessEventsFor(int milliseconds, bool suspended) override;
     bool Terminating() override { return Shutdown; }
+
+    // IStoreHost
+    bool InstallFont(const std::string& winPath) override;
+    void UninstallFont(const std::string& winPath) override;
 
     // IVarHost
     void ShowError(const std::string& text) override;
@@ -118,6 +129,7 @@ private:
     };
 
     void FailCreation(int code);
+    void CollectSubroutineLabels();
     void BuildPages();
     void ApplyPageKeys(const TDefPage& def, TQuarvelBackground& surface);
     int ChooseStartPage() const;
@@ -157,6 +169,8 @@ private:
     TQVPageList* Pages;
     TQuarvelBackground* CurrentSurface = nullptr;
     QHash<QString, QImage> Wallpapers;
+    std::vector<std::string> SubroutineLabels;
+    std::map<std::string, int> Fonts; // installed font files and their Qt ids
 
     QTimer IdleTimer, UpdateTimer, SlideshowTimer;
     std::optional<TSlideShowRec> SlideShow;

@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     QObject::connect(&single, &TSingleInstance::commandLineReceived, &window,
                      [&window](const QByteArray& text, quint32) {
                          SetCommandLineText(text.toStdString());
+                         window.CommandLineChanged();
                          if (window.isMinimized())
                              window.showNormal();
                          window.raise();
