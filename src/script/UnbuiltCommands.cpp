@@ -150,7 +150,6 @@ constexpr const char* kUnbuilt[] = {
     "SendAppToBack",
     "DisableApp",
     "EnableApp",
-    "RunQuarvel",
     "ExecuteAddOn",
     "DOSCommand",
     "ImageWindow",

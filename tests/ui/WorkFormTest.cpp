@@ -416,3 +416,29 @@ TEST(WorkForm, TheReturnActionRunsAfterAQuietSpell) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return play->CurrentPage() == 3; }, 5000));
     EXPECT_EQ(play.Var("Log"), "enterOne,exitOne,enterThree,");
 }
+
+TEST(WorkForm, RunQuarvelReplacesThePublicationInTheSameWindow) {
+    TPlay play(ThreePages("SHUTDOWNACTION=" + Append("shutdown") + "\r\n"));
+    auto second = [&](const std::string& name) {
+        TStoreWriter writer;
+        writer.Add("RUNTIME.PUB", 1,
+                   "TITLE=Second\r\nNEWPAGE=Only\r\nPAGECOLOR=255\r\nSTARTUPACTION=" +
+                       Append("startup2") + "\r\nPGENTERACTION=" + Append("enterOnly") + "\r\n");
+        WritePublication(writer, "", play.Tmp / name);
+    };
+    second("second.qvp");
+    play->Vars().ShowErrors = false;
+    play.Run("RunQuarvel \"nowhere.qvp\" \"\"");
+    EXPECT_EQ(play.Var("LastError"), "File not found!");
+
+    // Found beside the publication; the variables carry over unless asked otherwise.
+    play.Run("RunQuarvel \"second.qvp\" \"\"\r\n" + Append("never"));
+    EXPECT_EQ(play->windowTitle(), "Second");
+    EXPECT_EQ(play->PageList().PageCount(), 2);
+    EXPECT_EQ(play.Var("Log"), "enterOne,shutdown,exitOne,startup2,enterOnly,");
+    EXPECT_EQ(play.PixelAt(5, 5), QColor(255, 0, 0));
+
+    play.Run("RunQuarvel \"" + play.Tmp.Str() + "/second.qvp\" \"clearvars\"");
+    EXPECT_EQ(play.Var("Log"), "startup2,enterOnly,");
+    EXPECT_TRUE(play->isVisible());
+}

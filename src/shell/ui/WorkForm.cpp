@@ -142,10 +142,12 @@ int TWorkForm::Create(const std::string& publicationFile) {
     // Page 0, the master page, exists before the definition is read.
     Pages->InsertPage({}, 0);
 
-    int code = publicationFile.empty() ? 100 : Store.OpenStore(publicationFile);
+    TEmbeddedStore::TOpenOptions open;
+    open.Chaining = Chaining;
+    int code = publicationFile.empty() ? 100 : Store.OpenStore(publicationFile, open);
     if (code == 8)
         code = 0; // the records that could not be held in memory are read from the file
-    if (code == 0 && AcceptStore && !AcceptStore(Store)) {
+    if (code == 0 && !Chaining && AcceptStore && !AcceptStore(Store)) {
         Loading = false;
         return kHandedOver;
     }
@@ -185,8 +187,10 @@ int TWorkForm::Create(const std::string& publicationFile) {
     Pages->SetPageIndex(start);
     CurrentSurface = Pages->Page(start)->Surface();
     PlaceMasterPage(start);
-    // The pages stay hidden until the first paint.
-    Pages->hide();
+    // The pages stay hidden until the first paint; a chained publication
+    // replaces the old one in place.
+    if (!Chaining)
+        Pages->hide();
     qApp->installEventFilter(this);
     Created = true;
     return 0;
@@ -579,10 +583,12 @@ void TWorkForm::FirstPaint() {
     if (!FirstPaintPending || Shutdown)
         return;
     FirstPaintPending = false;
-    QCoreApplication::processEvents();
-    ProcessEventsFor(150, false);
-    if (Shutdown)
-        return;
+    if (!Chaining) {
+        QCoreApplication::processEvents();
+        ProcessEventsFor(150, false);
+        if (Shutdown)
+            return;
+    }
     Pages->show();
     ActionEngine.RandomGenerator.seed(static_cast<uint64_t>(QDateTime::currentMSecsSinceEpoch()));
     StartTimers();

@@ -160,6 +160,10 @@ private:
     void SlideshowTimerTimer();
     void ReportError(TActionEval* run, int code, const std::string& text);
     void ExitCommand(TActionEval& run);
+    void RunQuarvel(TActionEval& run);
+    std::string FindChainedFile(const std::string& file) const;
+    // Replaces the publication inside this window; false when the close was refused.
+    bool Chain(const std::string& hostPath, bool clearVars);
 
     TEmbeddedStore Store;
     TPublicationModel Model;
@@ -186,6 +190,7 @@ private:
     bool Shutdown = false;
     bool CloseQueryRunning = false;
     bool OwnClose = false;
+    bool Chaining = false;
     bool SessionEnding = false;
     bool ReturnEnabled = true;
     TCloseSource CloseSource = kCloseWindows;

@@ -1,13 +1,18 @@
 // The commands the main window owns: page navigation, the slide show and Exit.
+#include "common/CodePage.h"
 #include "common/TextUtils.h"
 #include "shell/ui/PagePicture.h"
 #include "shell/ui/QVPageList.h"
 #include "shell/ui/QuarvelBackground.h"
 #include "shell/ui/QueryForm.h"
 #include "shell/ui/WorkForm.h"
+#include "system/PathMap.h"
 
+#include <QCoreApplication>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 namespace qv {
 
@@ -25,6 +30,7 @@ enum TWindowCommandId : int {
     kIdStopSlideShow = 162,
     kIdGotoPageNum = 193,
     kIdPauseSlideShow = 195,
+    kIdRunQuarvel = 137,
 };
 
 // The integer a parameter reads as; `fallback` when it is not a number.
@@ -76,6 +82,7 @@ void TWorkForm::RegisterWindowCommands() {
     e.SetHandler(kIdPauseSlideShow, [this](TActionEval&) { PauseSlideShow(); });
     e.SetHandler(kIdStopSlideShow, [this](TActionEval& run) { StopSlideShow(&run); });
     e.SetHandler(kIdExit, [this](TActionEval& run) { ExitCommand(run); });
+    e.SetHandler(kIdRunQuarvel, [this](TActionEval& run) { RunQuarvel(run); });
 }
 
 // A page enter action that ends with the move hands it over for after the
@@ -213,6 +220,82 @@ void TWorkForm::ExitCommand(TActionEval& run) {
             return;
     }
     CloseWith(kCloseQuarvel);
+}
+
+// The file named, else its name in the publication's folder, else along
+// the program search path; empty when none exists.
+std::string TWorkForm::FindChainedFile(const std::string& file) const {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const size_t cut = file.find_last_of("\\/:");
+    const std::string name = cut == std::string::npos ? file : file.substr(cut + 1);
+    if (cut != std::string::npos) {
+        const std::string direct = MapToHostPath(file);
+        if (fs::is_regular_file(direct, ec))
+            return direct;
+    }
+    const std::string beside = MapToHostPath(Store.PubFolder() + name);
+    if (!Store.PubFolder().empty() && fs::is_regular_file(beside, ec))
+        return beside;
+    const char* path = std::getenv("PATH");
+    for (std::string_view rest = path ? path : ""; !rest.empty();) {
+        const size_t colon = rest.find(':');
+        const std::string_view folder = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (folder.empty())
+            continue;
+        const fs::path candidate = fs::path(folder) / Cp1252ToUtf8(name);
+        if (fs::is_regular_file(candidate, ec))
+            return candidate.string();
+    }
+    return {};
+}
+
+void TWorkForm::RunQuarvel(TActionEval& run) {
+    const std::string& file = run.Param(1);
+    if (Trim(file).empty())
+        return;
+    VarStore.SetLastErrorText("");
+    const std::string found = FindChainedFile(file);
+    if (found.empty()) {
+        VarStore.SetLastErrorText("File not found!");
+        return;
+    }
+    // Floating windows arrive later; "CLOSEWINDOWS" has nothing to close yet.
+    Chain(found, AnsiUpperCase(run.Param(2)).find("CLEARVARS") != std::string::npos);
+}
+
+bool TWorkForm::Chain(const std::string& hostPath, bool clearVars) {
+    Chaining = true;
+    struct TEnd {
+        bool& Flag;
+        ~TEnd() { Flag = false; }
+    } end{Chaining};
+    if (!CloseQuery())
+        return false;
+    CloseAccepted();
+    Pages->OnPageChange = nullptr;
+    Pages->ClearPages();
+    CurrentSurface = nullptr;
+    if (clearVars)
+        VarStore.ClearAll();
+    Store.CloseStore(true);
+    Pages->OnPageChange = [this](int index, bool& allow) { PageListPageChange(index, allow); };
+    History.clear();
+    SlideShow.reset();
+    Shutdown = StartupDone = StartPageShown = false;
+    FirstPaintPending = true;
+    const int code = Create(hostPath);
+    if (code != 0) {
+        // The message was shown; what the chain kept goes, and the program ends.
+        VarStore.ClearAll();
+        Shutdown = true;
+        hide();
+        QCoreApplication::exit(1);
+        return true;
+    }
+    FirstPaint();
+    return true;
 }
 
 } // namespace qv
