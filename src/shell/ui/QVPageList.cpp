@@ -86,26 +86,35 @@ void TQVPageList::SetPageIndex(int value) {
         throw EInvalidPageIndex();
     if (Changing)
         return;
-    Changing = true;
-    Next = value;
-    TQVPage* old = Page(Index);
     bool allow = true;
-    if (old && old->isVisible() && OnPageChange)
-        OnPageChange(value, allow);
-    if (allow) {
-        TQVPage* page = Pages[size_t(value)];
-        page->setGeometry(rect());
-        page->show();
-        page->raise();
-        if (old && old != page) {
-            old->hide();
-            ReleasePageWindow(Index);
+    {
+        Changing = true;
+        struct TDone {
+            bool& Flag;
+            int& Following;
+            const int& Shown;
+            ~TDone() {
+                Flag = false;
+                Following = Shown;
+            }
+        } done{Changing, Next, Index};
+        Next = value;
+        TQVPage* old = Page(Index);
+        if (old && old->isVisible() && OnPageChange)
+            OnPageChange(value, allow);
+        if (allow) {
+            TQVPage* page = Pages[size_t(value)];
+            page->setGeometry(rect());
+            page->show();
+            page->raise();
+            if (old && old != page) {
+                old->hide();
+                ReleasePageWindow(Index);
+            }
+            Index = value;
+            update();
         }
-        Index = value;
-        update();
     }
-    Next = Index;
-    Changing = false;
     if (allow && OnPageChanged)
         OnPageChanged(value);
 }

@@ -56,6 +56,8 @@ int ShowQueryForm(QWidget* parent, const TQueryRequest& request) {
     }
     QDialog box(parent);
     box.setWindowTitle(QString::fromStdString(Cp1252ToUtf8(request.Title)));
+    if (request.Font)
+        box.setFont(*request.Font);
     auto* layout = new QVBoxLayout(&box);
     auto* row = new QHBoxLayout;
     if (!request.Picture.isNull()) {

@@ -2,8 +2,10 @@
 // start-up failure all go through ShowQueryForm.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,8 @@ struct TQueryRequest {
     std::string Title;
     std::string Text; // "|", CR and CR LF break lines
     std::vector<std::string> Buttons;
-    QImage Picture; // shown beside the text; may be null
+    QImage Picture;            // shown beside the text; may be null
+    std::optional<QFont> Font; // the publication's dialog font, when it sets one
 };
 
 // Shows a modal box and returns the 1-based button chosen, 0 when it was

@@ -767,11 +767,27 @@ void TWorkForm::CloseAccepted() {
 // What the variables ask of the window
 
 void TWorkForm::ShowError(const std::string& text) {
-    QImage picture;
-    if (!Model.Settings.AlertBoxImage.empty())
-        picture = LoadPagePicture(Store, Model.Settings.AlertBoxImage);
-    ShowQueryForm(isVisible() ? this : nullptr,
-                  {Model.Settings.Title, text, {Model.LanguageText(800)}, picture});
+    Ask(Model.Settings.Title, text, {Model.LanguageText(800)}, Model.Settings.AlertBoxImage);
+}
+
+int TWorkForm::Ask(const std::string& title, const std::string& text,
+                   std::vector<std::string> buttons, const std::string& pictureName) {
+    TQueryRequest request{title, text, std::move(buttons), {}, {}};
+    if (!pictureName.empty())
+        request.Picture = LoadPagePicture(Store, pictureName);
+    const TPublicationSettings& s = Model.Settings;
+    if (!s.CustomFontName.empty()) {
+        QFont font(FromAnsi(s.CustomFontName));
+        if (s.CustomFontSize && *s.CustomFontSize > 0)
+            font.setPointSize(*s.CustomFontSize);
+        const int style = s.CustomFontStyle.value_or(0);
+        font.setBold(style & 1);
+        font.setItalic(style & 2);
+        font.setUnderline(style & 4);
+        font.setStrikeOut(style & 8);
+        request.Font = font;
+    }
+    return ShowQueryForm(isVisible() ? this : nullptr, request);
 }
 
 int TWorkForm::PageCount() {

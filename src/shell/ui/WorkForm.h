@@ -129,6 +129,9 @@ private:
     };
 
     void FailCreation(int code);
+    // The window's query dialog: the publication's dialog font and picture.
+    int Ask(const std::string& title, const std::string& text, std::vector<std::string> buttons,
+            const std::string& pictureName);
     void CollectSubroutineLabels();
     void BuildPages();
     void ApplyPageKeys(const TDefPage& def, TQuarvelBackground& surface);

@@ -1,10 +1,8 @@
 // The commands the main window owns: page navigation, the slide show and Exit.
 #include "common/CodePage.h"
 #include "common/TextUtils.h"
-#include "shell/ui/PagePicture.h"
 #include "shell/ui/QVPageList.h"
 #include "shell/ui/QuarvelBackground.h"
-#include "shell/ui/QueryForm.h"
 #include "shell/ui/WorkForm.h"
 #include "system/PathMap.h"
 
@@ -208,17 +206,10 @@ void TWorkForm::StopSlideShow(TActionEval* run) {
 }
 
 void TWorkForm::ExitCommand(TActionEval& run) {
-    if (!run.Param(1).empty() || !run.Param(2).empty()) {
-        QImage picture;
-        if (!Model.Settings.ExitBoxImage.empty())
-            picture = LoadPagePicture(Store, Model.Settings.ExitBoxImage);
-        const int answer = ShowQueryForm(this, {run.Param(1),
-                                                run.Param(2),
-                                                {Model.LanguageText(802), Model.LanguageText(803)},
-                                                picture});
-        if (answer != 1)
-            return;
-    }
+    if ((!run.Param(1).empty() || !run.Param(2).empty()) &&
+        Ask(run.Param(1), run.Param(2), {Model.LanguageText(802), Model.LanguageText(803)},
+            Model.Settings.ExitBoxImage) != 1)
+        return;
     CloseWith(kCloseQuarvel);
 }
 

@@ -5,7 +5,7 @@
 #include "common/WinPathNames.h"
 #include "shell/EmbeddedStore.h"
 #include "shell/RunMode.h"
-#include "shell/ui/RuntimeMessage.h"
+#include "shell/ui/QueryForm.h"
 #include "shell/ui/SaverPreview.h"
 #include "shell/ui/SingleInstance.h"
 #include "shell/ui/WorkForm.h"
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
 
     if (plan.PlayerMode && (plan.PublicationFile.empty() ||
                             !QFileInfo(QString::fromStdString(plan.PublicationFile)).isFile()))
-        ShowRuntimeMessage(kPlayerTitle, kNotAnApplication);
+        ShowQueryForm(nullptr, {kPlayerTitle, kNotAnApplication, {"OK"}, {}});
 
     // Messages before the definition is read carry the file's name as title.
     QApplication::setApplicationName(QString::fromStdString(
