@@ -61,7 +61,7 @@ public:
         TStoreWriter writer;
         writer.Add("RUNTIME.PUB", 1, definition);
         for (auto& [name, bytes] : files)
-            writer.Add(name, 2, bytes);
+            writer.Add(name, 3, bytes); // a picture
         WritePublication(writer, "", Tmp / "pub.qvp");
         Form = std::make_unique<TWorkForm>();
         Created = Form->Create(Tmp / "pub.qvp");
