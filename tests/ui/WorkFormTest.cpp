@@ -442,3 +442,12 @@ TEST(WorkForm, RunQuarvelReplacesThePublicationInTheSameWindow) {
     EXPECT_EQ(play.Var("Log"), "startup2,enterOnly,");
     EXPECT_TRUE(play->isVisible());
 }
+
+TEST(WorkForm, AnExitInsideTheClosingActionsDoesNotCloseAgain) {
+    TPlay play("SHUTDOWNACTION=" + Lines({"Exit \"\" \"\"", Append("shutdown")}) +
+               "\r\nNEWPAGE=A\r\nPGEXITACTION=" + Lines({"Exit \"\" \"\"", Append("exitA")}) +
+               "\r\n");
+    play.Run("Exit \"\" \"\"");
+    EXPECT_FALSE(play->isVisible());
+    EXPECT_EQ(play.Var("Log"), "shutdown,exitA,");
+}

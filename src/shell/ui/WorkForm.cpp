@@ -79,6 +79,12 @@ bool IsEditField(const QWidget* widget) {
            qobject_cast<const QPlainTextEdit*>(widget);
 }
 
+// Object messages the window sends to the pages' objects.
+constexpr int kMsgInit = 1224;
+constexpr int kMsgPageExit = 1227;
+constexpr int kMsgPageEnter = 1228;
+constexpr int kMsgClosing = 1274;
+
 // Between two lines the window handles at most one round of events per this
 // many milliseconds, unless one of its own messages is waiting.
 constexpr int kYieldIntervalMs = 5;
@@ -181,6 +187,12 @@ int TWorkForm::Create(const std::string& publicationFile) {
     BuildPages();
     Pages->setFixedSize(std::max(1, s.ScreenWidth), std::max(1, s.ScreenHeight));
     adjustSize();
+
+    Store.ExtractPlugins();
+    // Objects are told to initialise: pages 1 to last, then the master page.
+    for (int i = 1; i < Pages->PageCount(); ++i)
+        SendToPage(i, kMsgInit, false);
+    SendToPage(0, kMsgInit, false);
 
     Loading = false;
     const int start = ChooseStartPage();
@@ -355,10 +367,10 @@ void TWorkForm::PageListPageChange(int newIndex, bool& allow) {
     allow = true;
     if (Loading)
         return;
-    SendToPage(Pages->PageIndex(), 1227);
+    SendToPage(Pages->PageIndex(), kMsgPageExit);
     CurrentSurface = Pages->Page(newIndex)->Surface();
     PlaceMasterPage(newIndex);
-    SendToPage(newIndex, 1228);
+    SendToPage(newIndex, kMsgPageEnter);
 }
 
 void TWorkForm::PlaceMasterPage(int index) {
@@ -383,7 +395,7 @@ void TWorkForm::PlaceMasterPage(int index) {
 
 // Object messages go to the objects of a page and, when it shows the master
 // page, to the master page's objects too.
-void TWorkForm::SendToPage(int index, int message) {
+void TWorkForm::SendToPage(int index, int message, bool withMaster) {
     TQVPage* page = Pages->Page(index);
     if (!page)
         return;
@@ -396,7 +408,7 @@ void TWorkForm::SendToPage(int index, int message) {
         }
     };
     send(page->Surface());
-    if (index >= 1 && page->Surface()->ShowMasterPage)
+    if (withMaster && index >= 1 && page->Surface()->ShowMasterPage)
         send(Pages->Page(0)->Surface());
 }
 
@@ -712,7 +724,6 @@ void TWorkForm::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    // A close asked for while the shut-down action runs waits for its answer.
     if (CloseQueryRunning) {
         event->ignore();
         return;
@@ -721,15 +732,17 @@ void TWorkForm::closeEvent(QCloseEvent* event) {
     // the window's close box, except when the session ends.
     if (!OwnClose && !SessionEnding)
         CloseSource = kCloseButton;
+    // Closes asked for by the shut-down or the exit action are this one.
     CloseQueryRunning = true;
     const bool accepted = CloseQuery();
+    if (accepted)
+        CloseAccepted();
     CloseQueryRunning = false;
     if (!accepted) {
         CloseSource = kCloseWindows;
         event->ignore();
         return;
     }
-    CloseAccepted();
     event->accept();
 }
 
@@ -757,7 +770,7 @@ void TWorkForm::CloseAccepted() {
     // publication runs once its window has accepted to close.
     ActionEngine.Abort();
     for (int i = 0; i < Pages->PageCount(); ++i)
-        SendToPage(i, 1274);
+        SendToPage(i, kMsgClosing, false);
     IdleTimer.stop();
     UpdateTimer.stop();
     SlideshowTimer.stop();

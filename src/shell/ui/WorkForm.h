@@ -140,7 +140,7 @@ private:
     void FirstPaint();
     void PageListPageChange(int newIndex, bool& allow);
     void PlaceMasterPage(int index);
-    void SendToPage(int index, int message);
+    void SendToPage(int index, int message, bool withMaster = true);
     void SaveSnapshot();
     QImage WallpaperPicture(const QString& fileName);
     bool CloseQuery();
