@@ -182,7 +182,6 @@ int TWorkForm::Create(const std::string& publicationFile) {
     VarStore.Facts().Version = s.PubVersion;
     VarStore.Facts().PubType = Store.Header().PubType;
     setWindowTitle(FromAnsi(s.Title));
-    QApplication::setApplicationDisplayName(FromAnsi(s.Title));
 
     BuildPages();
     Pages->setFixedSize(std::max(1, s.ScreenWidth), std::max(1, s.ScreenHeight));
