@@ -1,10 +1,13 @@
 // The picture cache: hits, eviction, in-use marks, stale files, capacity,
 // probing, and the transparent-colour regions.
 #include "imaging/PictureCache.h"
+#include "StoreWriter.h"
 #include "imaging/PictureFixtures.h"
+#include "imaging/StorePictureSource.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -249,6 +252,36 @@ TEST(PictureCache, RegionsPerColourAndSize) {
     // Pictures with alpha, and bad ones, get none.
     EXPECT_EQ(Natural(cache, "alpha.png", false, kDefaultTransparentColour).Region, nullptr);
     EXPECT_EQ(Natural(cache, "gone.png", false, kDefaultTransparentColour).Region, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The cache over a real store: embedded pictures by record, others on disk
+// through their Windows-style path.
+TEST(StorePictureSource, ServesTheStoreThenTheDisk) {
+    TStoreWriter writer;
+    writer.Add("LOGO.PNG", kKindPicture, EncodePng(Gradient(4, 3)), TCompression::Auto, 4, 3, true);
+    TEmbeddedStore store;
+    ASSERT_EQ(store.OpenStore(MemorySource(writer.Build(0)), "pub.exe", "Z:\\pubs\\", {}), 0);
+    TStorePictureSource source(store);
+    TPictureCache cache(&source);
+
+    const TCachedPicture logo = Natural(cache, "logo.png");
+    ASSERT_TRUE(logo.Ok);
+    EXPECT_FALSE(logo.Picture->BadImage());
+    EXPECT_EQ(logo.Picture->Width(), 4);
+    const TPictureProbe probe = cache.ProbePicture("logo.png");
+    EXPECT_TRUE(probe.Found && probe.Alpha && probe.Width == 4 && probe.Height == 3);
+
+    TFakeSource disk; // only for its temporary folder
+    disk.WriteFile("photo.jpg", EncodeJpeg(Gradient(6, 5)));
+    std::string winPath = "Z:" + (disk.Dir / "photo.jpg").string();
+    std::replace(winPath.begin(), winPath.end(), '/', '\\');
+    const TCachedPicture photo = cache.GetCachedPicture(winPath, std::nullopt, false, -1, -1, 0);
+    EXPECT_FALSE(photo.Picture->BadImage());
+    EXPECT_EQ(photo.Picture->Width(), 6);
 }
 
 } // namespace
