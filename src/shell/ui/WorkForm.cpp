@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -601,7 +600,7 @@ void TWorkForm::FirstPaint() {
             return;
     }
     Pages->show();
-    ActionEngine.RandomGenerator.seed(static_cast<uint64_t>(QDateTime::currentMSecsSinceEpoch()));
+    ActionEngine.SeedRandomFromClock();
     StartTimers();
     ShowPage(Pages->PageIndex());
     StartPageShown = true;
@@ -780,6 +779,11 @@ void TWorkForm::CloseAccepted() {
 
 void TWorkForm::ShowError(const std::string& text) {
     Ask(Model.Settings.Title, text, {Model.LanguageText(800)}, Model.Settings.AlertBoxImage);
+}
+
+void TWorkForm::AlertBox(std::string_view title, std::string_view text) {
+    Ask(std::string(title), std::string(text), {Model.LanguageText(800)},
+        Model.Settings.AlertBoxImage);
 }
 
 int TWorkForm::Ask(const std::string& title, const std::string& text,

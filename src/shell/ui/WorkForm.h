@@ -95,6 +95,7 @@ public:
     void CloseMainWindow() override { CloseWith(kCloseWindows); }
     void ProcessEventsFor(int milliseconds, bool suspended) override;
     bool Terminating() override { return Shutdown; }
+    void AlertBox(std::string_view title, std::string_view text) override;
 
     // IStoreHost
     bool InstallFont(const std::string& winPath) override;
