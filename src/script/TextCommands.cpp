@@ -187,15 +187,30 @@ void StrParse(TActionEval& run) {
     const std::string& array = run.Param(3);
     TVarStore& vars = run.Vars();
     const TTextFinder finder(delimiter);
+    // Counting first lets the index take all new elements without growing,
+    // and each element's slot is fetched while the one before is stored.
+    size_t pieces = 0;
+    for (size_t at = finder.Find(text, 0); at != std::string::npos;
+         at = finder.Find(text, at + delimiter.size()))
+        ++pieces;
+    vars.Globals().Reserve(vars.Globals().Count() + pieces + 1);
     int64_t count = 0;
     size_t pos = 0;
+    std::string name = array + "1", next;
+    auto store = [&](std::string_view piece) {
+        next.assign(array);
+        next += std::to_string(count + 2);
+        vars.Globals().Prefetch(next);
+        vars.SetVariable(name, piece);
+        ++count;
+        name.swap(next);
+    };
     for (size_t at = finder.Find(text, 0); at != std::string::npos; at = finder.Find(text, pos)) {
-        vars.SetVariable(array + std::to_string(++count),
-                         std::string_view(text).substr(pos, at - pos));
+        store(std::string_view(text).substr(pos, at - pos));
         pos = at + delimiter.size();
     }
     if (pos < text.size())
-        vars.SetVariable(array + std::to_string(++count), std::string_view(text).substr(pos));
+        store(std::string_view(text).substr(pos));
     StoreResult(run, 4, std::to_string(count));
 }
 

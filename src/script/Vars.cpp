@@ -90,9 +90,22 @@ const TVarStringList::TEntry* TVarStringList::Find(std::string_view name) const 
     return slot.Used() ? &*slot.It : nullptr;
 }
 
-void TVarStringList::Grow() {
+void TVarStringList::Reserve(size_t count) {
+    size_t slots = Slots.empty() ? 16 : Slots.size();
+    while (count * 2 > slots)
+        slots *= 2;
+    if (slots > Slots.size())
+        Grow(slots);
+}
+
+void TVarStringList::Prefetch(std::string_view name) const {
+    if (!Slots.empty())
+        __builtin_prefetch(&Slots[Home(HashOf(name))]);
+}
+
+void TVarStringList::Grow(size_t slots) {
     std::vector<TSlot> old = std::move(Slots);
-    Slots.assign(old.empty() ? 16 : old.size() * 2, TSlot{});
+    Slots.assign(slots, TSlot{});
     Shift = 64 - std::countr_zero(Slots.size());
     const size_t mask = Slots.size() - 1;
     for (const TSlot& slot : old) {
@@ -107,7 +120,7 @@ void TVarStringList::Grow() {
 
 void TVarStringList::Index(TIterator it) {
     if ((Indexed + 1) * 2 > Slots.size())
-        Grow();
+        Grow(Slots.empty() ? 16 : Slots.size() * 2);
     const uint64_t hash = HashOf(it->Name);
     const size_t i = SlotOf(it->Name, hash);
     if (Slots[i].Used())

@@ -57,6 +57,11 @@ public:
     TIterator Erase(TIterator it);
     void Clear();
     size_t Count() const { return Items.size(); }
+    // Room for `count` entries without growing the index.
+    void Reserve(size_t count);
+    // Starts loading the index slot of a name about to be looked up, so that
+    // a loop creating many variables does not wait for memory each time.
+    void Prefetch(std::string_view name) const;
     std::list<TEntry>& Entries() { return Items; }
     const std::list<TEntry>& Entries() const { return Items; }
 
@@ -78,7 +83,7 @@ private:
                   uint64_t hash) const; // the slot holding it, or an empty one
     void Index(TIterator it);
     void Unindex(size_t slot);
-    void Grow();
+    void Grow(size_t slots);
 
     std::list<TEntry> Items;
     std::vector<TSlot> Slots;
