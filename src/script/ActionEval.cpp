@@ -525,6 +525,10 @@ bool TActionEngine::RunSubroutine(std::string_view name, uint8_t flags) {
     return true;
 }
 
+bool TActionEngine::SubroutineExists(std::string_view name) {
+    return Parse(Subroutines)->FindLabel(name) != 0;
+}
+
 void TActionEngine::RunPosted(const TPostedAction& action, int sourceType,
                               std::string_view runName) {
     if (action.EventKind == kEventSubroutine)

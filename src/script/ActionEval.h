@@ -299,6 +299,8 @@ public:
                   std::string_view runName);
     // Runs the subroutine section from the line after ":name"; false when there is none.
     bool RunSubroutine(std::string_view name, uint8_t flags);
+    // Whether the subroutine section has the label ":name".
+    bool SubroutineExists(std::string_view name);
     // The main window's handler of a posted action (message 1234).
     void RunPosted(const TPostedAction& action, int sourceType = kSubroutineSourceType,
                    std::string_view runName = {});

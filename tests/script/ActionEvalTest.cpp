@@ -267,6 +267,8 @@ TEST(ActionEval, Subroutines) {
     EXPECT_EQ(rig.Run(Lines({"GoSub \"Missing\"", "Mark \"x\""})), kErrNoSuchSubroutine);
     EXPECT_EQ(rig.Trace, "");
     EXPECT_FALSE(rig.Engine.RunSubroutine("Missing", 0));
+    EXPECT_TRUE(rig.Engine.SubroutineExists("SECOND"));
+    EXPECT_FALSE(rig.Engine.SubroutineExists("Missing"));
     EXPECT_EQ(rig.Engine.LiveRuns(), 0);
 }
 

@@ -172,7 +172,6 @@ int TWorkForm::Create(const std::string& publicationFile) {
     const TPublicationSettings& s = Model.Settings;
     Store.SetExtractOptions(s.ExtractOp, s.ExtractDir);
     Store.InstallFonts();
-    CollectSubroutineLabels();
     ActionEngine.SetStore(&Store);
     ActionEngine.SetSubroutines(s.SubroutineAction);
     ActionEngine.EscapeEndsPublication = s.AllowEsc || ProcessEntry().RunMode.Mode != kRunNormal;
@@ -300,26 +299,10 @@ int TWorkForm::ChooseStartPage() const {
     return 1;
 }
 
-// Every line of the subroutine action that starts with ":" names a label.
-void TWorkForm::CollectSubroutineLabels() {
-    SubroutineLabels.clear();
-    const std::string& text = Model.Settings.SubroutineAction;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string_view line = Trim(std::string_view(text).substr(start, end - start));
-        if (!line.empty() && line[0] == ':')
-            SubroutineLabels.emplace_back(Trim(line.substr(1)));
-        start = end + 1;
-    }
-}
-
-bool TWorkForm::SubroutineExists(std::string_view label) const {
-    for (const std::string& name : SubroutineLabels)
-        if (SameTextLocale(name, label))
-            return true;
-    return false;
+// The subroutine section is read by the evaluator, so a label exists exactly
+// when GoSub would find it.
+bool TWorkForm::SubroutineExists(std::string_view label) {
+    return ActionEngine.SubroutineExists(label);
 }
 
 void TWorkForm::CommandLineChanged() {

@@ -75,7 +75,7 @@ public:
     bool ShuttingDown() const { return Shutdown; }
 
     // Whether the subroutine action has the label (without its colon).
-    bool SubroutineExists(std::string_view label) const;
+    bool SubroutineExists(std::string_view label);
     // A second start handed its command line over: "CommandLine_OnChange"
     // runs when the publication has it.
     void CommandLineChanged();
@@ -133,7 +133,6 @@ private:
     // The window's query dialog: the publication's dialog font and picture.
     int Ask(const std::string& title, const std::string& text, std::vector<std::string> buttons,
             const std::string& pictureName);
-    void CollectSubroutineLabels();
     void BuildPages();
     void ApplyPageKeys(const TDefPage& def, TQuarvelBackground& surface);
     int ChooseStartPage() const;
@@ -177,7 +176,6 @@ private:
     TQVPageList* Pages;
     TQuarvelBackground* CurrentSurface = nullptr;
     QHash<QString, QImage> Wallpapers;
-    std::vector<std::string> SubroutineLabels;
     std::map<std::string, int> Fonts; // installed font files and their Qt ids
 
     QTimer IdleTimer, UpdateTimer, SlideshowTimer;
