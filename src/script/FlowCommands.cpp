@@ -25,26 +25,36 @@ constexpr uint8_t kSkipWhile = 3;
 constexpr uint8_t kSkipLoop = 4;
 
 // A number as the comparison accepts it: blanks around, a sign, digits with
-// one decimal point ("." or the separator), an exponent.
-bool ReadsAsNumber(std::string_view text, char sep) {
+// one decimal point ("." or the separator), an exponent. Its value is then
+// the lenient reading of the text; a plain integer, the usual case, is read
+// here directly.
+bool ReadComparable(std::string_view text, char sep, long double& value) {
+    const std::string_view full = text;
     text = Trim(text);
     size_t i = 0;
+    const bool negative = i < text.size() && text[i] == '-';
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         ++i;
     size_t digits = 0;
     bool point = false;
+    long long whole = 0;
     for (; i < text.size(); ++i) {
         const char c = text[i];
-        if (c >= '0' && c <= '9')
+        if (c >= '0' && c <= '9') {
             ++digits;
-        else if ((c == '.' || c == sep) && !point)
+            if (!point && digits <= 18)
+                whole = whole * 10 + (c - '0');
+        } else if ((c == '.' || c == sep) && !point) {
             point = true;
-        else
+        } else {
             break;
+        }
     }
     if (digits == 0)
         return false;
+    bool simple = !point && digits <= 18 && full.size() == text.size();
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        simple = false;
         ++i;
         if (i < text.size() && (text[i] == '+' || text[i] == '-'))
             ++i;
@@ -54,7 +64,11 @@ bool ReadsAsNumber(std::string_view text, char sep) {
         if (i == start)
             return false;
     }
-    return i == text.size();
+    if (i != text.size())
+        return false;
+    // "+5" reads as 5 in the lenient reading too, which drops the plus.
+    value = simple ? static_cast<long double>(negative ? -whole : whole) : LenientNumber(full, sep);
+    return true;
 }
 
 enum TOperator : uint8_t { kOpNone, kOpEq, kOpNe, kOpLt, kOpGt, kOpLe, kOpGe };
@@ -86,10 +100,9 @@ struct TOperand {
 bool Compare(std::string_view a, bool aLiteral, TOperator op, std::string_view b, bool bLiteral,
              bool numericAllowed, char sep) {
     int order;
-    if (numericAllowed && !a.empty() && !b.empty() && ReadsAsNumber(a, sep) &&
-        ReadsAsNumber(b, sep)) {
-        const long double x = LenientNumber(a, sep);
-        const long double y = LenientNumber(b, sep);
+    long double x = 0, y = 0;
+    if (numericAllowed && !a.empty() && !b.empty() && ReadComparable(a, sep, x) &&
+        ReadComparable(b, sep, y)) {
         order = x < y ? -1 : (x > y ? 1 : 0);
     } else {
         // Byte by byte, as unsigned bytes.
