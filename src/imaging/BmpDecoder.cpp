@@ -1,4 +1,5 @@
 #include "imaging/BmpDecoder.h"
+#include "imaging/ByteReader.h"
 
 #include <algorithm>
 #include <array>
@@ -16,15 +17,7 @@ constexpr uint32_t kInfoHeaderSize = 40;
 
 enum : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
 
-struct TReader {
-    std::string_view B;
-    bool Has(uint64_t pos, uint64_t count) const {
-        return pos <= B.size() && count <= B.size() - pos;
-    }
-    uint8_t U8(size_t i) const { return static_cast<uint8_t>(B[i]); }
-    uint32_t U16(size_t i) const { return U8(i) | uint32_t{U8(i + 1)} << 8; }
-    uint32_t U32(size_t i) const { return U16(i) | U16(i + 2) << 16; }
-};
+using TReader = TByteReader;
 
 // One colour channel of a bit-field pixel, scaled to 0..255.
 struct TChannel {

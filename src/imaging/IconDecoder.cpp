@@ -3,6 +3,7 @@
 // size, data offset) points at pictures that are PNG files or headerless BMPs
 // whose height counts the colour rows and the AND mask's rows together.
 #include "imaging/BmpDecoder.h"
+#include "imaging/ByteReader.h"
 #include "imaging/PictureDecoders.h"
 
 #include <algorithm>
@@ -13,16 +14,6 @@ namespace {
 
 constexpr size_t kDirectorySize = 6;
 constexpr size_t kEntrySize = 16;
-
-uint32_t Byte(std::string_view b, size_t i) {
-    return static_cast<uint8_t>(b[i]);
-}
-uint32_t Le16(std::string_view b, size_t i) {
-    return Byte(b, i) | Byte(b, i + 1) << 8;
-}
-uint32_t Le32(std::string_view b, size_t i) {
-    return Le16(b, i) | Le16(b, i + 2) << 16;
-}
 
 // The entry with the largest picture, the deepest among equals; -1 for none.
 int64_t PickEntry(std::string_view b) {

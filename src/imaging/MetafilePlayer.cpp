@@ -3,6 +3,7 @@
 // are a 32-bit type and byte size followed by their fields. Both drive one
 // drawing state: pen, brush, fill mode, mapping, world transform and path.
 #include "imaging/BmpDecoder.h"
+#include "imaging/ByteReader.h"
 #include "imaging/Metafile.h"
 #include "imaging/Raster.h"
 
@@ -25,23 +26,15 @@ constexpr size_t kWmfHeaderSize = 18;
 // the rasteriser's memory.
 constexpr uint64_t kMaxPoints = 1u << 20;
 
-struct TBytes {
-    std::string_view B;
-    bool Has(uint64_t pos, uint64_t count) const {
-        return pos <= B.size() && count <= B.size() - pos;
-    }
-    uint32_t U8(size_t i) const { return static_cast<uint8_t>(B[i]); }
-    uint32_t U16(size_t i) const { return U8(i) | U8(i + 1) << 8; }
-    uint32_t U32(size_t i) const { return U16(i) | U16(i + 2) << 16; }
-    int32_t S16(size_t i) const { return static_cast<int16_t>(U16(i)); }
-    int32_t S32(size_t i) const { return static_cast<int32_t>(U32(i)); }
-    double F32(size_t i) const {
-        const uint32_t bits = U32(i);
-        float f = 0;
-        std::memcpy(&f, &bits, sizeof f);
-        return std::isfinite(f) ? f : 0.0;
-    }
-};
+using TBytes = TByteReader;
+
+// A float field; anything but a finite number reads as 0.
+double F32(const TBytes& r, size_t i) {
+    const uint32_t bits = r.U32(i);
+    float f = 0;
+    std::memcpy(&f, &bits, sizeof f);
+    return std::isfinite(f) ? f : 0.0;
+}
 
 // COLORREF is 0x00BBGGRR; the bitmaps hold 0xRRGGBB.
 uint32_t FromColorRef(uint32_t c) {
@@ -609,8 +602,8 @@ void PlayEmf(const TBytes& r, const TEmfLayout& layout, TPlayer& p) {
         return out;
     };
     auto xform = [&](size_t k) {
-        return TXform{r.F32(k),      r.F32(k + 4),  r.F32(k + 8),
-                      r.F32(k + 12), r.F32(k + 16), r.F32(k + 20)};
+        return TXform{F32(r, k),      F32(r, k + 4),  F32(r, k + 8),
+                      F32(r, k + 12), F32(r, k + 16), F32(r, k + 20)};
     };
     while (r.Has(at, 8) && p.Busy()) {
         const uint32_t type = r.U32(at);

@@ -4,6 +4,7 @@
 // plane after the other, usually run-length coded (a byte C0..FF repeats the
 // next byte its low six bits times; runs may cross rows). 256-colour files end
 // with 0x0C and a 768-byte palette.
+#include "imaging/ByteReader.h"
 #include "imaging/PictureDecoders.h"
 
 #include <array>
@@ -15,10 +16,6 @@ namespace {
 
 constexpr size_t kHeaderSize = 128;
 constexpr size_t kTailPaletteSize = 769;
-
-uint32_t Le16(std::string_view b, size_t i) {
-    return static_cast<uint8_t>(b[i]) | uint32_t{static_cast<uint8_t>(b[i + 1])} << 8;
-}
 
 uint32_t Rgb(std::string_view b, size_t i) {
     return uint32_t{static_cast<uint8_t>(b[i])} << 16 |

@@ -1,4 +1,5 @@
 #include "imaging/PictureFormat.h"
+#include "imaging/ByteReader.h"
 
 #include <cstdint>
 #include <string>
@@ -6,18 +7,6 @@
 namespace qv {
 
 namespace {
-
-uint8_t Byte(std::string_view b, size_t i) {
-    return static_cast<uint8_t>(b[i]);
-}
-
-uint32_t Le16(std::string_view b, size_t i) {
-    return Byte(b, i) | uint32_t{Byte(b, i + 1)} << 8;
-}
-
-uint32_t Le32(std::string_view b, size_t i) {
-    return Le16(b, i) | Le16(b, i + 2) << 16;
-}
 
 // The first `count` bytes read as a C string: they stop at a zero byte.
 std::string_view AsText(std::string_view b, size_t count) {

@@ -1,23 +1,11 @@
 #include "imaging/PictureProbe.h"
+#include "imaging/ByteReader.h"
 
 #include <cstdlib>
 
 namespace qv {
 
 namespace {
-
-uint32_t Le16(std::string_view b, size_t i) {
-    return static_cast<uint8_t>(b[i]) | static_cast<uint8_t>(b[i + 1]) << 8;
-}
-uint32_t Le32(std::string_view b, size_t i) {
-    return Le16(b, i) | Le16(b, i + 2) << 16;
-}
-uint32_t Be16(std::string_view b, size_t i) {
-    return static_cast<uint8_t>(b[i]) << 8 | static_cast<uint8_t>(b[i + 1]);
-}
-uint32_t Be32(std::string_view b, size_t i) {
-    return Be16(b, i) << 16 | Be16(b, i + 2);
-}
 
 TPictureInfo Sized(int64_t w, int64_t h, bool alpha = false) {
     TPictureInfo info;
