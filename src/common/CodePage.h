@@ -13,4 +13,17 @@ std::string Utf8ToCp1252(std::string_view text);
 // True when `text` is well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);
 
+// The Windows code page of a font character set number (0 ANSI and 1
+// default give 1252; 2 symbol gives kSymbolCodePage; 204 Cyrillic 1251,
+// 238 Central European 1250, 161 Greek 1253 and so on). Unknown sets read
+// as 1252.
+constexpr int kSymbolCodePage = 42;
+int CharsetCodePage(int charset);
+
+// Conversion in a given code page (874, 932, 936, 949, 950, 1250 to 1258,
+// kSymbolCodePage; anything else is treated as 1252). Bytes the code page
+// does not define become U+FFFD; characters it cannot show become "?".
+std::string AnsiToUtf8(std::string_view text, int codePage);
+std::string Utf8ToAnsi(std::string_view text, int codePage);
+
 } // namespace qv
