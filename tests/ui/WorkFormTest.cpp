@@ -4,6 +4,7 @@
 #include "shell/ui/WorkForm.h"
 #include "../TempDir.h"
 #include "Compiler.h"
+#include "Play.h"
 #include "UiApp.h"
 #include "shell/ui/QVPageList.h"
 #include "shell/ui/QueryForm.h"
@@ -19,20 +20,10 @@ using namespace qv;
 
 namespace {
 
-// Action lines as the definition holds them.
-std::string Lines(std::initializer_list<std::string> lines) {
-    std::string out;
-    for (const std::string& line : lines) {
-        if (!out.empty())
-            out += '\xB6';
-        out += line;
-    }
-    return out;
-}
-
-std::string Append(const std::string& what) {
-    return "SetVar \"Log\" \"[Log]" + what + ",\"";
-}
+using qvtest::Append;
+using qvtest::Lines;
+using qvtest::PngBytes;
+using qvtest::TPlay;
 
 // Three pages, each appending to Log when it is entered and left.
 std::string ThreePages(const std::string& header = {}) {
@@ -44,53 +35,6 @@ std::string ThreePages(const std::string& header = {}) {
     }
     return text;
 }
-
-std::string PngBytes(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
-
-class TPlay {
-public:
-    explicit TPlay(const std::string& definition,
-                   std::vector<std::pair<std::string, std::string>> files = {}) {
-        qvtest::UiApp();
-        TStoreWriter writer;
-        writer.Add("RUNTIME.PUB", 1, definition);
-        for (auto& [name, bytes] : files)
-            writer.Add(name, 3, bytes); // a picture
-        WritePublication(writer, "", Tmp / "pub.qvp");
-        Form = std::make_unique<TWorkForm>();
-        Created = Form->Create(Tmp / "pub.qvp");
-        if (Created != 0)
-            return;
-        Form->show();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return Form->Started(); }, 5000));
-        Settle();
-    }
-    ~TPlay() { SetQueryResponder({}); }
-
-    TWorkForm* operator->() { return Form.get(); }
-    std::string Var(const std::string& name) { return Form->Vars().GetVariable(name); }
-    // Lets posted messages and deferred changes happen.
-    void Settle() {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
-    // Runs a script as a menu item would (no navigation limits).
-    void Run(const std::string& script) {
-        Form->RunPublicationAction(script, {}, 0, 23);
-        Settle();
-    }
-    QColor PixelAt(int x, int y) { return Form->PageList().grab().toImage().pixelColor(x, y); }
-
-    qvtest::TTempDir Tmp;
-    std::unique_ptr<TWorkForm> Form;
-    int Created = -2;
-};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "shell/ui/QuarvelBackground.h"
 
 #include "shell/DefinitionKeys.h"
+#include "shell/ui/QuarvelObj.h"
 
 #include <QLinearGradient>
 #include <QPaintEvent>
@@ -63,6 +64,22 @@ void TQuarvelBackground::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setClipRegion(event->region());
     PaintBackground(painter, rect());
+}
+
+bool TQuarvelBackground::event(QEvent* event) {
+    // A transparent object asks for what lies behind it: Qt composes the
+    // page and the objects below when that part is painted again.
+    if (event->type() == QEvent::Type(kOmPaintTransparent)) {
+        if (auto* message = dynamic_cast<TObjMessageEvent*>(event))
+            update(message->Rect);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TQuarvelBackground::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    AlignObjects(ObjectsOf(this), PageArea.isEmpty() ? rect() : PageArea);
 }
 
 std::vector<QRgb> ParsePagePalette(const std::string& text) {

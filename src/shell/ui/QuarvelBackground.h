@@ -57,7 +57,9 @@ public:
     void PaintBackground(QPainter& painter, const QRect& bounds) const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     TPictureSource Pictures;

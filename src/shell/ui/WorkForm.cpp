@@ -4,6 +4,7 @@
 #include "common/ErrorText.h"
 #include "common/TextUtils.h"
 #include "shell/RunMode.h"
+#include "shell/ui/ObjectFactory.h"
 #include "shell/ui/PagePicture.h"
 #include "shell/ui/QVPageList.h"
 #include "shell/ui/QuarvelBackground.h"
@@ -78,12 +79,6 @@ bool IsEditField(const QWidget* widget) {
            qobject_cast<const QPlainTextEdit*>(widget);
 }
 
-// Object messages the window sends to the pages' objects.
-constexpr int kMsgInit = 1224;
-constexpr int kMsgPageExit = 1227;
-constexpr int kMsgPageEnter = 1228;
-constexpr int kMsgClosing = 1274;
-
 // Between two lines the window handles at most one round of events per this
 // many milliseconds, unless one of its own messages is waiting.
 constexpr int kYieldIntervalMs = 5;
@@ -109,6 +104,16 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     SlideshowTimer.setSingleShot(true);
     connect(&SlideshowTimer, &QTimer::timeout, this, &TWorkForm::SlideshowTimerTimer);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SessionEnding = true; });
+    ObjectContext.Vars = &VarStore;
+    ObjectContext.Engine = &ActionEngine;
+    ObjectContext.Pictures = [this](const std::string& file) {
+        return WallpaperPicture(FromAnsi(file));
+    };
+    ObjectContext.Files = [this](const std::string& file, std::string& bytes) {
+        return Store.LoadEmbeddedToMemory(file, bytes) == 0;
+    };
+    ObjectContext.Closing = [this] { return Shutdown; };
+    ObjectContext.ShowError = [this](const std::string& text) { ShowError(text); };
     YieldClock.start();
     SnapshotDir = qEnvironmentVariable("QV_SNAPSHOT_DIR");
 }
@@ -186,10 +191,11 @@ int TWorkForm::Create(const std::string& publicationFile) {
     adjustSize();
 
     Store.ExtractPlugins();
+    ObjectContext.Chained = Chaining;
     // Objects are told to initialise: pages 1 to last, then the master page.
     for (int i = 1; i < Pages->PageCount(); ++i)
-        SendToPage(i, kMsgInit, false);
-    SendToPage(0, kMsgInit, false);
+        SendToPage(i, kOmInit, false);
+    SendToPage(0, kOmInit, false);
 
     Loading = false;
     const int start = ChooseStartPage();
@@ -209,12 +215,14 @@ void TWorkForm::BuildPages() {
     TQuarvelBackground* master = Pages->Page(0)->Surface();
     master->SetPictureSource([this](const QString& file) { return WallpaperPicture(file); });
     ApplyPageKeys(Model.Pages[0], *master);
+    BuildObjects(Model.Pages[0].Objects, master, &ObjectContext, master->PageArea.topLeft());
     for (size_t i = 1; i < Model.Pages.size(); ++i) {
         TQVPage* page = Pages->InsertPage(Model.Pages[i].Name, static_cast<int>(i));
         TQuarvelBackground* surface = page->Surface();
         surface->MasterPage = master;
         surface->SetPictureSource([this](const QString& file) { return WallpaperPicture(file); });
         ApplyPageKeys(Model.Pages[i], *surface);
+        BuildObjects(Model.Pages[i].Objects, surface, &ObjectContext, surface->PageArea.topLeft());
     }
 }
 
@@ -348,10 +356,10 @@ void TWorkForm::PageListPageChange(int newIndex, bool& allow) {
     allow = true;
     if (Loading)
         return;
-    SendToPage(Pages->PageIndex(), kMsgPageExit);
+    SendToPage(Pages->PageIndex(), kOmPageExit);
     CurrentSurface = Pages->Page(newIndex)->Surface();
     PlaceMasterPage(newIndex);
-    SendToPage(newIndex, kMsgPageEnter);
+    SendToPage(newIndex, kOmPageEnter);
 }
 
 void TWorkForm::PlaceMasterPage(int index) {
@@ -376,21 +384,38 @@ void TWorkForm::PlaceMasterPage(int index) {
 
 // Object messages go to the objects of a page and, when it shows the master
 // page, to the master page's objects too.
-void TWorkForm::SendToPage(int index, int message, bool withMaster) {
+void TWorkForm::SendToPage(int index, int message, bool withMaster, int param) {
     TQVPage* page = Pages->Page(index);
     if (!page)
         return;
-    auto send = [message](TQuarvelBackground* surface) {
-        for (QObject* child : surface->children()) {
-            if (child->isWidgetType() && !qobject_cast<TQuarvelBackground*>(child)) {
-                QEvent event(static_cast<QEvent::Type>(message));
-                QCoreApplication::sendEvent(child, &event);
-            }
-        }
-    };
-    send(page->Surface());
+    SendObjectMessage(page->Surface(), message, param);
     if (withMaster && index >= 1 && page->Surface()->ShowMasterPage)
-        send(Pages->Page(0)->Surface());
+        SendObjectMessage(Pages->Page(0)->Surface(), message, param);
+}
+
+TQuarvelObj* TWorkForm::FindObject(std::string_view name) const {
+    const int current = Pages->PageIndex();
+    if (TQVPage* page = Pages->Page(current))
+        if (TQuarvelObj* found = FindObjectIn(page->Surface(), name))
+            return found;
+    for (int i = 0; i < Pages->PageCount(); ++i)
+        if (i != current)
+            if (TQuarvelObj* found = FindObjectIn(Pages->Page(i)->Surface(), name))
+                return found;
+    return nullptr;
+}
+
+void TWorkForm::NotifyVariableChanged(const std::string& bracketedName, const std::string& value) {
+    ObjectContext.Broadcast(bracketedName, value);
+}
+
+void TWorkForm::SetTimersRunning(bool running) {
+    for (int i = 0; i < Pages->PageCount(); ++i) {
+        for (TQuarvelObj* object : ObjectsOf(Pages->Page(i)->Surface())) {
+            TObjMessageEvent event(kOmTimerPause, {}, running ? "1" : "0");
+            QCoreApplication::sendEvent(object, &event);
+        }
+    }
 }
 
 void TWorkForm::ShowPage(int index) {
@@ -413,6 +438,8 @@ void TWorkForm::ShowPage(int index) {
     }
     if (Pages->PageIndex() != index)
         return;
+    // The page is visible: its objects take their variables' values again.
+    SendToPage(index, kOmRefresh);
     if (!StartupDone && !Model.Settings.StartupAction.empty()) {
         StartupDone = true;
         RunPublicationAction(Model.Settings.StartupAction, {}, 0, kKindStartup);
@@ -490,6 +517,16 @@ void TWorkForm::Post(QEvent* event) {
 }
 
 void TWorkForm::PostAction(std::string_view target, TPostedAction action) {
+    // An object runs its own queued actions; a name that matches none runs
+    // on the window under that name.
+    if (!target.empty() && action.EventKind != kEventSubroutine) {
+        if (TQuarvelObj* object = FindObject(target)) {
+            QCoreApplication::postEvent(
+                object,
+                new TObjActionEvent(std::move(action.Script), action.EventKind, action.Flags));
+            return;
+        }
+    }
     Post(new TRunActionEvent(std::string(target), std::move(action)));
 }
 
@@ -498,7 +535,6 @@ void TWorkForm::PostPageChange(int pageIndex) {
 }
 
 void TWorkForm::ProcessAction(const TPostedAction& action, const std::string& target) {
-    // Page objects arrive later; until then an object's action runs here under its name.
     if (Shutdown)
         return;
     ActionEngine.RunPosted(action, kSubroutineSourceType, target);
@@ -751,7 +787,7 @@ void TWorkForm::CloseAccepted() {
     // publication runs once its window has accepted to close.
     ActionEngine.Abort();
     for (int i = 0; i < Pages->PageCount(); ++i)
-        SendToPage(i, kMsgClosing, false);
+        SendToPage(i, kOmHosted, false);
     IdleTimer.stop();
     UpdateTimer.stop();
     SlideshowTimer.stop();

@@ -11,6 +11,7 @@
 #include "script/Vars.h"
 #include "shell/Definition.h"
 #include "shell/EmbeddedStore.h"
+#include "shell/ui/QuarvelObj.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -74,6 +75,11 @@ public:
     int SlideShowInterval() const { return SlideshowTimer.interval(); }
     bool ShuttingDown() const { return Shutdown; }
 
+    // The object named `name` (without case): on the current page first,
+    // then on every page in index order (the master page is page 0).
+    TQuarvelObj* FindObject(std::string_view name) const;
+    TObjectContext& Objects() { return ObjectContext; }
+
     // Whether the subroutine action has the label (without its colon).
     bool SubroutineExists(std::string_view label);
     // A second start handed its command line over: "CommandLine_OnChange"
@@ -95,6 +101,7 @@ public:
     void CloseMainWindow() override { CloseWith(kCloseWindows); }
     void ProcessEventsFor(int milliseconds, bool suspended) override;
     bool Terminating() override { return Shutdown; }
+    void SetTimersRunning(bool running) override;
     void AlertBox(std::string_view title, std::string_view text) override;
 
     // IStoreHost
@@ -102,6 +109,7 @@ public:
     void UninstallFont(const std::string& winPath) override;
 
     // IVarHost
+    void NotifyVariableChanged(const std::string& bracketedName, const std::string& value) override;
     void ShowError(const std::string& text) override;
     int PageCount() override;
     int CurrentPageIndex() override { return CurrentPage(); }
@@ -140,7 +148,7 @@ private:
     void FirstPaint();
     void PageListPageChange(int newIndex, bool& allow);
     void PlaceMasterPage(int index);
-    void SendToPage(int index, int message, bool withMaster = true);
+    void SendToPage(int index, int message, bool withMaster = true, int param = 0);
     void SaveSnapshot();
     QImage WallpaperPicture(const QString& fileName);
     bool CloseQuery();
@@ -173,6 +181,7 @@ private:
     TVarStore VarStore{this};
     TCommandRegistry Registry;
     TActionEngine ActionEngine{VarStore, Registry};
+    TObjectContext ObjectContext;
     TQVPageList* Pages;
     TQuarvelBackground* CurrentSurface = nullptr;
     QHash<QString, QImage> Wallpapers;

@@ -1,0 +1,91 @@
+#include "shell/ui/ObjectFactory.h"
+
+#include "shell/ui/QuarvelControls.h"
+#include "shell/ui/QuarvelShapes.h"
+#include "shell/ui/QuarvelViews.h"
+
+namespace qv {
+
+TQuarvelObj* CreateObject(int type, TObjectContext* context, QWidget* parent) {
+    switch (type) {
+    case 2:
+        return new TQuarvelArticle(context, parent);
+    case 3:
+        return new TQuarvelPushBtn(context, parent);
+    case 4:
+        return new TQuarvelPicture(context, parent);
+    case 5:
+        return new TQuarvelRect(context, parent);
+    case 6:
+        return new TQuarvelCircle(context, parent);
+    case 7:
+        return new TQuarvelLine(context, parent);
+    case 8:
+        return new TQuarvelText(context, parent);
+    case 9:
+        return new TQuarvelEditField(context, parent);
+    case 10:
+        return new TQuarvelListBox(context, parent);
+    case 11:
+        return new TQuarvelComboBox(context, parent);
+    case 12:
+        return new TQuarvelCheckBox(context, parent);
+    case 13:
+        return new TQuarvelRadioBtn(context, parent);
+    case 14:
+    case 18:
+    case 22:
+        return new TPlaceholderObj(type, context, parent);
+    case 15:
+        return new TQuarvelTimer(context, parent);
+    case 16:
+        return new TQuarvelTrackBar(context, parent);
+    case 17:
+        return new TQuarvelRoundRect(context, parent);
+    case 19:
+        return new TQuarvelAnimator(context, parent);
+    case 20:
+        return new TQuarvelGroup(context, parent);
+    case 21:
+        return new TQuarvelContainer(context, parent);
+    case 23:
+        return new TQuarvelPolygon(context, parent);
+    case 24:
+        return new TQuarvelLinkedArticle(context, parent);
+    default:
+        return nullptr;
+    }
+}
+
+void BuildObjects(const std::vector<TDefObject>& objects, QWidget* parent, TObjectContext* context,
+                  QPoint origin) {
+    for (const TDefObject& def : objects) {
+        TQuarvelObj* object = CreateObject(def.Type, context, parent);
+        if (!object)
+            continue;
+        if (auto* line = qobject_cast<TQuarvelLine*>(object))
+            line->Origin = origin;
+        for (const TKeyValue& key : def.Keys) {
+            if (key.Code == kCodeObjectType)
+                continue;
+            // Positions on the page are measured from the page area's corner.
+            if (key.Code == 6 && !key.Text.empty()) {
+                object->move(key.Int + origin.x(), object->y());
+                continue;
+            }
+            if (key.Code == 7 && !key.Text.empty()) {
+                object->move(object->x(), key.Int + origin.y());
+                continue;
+            }
+            object->ApplyKey(key);
+        }
+        object->ApplyFont();
+        if (!def.Children.empty())
+            BuildObjects(def.Children, object, context, QPoint());
+        object->Loaded();
+        if (object->VisibleState() && def.Type != 15)
+            object->show();
+    }
+}
+
+} // namespace qv

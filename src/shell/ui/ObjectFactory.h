@@ -1,0 +1,26 @@
+// Builds page objects from the definition model.
+#pragma once
+
+#include "shell/Definition.h"
+
+#include <QPoint>
+#include <vector>
+
+class QWidget;
+
+namespace qv {
+
+class TObjectContext;
+class TQuarvelObj;
+
+// The object of type code 2 to 24 with its defaults; null for other codes.
+TQuarvelObj* CreateObject(int type, TObjectContext* context, QWidget* parent);
+
+// Creates `objects` on `parent` in definition order (later ones above
+// earlier ones) with their keys applied, members of groups and containers
+// inside them. `origin` is added to the positions of top-level objects (the
+// page area's corner); members use their positions as they are.
+void BuildObjects(const std::vector<TDefObject>& objects, QWidget* parent, TObjectContext* context,
+                  QPoint origin);
+
+} // namespace qv

@@ -1,0 +1,737 @@
+#include "shell/ui/QuarvelObj.h"
+
+#include "common/CodePage.h"
+#include "common/TextUtils.h"
+#include "script/ActionEval.h"
+#include "script/Numbers.h"
+#include "script/Vars.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QToolTip>
+#include <algorithm>
+#include <exception>
+
+namespace qv {
+
+// ---------------------------------------------------------------------------
+// The context
+
+std::string TObjectContext::GetVariable(const std::string& name) const {
+    return Vars ? Vars->GetVariable(name) : std::string();
+}
+
+void TObjectContext::SetVariable(const std::string& name, const std::string& value) {
+    if (Vars)
+        Vars->SetVariable(name, value);
+}
+
+std::string TObjectContext::Substitute(const std::string& text) const {
+    if (!Vars || text.find('[') == std::string::npos)
+        return text;
+    return Vars->SubstituteVariables(text);
+}
+
+void TObjectContext::RunAction(const std::string& script, uint8_t flags, uint8_t kind, int objType,
+                               const std::string& name) {
+    if (!Engine || script.empty())
+        return;
+    try {
+        Engine->RunAction(script, flags, kind, objType, name);
+    } catch (const std::exception& e) {
+        if (ShowError)
+            ShowError(e.what());
+    }
+}
+
+void TObjectContext::Bind(TQuarvelObj* object, const std::string& varName) {
+    if (!varName.empty())
+        Bound[AnsiUpperCase(varName)].push_back(object);
+}
+
+void TObjectContext::Unbind(TQuarvelObj* object, const std::string& varName) {
+    auto it = Bound.find(AnsiUpperCase(varName));
+    if (it == Bound.end())
+        return;
+    std::erase(it->second, object);
+    if (it->second.empty())
+        Bound.erase(it);
+}
+
+void TObjectContext::Watch(TQuarvelObj* object, bool watching) {
+    std::erase(Watchers, object);
+    if (watching)
+        Watchers.push_back(object);
+}
+
+void TObjectContext::Broadcast(const std::string& bracketedName, const std::string& value) {
+    // Copies: an object may bind or unbind others while it takes the value.
+    std::vector<TQuarvelObj*> targets;
+    if (auto it = Bound.find(bracketedName); it != Bound.end())
+        targets = it->second;
+    for (TQuarvelObj* watcher : Watchers)
+        if (std::find(targets.begin(), targets.end(), watcher) == targets.end())
+            targets.push_back(watcher);
+    for (TQuarvelObj* object : targets) {
+        TObjMessageEvent event(kOmVarChanged, bracketedName, value);
+        QCoreApplication::sendEvent(object, &event);
+    }
+}
+
+size_t TObjectContext::BoundCount() const {
+    size_t count = 0;
+    for (const auto& [name, objects] : Bound)
+        count += objects.size();
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+QColor ColorFromRef(int32_t value) {
+    if ((static_cast<uint32_t>(value) >> 24) == 0xFF) {
+        // System colours: the entries the platform's palette has.
+        const QPalette palette = QApplication::palette();
+        switch (value & 0xFF) {
+        case 5: // window
+            return palette.color(QPalette::Base);
+        case 8:  // window text
+        case 18: // button text
+            return palette.color(QPalette::WindowText);
+        case 13: // highlight
+            return palette.color(QPalette::Highlight);
+        case 14:
+            return palette.color(QPalette::HighlightedText);
+        case 16: // button shadow
+            return palette.color(QPalette::Dark);
+        case 17: // grey text
+            return QColor(0x80, 0x80, 0x80);
+        case 20: // button highlight
+            return Qt::white;
+        default: // button face and the rest
+            return palette.color(QPalette::Button);
+        }
+    }
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+namespace {
+
+// Object messages sent as plain events carry no parameters.
+const TObjMessageEvent& MessageOf(QEvent* event) {
+    static const TObjMessageEvent kEmpty(0);
+    auto* message = dynamic_cast<TObjMessageEvent*>(event);
+    return message ? *message : kEmpty;
+}
+
+// Eight rows per pattern, top first; a set bit is a light pixel, the most
+// significant bit the leftmost.
+constexpr uint8_t kHatch[47][8] = {
+    {0x77, 0xdd, 0x77, 0xdd, 0x77, 0xdd, 0x77, 0xdd},
+    {0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55},
+    {0x20, 0x04, 0x90, 0x01, 0x04, 0x20, 0x88, 0x01},
+    {0x00, 0xff, 0x00, 0xff, 0x00, 0xff, 0x00, 0xff},
+    {0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55},
+    {0xff, 0xfe, 0xff, 0xfe, 0xff, 0xfe, 0xff, 0xaa},
+    {0x77, 0x77, 0x77, 0x88, 0xdd, 0xdd, 0xdd, 0x22},
+    {0xff, 0x80, 0x80, 0x80, 0xff, 0x08, 0x08, 0x08},
+    {0x7e, 0xbd, 0xdb, 0xe7, 0xef, 0xdf, 0xbf, 0x7f},
+    {0xe7, 0xe7, 0xe7, 0xc3, 0xdb, 0xdb, 0xbd, 0x7e},
+    {0xff, 0xff, 0xff, 0xe7, 0xe7, 0xff, 0xff, 0xff},
+    {0xfe, 0x80, 0xbc, 0xb4, 0xa4, 0xbc, 0x80, 0x00},
+    {0xdd, 0xaa, 0x77, 0xff, 0xff, 0xdd, 0xaa, 0x77},
+    {0xe7, 0xdb, 0xbd, 0x7e, 0x7e, 0xbd, 0xdb, 0xe7},
+    {0x1f, 0x5f, 0x5f, 0x1f, 0xf1, 0xf1, 0xf1, 0xf1},
+    {0xff, 0xff, 0xff, 0xef, 0xd7, 0xbb, 0xff, 0xff},
+    {0xbc, 0x38, 0xf1, 0xe3, 0xc7, 0x8f, 0x1c, 0x3d},
+    {0xf7, 0xf7, 0xf7, 0xef, 0x1c, 0xfb, 0xf7, 0xf7},
+    {0xbd, 0x3c, 0xc3, 0xdb, 0xdb, 0xc3, 0x3c, 0xbd},
+    {0xff, 0x40, 0x9f, 0xc0, 0x77, 0x18, 0xcf, 0x10},
+    {0x7c, 0xc6, 0xba, 0xaa, 0xba, 0xc6, 0x7d, 0x03},
+    {0xff, 0xc7, 0xbb, 0xbb, 0x01, 0x45, 0x01, 0xbb},
+    {0xff, 0xc0, 0x81, 0xc0, 0xff, 0x18, 0x0c, 0x18},
+    {0x7c, 0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0x7d, 0x03},
+    {0x3c, 0x3c, 0xc3, 0xc3, 0xc3, 0xc3, 0x3c, 0x3c},
+    {0x7e, 0xbd, 0xdb, 0xdb, 0xdb, 0xdb, 0xbd, 0x7e},
+    {0x7e, 0x99, 0xbd, 0xe7, 0xe7, 0xbd, 0x99, 0x7e},
+    {0xff, 0x90, 0x88, 0x84, 0xff, 0x48, 0x88, 0x09},
+    {0x6f, 0xb7, 0xdb, 0x6d, 0xb5, 0xdb, 0xe5, 0xfe},
+    {0x00, 0xc3, 0xe7, 0x66, 0x66, 0xe7, 0xc3, 0x00},
+    {0xff, 0xff, 0xd7, 0xef, 0xd7, 0xd7, 0xef, 0xff},
+    {0xff, 0x81, 0xbf, 0xbf, 0xbf, 0xbf, 0xbf, 0xff},
+    {0x00, 0x7f, 0x7f, 0x7f, 0x00, 0xf7, 0xf7, 0xf7},
+    {0xdf, 0xaf, 0x77, 0xaf, 0xdf, 0xff, 0xff, 0xff},
+    {0xfd, 0xda, 0xad, 0xdf, 0xfb, 0xb5, 0x5b, 0xbf},
+    {0xff, 0xff, 0xef, 0xc7, 0x83, 0x83, 0x8b, 0xc7},
+    {0xff, 0x01, 0x01, 0x79, 0x79, 0x79, 0x79, 0x01},
+    {0x82, 0xbb, 0x28, 0xee, 0x82, 0xee, 0x28, 0xbb},
+    {0x55, 0xfe, 0xbb, 0xd6, 0xef, 0xd6, 0xbb, 0xfe},
+    {0x27, 0x27, 0xdf, 0x27, 0x27, 0xff, 0xff, 0xff},
+    {0xff, 0x93, 0x01, 0x01, 0x01, 0x83, 0xc7, 0xef},
+    {0x77, 0xbb, 0xdd, 0xee, 0xee, 0xdd, 0xbb, 0x77},
+    {0x07, 0x83, 0xc1, 0xe0, 0xee, 0xdd, 0xbb, 0x77},
+    {0x87, 0x1f, 0x3f, 0x01, 0x80, 0xfe, 0xf8, 0xe1},
+    {0xfe, 0xfc, 0xf8, 0xf0, 0xe0, 0xc0, 0x80, 0x00},
+    {0xff, 0x80, 0xbe, 0xa2, 0xba, 0x82, 0xfe, 0x00},
+    {0x03, 0x79, 0x79, 0x79, 0x79, 0x01, 0x81, 0xff},
+};
+
+Qt::PenStyle DashOf(uint8_t style) {
+    switch (style) {
+    case qvpsDash:
+        return Qt::DashLine;
+    case qvpsDot:
+        return Qt::DotLine;
+    case qvpsDashDot:
+        return Qt::DashDotLine;
+    case qvpsDashDotDot:
+        return Qt::DashDotDotLine;
+    default:
+        return Qt::SolidLine;
+    }
+}
+
+} // namespace
+
+void AlignObjects(const std::vector<TQuarvelObj*>& objects, QRect area) {
+    for (int anchor : {1, 2, 3, 4, 5}) {
+        for (TQuarvelObj* object : objects) {
+            if (object->Anchor() != anchor)
+                continue;
+            QRect place = object->geometry();
+            switch (anchor) {
+            case 1:
+                place = QRect(area.left(), area.top(), area.width(), place.height());
+                area.setTop(area.top() + place.height());
+                break;
+            case 2:
+                place = QRect(area.left(), area.bottom() + 1 - place.height(), area.width(),
+                              place.height());
+                area.setBottom(area.bottom() - place.height());
+                break;
+            case 3:
+                place = QRect(area.left(), area.top(), place.width(), area.height());
+                area.setLeft(area.left() + place.width());
+                break;
+            case 4:
+                place = QRect(area.right() + 1 - place.width(), area.top(), place.width(),
+                              area.height());
+                area.setRight(area.right() - place.width());
+                break;
+            default:
+                place = area;
+                break;
+            }
+            object->setGeometry(place);
+        }
+    }
+}
+
+QImage HatchPattern(int pattern, QColor dark, bool transparent) {
+    QImage image(8, 8, QImage::Format_ARGB32);
+    if (pattern < 2 || pattern > 48)
+        return image;
+    const uint8_t* rows = kHatch[pattern - 2];
+    const QRgb light = transparent ? qRgba(0, 0, 0, 0) : qRgb(255, 255, 255);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            image.setPixel(x, y, (rows[y] >> (7 - x)) & 1 ? light : dark.rgb());
+    return image;
+}
+
+bool ValueIsTrue(const std::string& value) {
+    return IsTrueWord(std::string_view(value).substr(0, value.find('+')));
+}
+
+std::vector<TQuarvelObj*> ObjectsOf(const QWidget* parent) {
+    std::vector<TQuarvelObj*> objects;
+    for (QObject* child : parent->children())
+        if (auto* object = qobject_cast<TQuarvelObj*>(child))
+            objects.push_back(object);
+    return objects;
+}
+
+void SendObjectMessage(const QWidget* parent, int message, int param) {
+    for (TQuarvelObj* object : ObjectsOf(parent)) {
+        TObjMessageEvent event(message, {}, {}, param);
+        QCoreApplication::sendEvent(object, &event);
+    }
+}
+
+TQuarvelObj* FindObjectIn(const QWidget* parent, std::string_view name) {
+    for (TQuarvelObj* object : ObjectsOf(parent)) {
+        if (SameTextLocale(object->Name(), name))
+            return object;
+        if (qobject_cast<TQuarvelRepositor*>(object))
+            if (TQuarvelObj* inner = FindObjectIn(object, name))
+                return inner;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// TQuarvelObj
+
+TQuarvelObj::TQuarvelObj(int objType, TObjectContext* context, QWidget* parent)
+    : QWidget(parent), Type(objType), Ctx(context),
+      FillC(QApplication::palette().color(QPalette::Button)) {
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover, false);
+}
+
+TQuarvelObj::~TQuarvelObj() {
+    if (!Ctx)
+        return;
+    if (!BoundVar.empty())
+        Ctx->Unbind(this, BoundVar);
+    if (Watching)
+        Ctx->Watch(this, false);
+}
+
+void TQuarvelObj::SetName(const std::string& name) {
+    ObjName = name;
+    setObjectName(QString::fromStdString(Cp1252ToUtf8(name)));
+}
+
+bool TQuarvelObj::ApplyKey(const TKeyValue& key) {
+    // An empty value sets nothing: the default stays.
+    if (key.Kind != kKeyMarker && key.Text.empty())
+        return true;
+    switch (key.Code) {
+    case 6:
+        move(key.Int, y());
+        return true;
+    case 7:
+        move(x(), key.Int);
+        return true;
+    case 8:
+        resize(std::max(0, key.Int), height());
+        return true;
+    case 9:
+        resize(width(), std::max(0, key.Int));
+        return true;
+    case 98:
+        SetName(key.Text);
+        return true;
+    case 10:
+        SetLineColor(ColorFromRef(key.Int));
+        return true;
+    case 11:
+        SetLineWidth(key.Int);
+        return true;
+    case 12:
+        LineS = static_cast<uint8_t>(std::clamp(key.Int, 0, 7));
+        LineChanged();
+        return true;
+    case 14:
+        SetFillColor(ColorFromRef(key.Int));
+        return true;
+    case 15:
+        SetFillPattern(key.Int);
+        return true;
+    case 16:
+        SetTransparent(key.Bool());
+        return true;
+    case 102:
+        SetVisibleState(key.Bool());
+        return true;
+    case 103:
+        SetEnabledState(key.Bool());
+        return true;
+    case 105:
+        TabPosition = key.Int;
+        return true;
+    case 107:
+        AnchorMode = std::clamp(key.Int, 0, 5);
+        return true;
+    default:
+        break;
+    }
+    return ApplyTypeKey(key);
+}
+
+bool TQuarvelObj::ApplyCommonKey(const TKeyValue& key, unsigned accepted) {
+    if (accepted & kFontKeys) {
+        switch (key.Code) {
+        case 19:
+            FontName = key.Text;
+            return true;
+        case 52:
+            FontSize = key.Int;
+            return true;
+        case 53:
+            FontStyle = key.Int & 0xF;
+            return true;
+        case 106:
+            FontCharset = key.Int;
+            return true;
+        case 17:
+            TextColor = ColorFromRef(key.Int);
+            return true;
+        default:
+            break;
+        }
+    }
+    if ((accepted & kHintKey) && key.Code == 99) {
+        HintText = key.Text;
+        return true;
+    }
+    if ((accepted & kEnterExitKeys) && (key.Code == 100 || key.Code == 101)) {
+        (key.Code == 100 ? EnterAction : ExitAction) = key.Text;
+        return true;
+    }
+    if ((accepted & kShortcutKey) && key.Code == 44) {
+        ShortcutKey = key.Int;
+        return true;
+    }
+    if ((accepted & kVarKey) && key.Code == 56) {
+        SetVarName(key.Text);
+        return true;
+    }
+    return false;
+}
+
+QImage TQuarvelObj::LoadPicture(const std::string& file, int32_t transColor) const {
+    if (file.empty() || !Ctx || !Ctx->Pictures)
+        return {};
+    QImage image = Ctx->Pictures(file);
+    if (image.isNull() || transColor == 0x20000000 || transColor == 0x1FFFFFFF)
+        return image;
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = ColorFromRef(transColor).rgb() & 0xFFFFFF;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == key)
+                line[x] = 0;
+    }
+    return image;
+}
+
+void TQuarvelObj::SetTxt(const std::string& text) {
+    Text = text;
+    UpdateWatch();
+    update();
+}
+
+void TQuarvelObj::SetVisibleState(bool visible) {
+    Visible = visible;
+    setVisible(visible);
+}
+
+void TQuarvelObj::SetEnabledState(bool enabled) {
+    Enabled = enabled;
+    setEnabled(enabled);
+    update();
+}
+
+void TQuarvelObj::SetLineWidth(int width) {
+    LineW = std::max(0, width);
+    LineChanged();
+}
+
+void TQuarvelObj::SetLineColor(QColor color) {
+    LineC = color;
+    LineChanged();
+}
+
+void TQuarvelObj::SetFillColor(QColor color) {
+    FillC = color;
+    FillChanged();
+}
+
+void TQuarvelObj::SetFillPattern(int pattern) {
+    Pattern = std::clamp(pattern, 0, 48);
+    FillChanged();
+}
+
+void TQuarvelObj::SetTransparent(bool transparent) {
+    TransparentFill = transparent;
+    FillChanged();
+}
+
+bool TQuarvelObj::IsTransparent() const {
+    return Pattern == 1 || (Pattern >= 2 && TransparentFill);
+}
+
+QString TQuarvelObj::ToUnicode(const std::string& text) const {
+    const int codePage = CharsetCodePage(FontCharset);
+    return QString::fromStdString(codePage == 1252 ? Cp1252ToUtf8(text)
+                                                   : AnsiToUtf8(text, codePage));
+}
+
+std::string TQuarvelObj::FromUnicode(const QString& text) const {
+    const int codePage = CharsetCodePage(FontCharset);
+    const std::string utf8 = text.toStdString();
+    return codePage == 1252 ? Utf8ToCp1252(utf8) : Utf8ToAnsi(utf8, codePage);
+}
+
+void TQuarvelObj::SetVarName(const std::string& name) {
+    if (Ctx && !BoundVar.empty())
+        Ctx->Unbind(this, BoundVar);
+    BoundVar = name.empty() ? std::string() : TVarStore::NormalizeVarName(name);
+    UpperVar = AnsiUpperCase(BoundVar);
+    if (Ctx)
+        Ctx->Bind(this, BoundVar);
+}
+
+void TQuarvelObj::PublishValue(const std::string& value) {
+    if (Ctx && !BoundVar.empty())
+        Ctx->SetVariable(BoundVar, value);
+}
+
+bool TQuarvelObj::RefersToVariables() const {
+    return Text.find('[') != std::string::npos;
+}
+
+void TQuarvelObj::UpdateWatch() {
+    const bool watch = RefersToVariables();
+    if (watch == Watching || !Ctx)
+        return;
+    Watching = watch;
+    Ctx->Watch(this, watch);
+}
+
+void TQuarvelObj::ApplyFont() {
+    QFont f = parentWidget() ? parentWidget()->font() : font();
+    if (!FontName.empty())
+        f.setFamily(QString::fromStdString(Cp1252ToUtf8(FontName)));
+    if (FontSize > 0)
+        f.setPointSize(FontSize);
+    f.setBold(FontStyle & 1);
+    f.setItalic(FontStyle & 2);
+    f.setUnderline(FontStyle & 4);
+    f.setStrikeOut(FontStyle & 8);
+    setFont(f);
+    if (TextColor) {
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, *TextColor);
+        p.setColor(QPalette::Text, *TextColor);
+        p.setColor(QPalette::ButtonText, *TextColor);
+        setPalette(p);
+    }
+    FontChanged();
+}
+
+void TQuarvelObj::FireAction(const std::string& text, uint8_t kind, uint8_t flags, bool atOnce) {
+    if (text.empty() || !Ctx)
+        return;
+    if (atOnce || (flags & kRunSuspended)) {
+        Ctx->RunAction(text, flags, kind, Type, ObjName);
+        return;
+    }
+    QCoreApplication::postEvent(this, new TObjActionEvent(text, kind, flags));
+}
+
+void TQuarvelObj::PaintObject(QPainter& painter) {
+    QBrush brush(Qt::NoBrush);
+    if (Pattern == 0) {
+        brush = QBrush(FillC);
+    } else if (Pattern >= 2) {
+        brush = QBrush(HatchPattern(Pattern, FillC, TransparentFill));
+        // Patterns of neighbouring objects line up.
+        painter.setBrushOrigin(-mapTo(window(), QPoint(0, 0)));
+    }
+    QPen pen(Qt::NoPen);
+    if (LineW > 0 && LineS != qvpsClear) {
+        pen = QPen(LineC, LineW, DashOf(LineS));
+        pen.setJoinStyle(Qt::MiterJoin);
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    DrawShape(painter, pen, brush);
+}
+
+void TQuarvelObj::DrawShape(QPainter& painter, const QPen& pen, const QBrush& brush) {
+    const QRect r = rect();
+    if (LineW == 0 || pen.style() == Qt::NoPen) {
+        painter.fillRect(r, brush);
+        return;
+    }
+    if (LineS == qvpsRaised || LineS == qvpsSunken) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.fillRect(r.adjusted(LineW, LineW, -LineW, -LineW), brush);
+        const QColor topLeft = LineS == qvpsRaised ? QColor(Qt::white) : LineC;
+        const QColor bottomRight = LineS == qvpsRaised ? LineC : QColor(Qt::white);
+        for (int i = 0; i < LineW; ++i) {
+            const QRect edge = r.adjusted(i, i, -i, -i);
+            painter.fillRect(QRect(edge.left(), edge.top(), edge.width(), 1), topLeft);
+            painter.fillRect(QRect(edge.left(), edge.top(), 1, edge.height()), topLeft);
+            painter.fillRect(QRect(edge.left(), edge.bottom(), edge.width(), 1), bottomRight);
+            painter.fillRect(QRect(edge.right(), edge.top(), 1, edge.height()), bottomRight);
+        }
+        return;
+    }
+    // The frame lies inside the object.
+    const qreal half = LineW / 2.0;
+    painter.setPen(pen);
+    painter.setBrush(brush);
+    painter.drawRect(QRectF(r).adjusted(half, half, -half, -half));
+}
+
+void TQuarvelObj::Realign() {
+    AlignObjects(ObjectsOf(this), ClientArea());
+}
+
+bool TQuarvelObj::event(QEvent* event) {
+    switch (static_cast<int>(event->type())) {
+    case kOmRunAction: {
+        auto* action = static_cast<TObjActionEvent*>(event);
+        if (Ctx)
+            Ctx->RunAction(action->Script, action->Flags, action->Kind, Type, ObjName);
+        return true;
+    }
+    case kOmInit:
+        Init();
+        return true;
+    case kOmVarChanged: {
+        const TObjMessageEvent& message = MessageOf(event);
+        if (message.Name.empty())
+            return true;
+        if (IsOwnVar(message.Name))
+            VarChanged(message.Name, message.Text);
+        if (Watching && AnsiUpperCase(Text).find(message.Name) != std::string::npos)
+            TextVarChanged();
+        return true;
+    }
+    case kOmTimerPause:
+        TimerPause(MessageOf(event).Text == "0");
+        return true;
+    case kOmPageExit:
+        PageExit();
+        return true;
+    case kOmPageEnter:
+        PageEnter();
+        return true;
+    case kOmRefresh: {
+        const int param = MessageOf(event).Param;
+        if (param == 0 && !BoundVar.empty() && Ctx)
+            VarChanged(UpperVar, Ctx->GetVariable(BoundVar));
+        Refresh(param);
+        if (param == 0)
+            update();
+        return true;
+    }
+    case kOmPlaced:
+        return true;
+    case kOmRealign:
+        Realign();
+        return true;
+    case kOmHosted:
+        Closing();
+        return true;
+    case QEvent::ToolTip: {
+        if (HintText.empty())
+            break;
+        const std::string hint = Ctx ? Ctx->Substitute(HintText) : HintText;
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), ToUnicode(hint), this);
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void TQuarvelObj::paintEvent(QPaintEvent*) {
+    if (!PaintsShape())
+        return;
+    QPainter painter(this);
+    PaintObject(painter);
+}
+
+void TQuarvelObj::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    MouseInside = true;
+    if (Enabled && Ctx && !Ctx->IsClosing())
+        FireAction(EnterAction, kObjEnter, kRunSuspended);
+}
+
+void TQuarvelObj::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    MouseInside = false;
+    if (Enabled && Ctx && !Ctx->IsClosing())
+        FireAction(ExitAction, kObjLeave, kRunSuspended);
+}
+
+void TQuarvelObj::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Realign();
+}
+
+// ---------------------------------------------------------------------------
+// Groups and containers
+
+std::vector<TQuarvelObj*> TQuarvelRepositor::Members() const {
+    return ObjectsOf(this);
+}
+
+void TQuarvelRepositor::SetEnabledState(bool enabled) {
+    TQuarvelObj::SetEnabledState(enabled);
+    for (TQuarvelObj* member : Members())
+        member->SetEnabledState(enabled);
+}
+
+bool TQuarvelRepositor::event(QEvent* event) {
+    const int type = static_cast<int>(event->type());
+    // Members hear what their holder hears; variable changes reach the
+    // bound members directly, and queued actions are the holder's own.
+    const bool forwarded = type == kOmInit || type == kOmTimerPause || type == kOmPageExit ||
+                           type == kOmPageEnter || type == kOmRefresh || type == kOmPlaced ||
+                           type == kOmRealign || type == kOmHosted;
+    if (!forwarded)
+        return TQuarvelObj::event(event);
+    const bool handled = TQuarvelObj::event(event);
+    for (TQuarvelObj* member : Members()) {
+        const TObjMessageEvent& message = MessageOf(event);
+        TObjMessageEvent copy(type, message.Name, message.Text, message.Param, message.Rect);
+        QCoreApplication::sendEvent(member, &copy);
+    }
+    return handled;
+}
+
+TQuarvelGroup::TQuarvelGroup(TObjectContext* context, QWidget* parent)
+    : TQuarvelRepositor(20, context, parent) {}
+
+TQuarvelContainer::TQuarvelContainer(TObjectContext* context, QWidget* parent)
+    : TQuarvelRepositor(21, context, parent) {}
+
+bool TQuarvelContainer::ApplyTypeKey(const TKeyValue& key) {
+    switch (key.Code) {
+    case 27:
+        SizeAction = key.Text;
+        return true;
+    case 100:
+        EnterAction = key.Text;
+        return true;
+    case 101:
+        ExitAction = key.Text;
+        return true;
+    case 301:
+        HorzMargin = key.Int;
+        return true;
+    case 302:
+        VertMargin = key.Int;
+        return true;
+    default:
+        return false;
+    }
+}
+
+QRect TQuarvelContainer::ClientArea() const {
+    return rect().adjusted(LineW + HorzMargin, LineW + VertMargin, -LineW - HorzMargin,
+                           -LineW - VertMargin);
+}
+
+void TQuarvelContainer::resizeEvent(QResizeEvent* event) {
+    TQuarvelObj::resizeEvent(event);
+    SendObjectMessage(this, kOmRealign);
+    if (RecordedSize.isValid() && size() != RecordedSize && Enabled && Ctx && !Ctx->IsClosing()) {
+        RecordedSize = size();
+        FireAction(SizeAction, kObjResized);
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,431 @@
+#include "shell/ui/QuarvelViews.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <cctype>
+
+namespace qv {
+
+// ---------------------------------------------------------------------------
+// Rich text as plain text
+
+namespace {
+
+// Destinations whose contents are never text.
+bool SkippedDestination(std::string_view word) {
+    for (const char* name : {"fonttbl", "colortbl", "stylesheet", "info", "pict", "object",
+                             "header", "footer", "listtable", "listoverridetable", "rsidtbl",
+                             "generator", "themedata", "datastore", "latentstyles"})
+        if (word == name)
+            return true;
+    return false;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+} // namespace
+
+std::string RichTextToPlain(const std::string& text) {
+    if (text.rfind("{\\rtf", 0) != 0)
+        return text;
+    std::string out;
+    // Depth of each group and whether it is skipped.
+    std::vector<bool> skip{false};
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '{') {
+            const bool starred = text.compare(i + 1, 2, "\\*") == 0;
+            skip.push_back(skip.back() || starred);
+            continue;
+        }
+        if (c == '}') {
+            if (skip.size() > 1)
+                skip.pop_back();
+            continue;
+        }
+        if (c == '\r' || c == '\n')
+            continue;
+        if (c != '\\') {
+            if (!skip.back())
+                out += c;
+            continue;
+        }
+        if (i + 1 >= text.size())
+            break;
+        const char next = text[i + 1];
+        if (next == '\'' && i + 3 < text.size()) {
+            const int hi = HexValue(text[i + 2]), lo = HexValue(text[i + 3]);
+            if (hi >= 0 && lo >= 0 && !skip.back())
+                out += static_cast<char>(hi * 16 + lo);
+            i += 3;
+            continue;
+        }
+        if (!std::isalpha(static_cast<unsigned char>(next))) {
+            if (!skip.back() && (next == '\\' || next == '{' || next == '}'))
+                out += next;
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end])))
+            ++end;
+        const std::string_view word(text.data() + i + 1, end - i - 1);
+        if (end < text.size() &&
+            (text[end] == '-' || std::isdigit(static_cast<unsigned char>(text[end])))) {
+            ++end;
+            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+                ++end;
+        }
+        if (end < text.size() && text[end] == ' ')
+            ++end;
+        i = end - 1;
+        if (SkippedDestination(word))
+            skip.back() = true;
+        else if (!skip.back() && (word == "par" || word == "line"))
+            out += "\r\n";
+        else if (!skip.back() && word == "tab")
+            out += '\t';
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Text objects
+
+TQuarvelText::TQuarvelText(TObjectContext* context, QWidget* parent)
+    : TQuarvelObj(8, context, parent) {}
+
+bool TQuarvelText::ApplyTypeKey(const TKeyValue& key) {
+    switch (key.Code) {
+    case 26:
+        SetTxt(key.Text);
+        return true;
+    case 111:
+        DragMode = key.Int;
+        return true;
+    case 116:
+        DropAction = key.Text;
+        return true;
+    case 118:
+        DropTargets = key.Text;
+        return true;
+    case 301:
+        HorzMargin = key.Int;
+        return true;
+    case 302:
+        VertMargin = key.Int;
+        return true;
+    default:
+        // No click action, hint or word wrap: links carry the actions.
+        return ApplyCommonKey(key, kFontKeys | kEnterExitKeys);
+    }
+}
+
+QString TQuarvelText::ShownText() const {
+    const std::string plain = RichTextToPlain(Text);
+    return ToUnicode(Ctx ? Ctx->Substitute(plain) : plain);
+}
+
+void TQuarvelText::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    PaintObject(painter);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QRect area = rect().adjusted(LineW + HorzMargin, LineW + VertMargin, -LineW - HorzMargin,
+                                       -LineW - VertMargin);
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ShownText());
+}
+
+// ---------------------------------------------------------------------------
+// Articles
+
+bool TBaseArticle::ApplyTypeKey(const TKeyValue& key) {
+    switch (key.Code) {
+    case 22:
+        TextFile = key.Text;
+        return true;
+    case 20:
+        WordWrap = key.Bool();
+        return true;
+    case 104:
+        ScrollBars = key.Bool();
+        return true;
+    case 550:
+        AllowCopy = key.Bool();
+        return true;
+    case 551:
+        OverrideFont = key.Bool();
+        return true;
+    default:
+        return ApplyCommonKey(key, kFontKeys | kEnterExitKeys | kHintKey);
+    }
+}
+
+bool TQuarvelLinkedArticle::ApplyTypeKey(const TKeyValue& key) {
+    switch (key.Code) {
+    case 26:
+        SetTxt(key.Text);
+        return true;
+    case 20:
+    case 104:
+    case 99:
+        return false;
+    default:
+        return TBaseArticle::ApplyTypeKey(key);
+    }
+}
+
+void TBaseArticle::Loaded() {
+    View = new QPlainTextEdit(this);
+    View->setReadOnly(true);
+    View->setFrameShape(QFrame::NoFrame);
+    View->setLineWrapMode(WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    const Qt::ScrollBarPolicy bars = ScrollBars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    View->setVerticalScrollBarPolicy(bars);
+    View->setHorizontalScrollBarPolicy(bars);
+    View->setTextInteractionFlags(AllowCopy
+                                      ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                      : Qt::NoTextInteraction);
+    QPalette p = View->palette();
+    p.setColor(QPalette::Base, FillC);
+    View->setPalette(p);
+    View->setFont(font());
+    View->document()->setDocumentMargin(4);
+    View->setGeometry(rect().adjusted(LineW, LineW, -LineW, -LineW));
+    Reload();
+}
+
+void TBaseArticle::Reload() {
+    if (!View)
+        return;
+    std::string content;
+    if (!TextFile.empty() && Ctx && Ctx->Files)
+        Ctx->Files(Ctx->Substitute(TextFile), content);
+    else
+        content = Text;
+    QString shown = ToUnicode(RichTextToPlain(content));
+    shown.replace("\r\n", "\n");
+    View->setPlainText(shown);
+}
+
+void TBaseArticle::resizeEvent(QResizeEvent* event) {
+    TQuarvelObj::resizeEvent(event);
+    if (View)
+        View->setGeometry(rect().adjusted(LineW, LineW, -LineW, -LineW));
+}
+
+// ---------------------------------------------------------------------------
+// Pictures and animators
+
+TQuarvelPicture::TQuarvelPicture(TObjectContext* context, QWidget* parent, int objType)
+    : TQuarvelObj(objType, context, parent) {
+    Pattern = 1; // the page shows around the picture
+}
+
+bool TQuarvelPicture::ApplyTypeKey(const TKeyValue& key) {
+    switch (key.Code) {
+    case 22:
+        ImageFile = key.Text;
+        CacheValid = false;
+        return true;
+    case 27:
+        ClickAction = key.Text;
+        return true;
+    case 210:
+        RClickAction = key.Text;
+        return true;
+    case 104:
+        ScrollBars = key.Bool();
+        return true;
+    case 400:
+        PaintMode = static_cast<uint8_t>(std::clamp(key.Int, 0, 6));
+        return true;
+    case 402:
+        TransColor = key.Int;
+        CacheValid = false;
+        return true;
+    case 403:
+        MouseScrollable = key.Bool();
+        return true;
+    case 404:
+        ZoomFactor = std::max(10, key.Int);
+        return true;
+    case 406:
+        Centered = key.Bool();
+        return true;
+    case 407:
+        Opacity = std::clamp(key.Int, 0, 255);
+        return true;
+    case 408:
+        Resample = key.Bool();
+        return true;
+    default:
+        return ApplyCommonKey(key, kHintKey | kEnterExitKeys);
+    }
+}
+
+void TQuarvelPicture::Loaded() {
+    if (!ClickAction.empty())
+        setCursor(Qt::PointingHandCursor);
+}
+
+QImage TQuarvelPicture::Image() const {
+    if (!CacheValid) {
+        Cached = LoadPicture(Ctx ? Ctx->Substitute(ImageFile) : ImageFile, TransColor);
+        CacheValid = true;
+    }
+    return Cached;
+}
+
+bool TQuarvelPicture::IsTransparent() const {
+    const QImage image = Image();
+    return image.isNull() || image.hasAlphaChannel() || Opacity < 255;
+}
+
+void TQuarvelPicture::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (Pattern != 1)
+        PaintObject(painter);
+    const QImage image = Image();
+    if (image.isNull())
+        return;
+    painter.setOpacity(Opacity / 255.0);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, Resample);
+    const QRect area = rect();
+    const QSize zoomed = image.size() * (ZoomFactor / 100.0);
+    auto aspect = [&] {
+        QRect fit(QPoint(), image.size().scaled(area.size(), Qt::KeepAspectRatio));
+        if (Centered)
+            fit.moveCenter(area.center());
+        return fit;
+    };
+    auto normal = [&] {
+        QRect place(QPoint(), zoomed);
+        if (Centered && !ScrollBars)
+            place.moveCenter(area.center());
+        return place;
+    };
+    switch (PaintMode) {
+    case pStretch:
+        painter.drawImage(area, image);
+        break;
+    case pStretchAspect:
+        painter.drawImage(aspect(), image);
+        break;
+    case pTile:
+    case pTileHorz:
+    case pTileVert: {
+        const QSize tile = PaintMode == pTileHorz   ? QSize(zoomed.width(), area.height())
+                           : PaintMode == pTileVert ? QSize(area.width(), zoomed.height())
+                                                    : zoomed;
+        const QImage piece = tile == image.size() ? image : image.scaled(tile);
+        painter.drawTiledPixmap(area, QPixmap::fromImage(piece));
+        break;
+    }
+    case pAuto:
+        painter.drawImage(
+            zoomed.width() > area.width() || zoomed.height() > area.height() ? aspect() : normal(),
+            image);
+        break;
+    default:
+        painter.drawImage(normal(), image);
+        break;
+    }
+}
+
+void TQuarvelPicture::mouseReleaseEvent(QMouseEvent* event) {
+    if (!Enabled || (Ctx && Ctx->IsClosing()) || !rect().contains(event->position().toPoint()))
+        return;
+    if (event->button() == Qt::LeftButton)
+        FireAction(ClickAction, kObjClick);
+    else if (event->button() == Qt::RightButton && Type == 4)
+        FireAction(RClickAction, kObjRightClick);
+}
+
+TQuarvelAnimator::TQuarvelAnimator(TObjectContext* context, QWidget* parent)
+    : TQuarvelPicture(context, parent, 19) {
+    TransColor = 0x20000000;
+}
+
+bool TQuarvelAnimator::ApplyTypeKey(const TKeyValue& key) {
+    switch (key.Code) {
+    case 22:
+    case 27:
+        return TQuarvelPicture::ApplyTypeKey(key);
+    case 652:
+        DoneAction = key.Text;
+        return true;
+    case 121:
+        AutoStart = key.Bool();
+        return true;
+    case 852:
+        AutoRewind = key.Bool();
+        return true;
+    case 850:
+        LoopCount = key.Int;
+        return true;
+    case 851:
+        AutoSizing = key.Bool();
+        return true;
+    default:
+        return ApplyCommonKey(key, kHintKey | kEnterExitKeys);
+    }
+}
+
+void TQuarvelAnimator::Loaded() {
+    TQuarvelPicture::Loaded();
+    const QImage image = Image();
+    if (AutoSizing && !image.isNull())
+        resize(image.size());
+}
+
+// ---------------------------------------------------------------------------
+// Placeholders
+
+TPlaceholderObj::TPlaceholderObj(int objType, TObjectContext* context, QWidget* parent)
+    : TQuarvelObj(objType, context, parent) {}
+
+bool TPlaceholderObj::ApplyTypeKey(const TKeyValue& key) {
+    if (key.Code == 22)
+        FileName = key.Text;
+    if (key.Code == 56 && Type != 22)
+        SetVarName(key.Text);
+    Settings.push_back(key);
+    return true;
+}
+
+QString TPlaceholderObj::Note() const {
+    switch (Type) {
+    case 14:
+        return QStringLiteral("Requires Internet Explorer 4+");
+    case 22:
+        return QStringLiteral("Requires Flash Player");
+    default:
+        return QStringLiteral("Media Player: ") +
+               (FileName.empty() ? QStringLiteral("no file") : ToUnicode(FileName));
+    }
+}
+
+void TPlaceholderObj::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    PaintObject(painter);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    QFont note("Arial");
+    note.setPointSize(10);
+    painter.setFont(note);
+    painter.setPen(Qt::black);
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    painter.setBackground(QColor(0xC0, 0xC0, 0xC0));
+    const QPoint at(LineW + 2, LineW + QFontMetrics(note).ascent());
+    painter.drawText(at, Note());
+}
+
+} // namespace qv

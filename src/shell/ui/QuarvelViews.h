@@ -1,0 +1,136 @@
+// Objects that show content: text objects, articles, pictures, animators,
+// and the media player, web browser and Flash objects, which show what they
+// are until their players exist.
+#pragma once
+
+#include "shell/ui/QuarvelObj.h"
+
+class QPlainTextEdit;
+
+namespace qv {
+
+class TQuarvelText : public TQuarvelObj {
+    Q_OBJECT
+
+public:
+    TQuarvelText(TObjectContext* context, QWidget* parent);
+    int HorzMargin = 0, VertMargin = 0;
+    int DragMode = 0;
+    std::string DropAction, DropTargets;
+    // The text as shown: variables substituted, rich text reduced to its words.
+    QString ShownText() const;
+    bool IsTransparent() const override { return Pattern == 1; }
+
+protected:
+    bool ApplyTypeKey(const TKeyValue& key) override;
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// Articles show their file as plain text for now.
+class TBaseArticle : public TQuarvelObj {
+    Q_OBJECT
+
+public:
+    using TQuarvelObj::TQuarvelObj;
+    std::string TextFile;
+    bool WordWrap = true, ScrollBars = true, AllowCopy = false, OverrideFont = false;
+    void Reload();
+
+protected:
+    bool ApplyTypeKey(const TKeyValue& key) override;
+    void Loaded() override;
+    bool PaintsShape() const override { return false; }
+    void resizeEvent(QResizeEvent* event) override;
+    QPlainTextEdit* View = nullptr;
+};
+
+class TQuarvelArticle : public TBaseArticle {
+    Q_OBJECT
+
+public:
+    TQuarvelArticle(TObjectContext* context, QWidget* parent) : TBaseArticle(2, context, parent) {}
+};
+
+class TQuarvelLinkedArticle : public TBaseArticle {
+    Q_OBJECT
+
+public:
+    TQuarvelLinkedArticle(TObjectContext* context, QWidget* parent)
+        : TBaseArticle(24, context, parent) {}
+
+protected:
+    bool ApplyTypeKey(const TKeyValue& key) override;
+};
+
+enum TPicturePaintMode : uint8_t {
+    pNormal,
+    pStretch,
+    pStretchAspect,
+    pTile,
+    pTileHorz,
+    pTileVert,
+    pAuto
+};
+
+class TQuarvelPicture : public TQuarvelObj {
+    Q_OBJECT
+
+public:
+    TQuarvelPicture(TObjectContext* context, QWidget* parent, int objType = 4);
+    std::string ImageFile;
+    uint8_t PaintMode = pNormal;
+    int ZoomFactor = 100;
+    int Opacity = 255;
+    int32_t TransColor = 0x1FFFFFFF;
+    bool ScrollBars = false, MouseScrollable = false, Centered = false, Resample = false;
+    bool IsTransparent() const override;
+
+protected:
+    bool ApplyTypeKey(const TKeyValue& key) override;
+    void Loaded() override;
+    bool PaintsShape() const override { return false; }
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    QImage Image() const;
+    mutable QImage Cached;
+    mutable bool CacheValid = false;
+};
+
+// Shows the first frame of its animation.
+class TQuarvelAnimator : public TQuarvelPicture {
+    Q_OBJECT
+
+public:
+    TQuarvelAnimator(TObjectContext* context, QWidget* parent);
+    bool AutoSizing = true, AutoStart = true, AutoRewind = true;
+    int LoopCount = 0;
+    std::string DoneAction;
+
+protected:
+    bool ApplyTypeKey(const TKeyValue& key) override;
+    void Loaded() override;
+};
+
+// Media player, web browser and Flash: they keep their settings and paint
+// the note of what they need.
+class TPlaceholderObj : public TQuarvelObj {
+    Q_OBJECT
+
+public:
+    TPlaceholderObj(int objType, TObjectContext* context, QWidget* parent);
+    std::string FileName;
+    QString Note() const;
+
+protected:
+    bool ApplyTypeKey(const TKeyValue& key) override;
+    void paintEvent(QPaintEvent* event) override;
+    // Settings kept for the players to come, by key code.
+    std::vector<TKeyValue> Settings;
+};
+
+// Words of rich text: control words and groups that hold no text are dropped,
+// \par and \line become line breaks, \'hh the byte it names. Plain text comes
+// back as it is.
+std::string RichTextToPlain(const std::string& text);
+
+} // namespace qv

@@ -1,0 +1,357 @@
+// Page objects built from definitions and played by the main window on the
+// offscreen platform: what each type shows, what clicks and typing do to
+// variables and actions, and what variable changes do to the objects.
+#include "Play.h"
+#include "shell/ui/QuarvelControls.h"
+#include "shell/ui/QuarvelShapes.h"
+#include "shell/ui/QuarvelViews.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+using namespace qv;
+using qvtest::Append;
+using qvtest::Lines;
+using qvtest::PngBytes;
+using qvtest::TPlay;
+
+namespace {
+
+// One object's definition lines.
+std::string Obj(int type, std::initializer_list<std::string> keys) {
+    std::string text = "OBJECTTYPE=" + std::to_string(type) + "\r\n";
+    for (const std::string& key : keys)
+        text += key + "\r\n";
+    return text;
+}
+
+// A 200 x 150 publication whose first page holds `objects` on white.
+std::string OnePage(const std::string& objects, const std::string& more = {}) {
+    return "TITLE=Objects\r\nSCREENWIDTH=200\r\nSCREENHEIGHT=150\r\n"
+           "NEWPAGE=One\r\nPAGECOLOR=16777215\r\n" +
+           objects + more;
+}
+
+template <class T> T* Find(TPlay& play, const char* name) {
+    TQuarvelObj* object = play->FindObject(name);
+    EXPECT_TRUE(object) << name;
+    return qobject_cast<T*>(object);
+}
+
+QImage Grab(QWidget* widget) {
+    return widget->grab().toImage();
+}
+
+void Click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton, QPoint at = {}) {
+    QTest::mouseClick(widget, button, {}, at.isNull() ? widget->rect().center() : at);
+}
+
+} // namespace
+
+TEST(Objects, EveryTypeCodeBuildsItsClassWhereTheAuthorPlacedIt) {
+    std::string objects;
+    for (int type = 1; type <= 25; ++type)
+        objects += Obj(type, {"NAME=O" + std::to_string(type), "X=" + std::to_string(type), "Y=7",
+                              "W=30", "H=20"});
+    TPlay play(OnePage(objects));
+    ASSERT_EQ(play.Created, 0);
+    for (int type = 2; type <= 24; ++type) {
+        const std::string name = "o" + std::to_string(type); // names ignore case
+        TQuarvelObj* object = play->FindObject(name);
+        ASSERT_TRUE(object) << type;
+        EXPECT_EQ(object->ObjType(), type);
+        if (type != 7 && type != 11 && type != 19) { // these size themselves
+            EXPECT_EQ(object->geometry(), QRect(type, 7, 30, 20)) << type;
+        }
+        EXPECT_EQ(object->isVisibleTo(object->parentWidget()), type != 15) << type;
+    }
+    EXPECT_FALSE(play->FindObject("O1"));
+    EXPECT_FALSE(play->FindObject("O25"));
+    EXPECT_TRUE(qobject_cast<TQuarvelPushBtn*>(play->FindObject("O3")));
+    EXPECT_TRUE(qobject_cast<TQuarvelRadioBtn*>(play->FindObject("O13")));
+    EXPECT_TRUE(qobject_cast<TQuarvelContainer*>(play->FindObject("O21")));
+    EXPECT_TRUE(qobject_cast<TQuarvelLinkedArticle*>(play->FindObject("O24")));
+}
+
+TEST(Objects, APushButtonFiresOnACompletedClickWithItsNameAsSelf) {
+    TPlay play(OnePage(Obj(3, {"NAME=Go", "X=10", "Y=10", "W=80", "H=30", "TEXT=Go",
+                               "OBJACTION=" + Append("[Self]"), "OBJRACTION=" + Append("right")})));
+    auto* button = Find<TQuarvelPushBtn>(play, "Go");
+    ASSERT_TRUE(button);
+    Click(button);
+    play.Settle();
+    EXPECT_EQ(play.Var("Log"), "Go,");
+    Click(button, Qt::RightButton);
+    play.Settle();
+    EXPECT_EQ(play.Var("Log"), "Go,right,");
+    // Released outside: nothing fires and the button is up again.
+    const QImage up = Grab(button);
+    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_NE(Grab(button), up);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(200, 200), QPointF(200, 200),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &release);
+    play.Settle();
+    EXPECT_EQ(play.Var("Log"), "Go,right,");
+    EXPECT_EQ(Grab(button), up);
+}
+
+TEST(Objects, CheckBoxesWriteCheckedAndFollowTruthWords) {
+    TPlay play(OnePage(
+        Obj(12, {"NAME=Box", "X=10", "Y=10", "W=80", "H=20", "TEXT=Box", "VARNAME=Agreed",
+                 "INITSTATE=1", "OBJACTION=" + Append("click")}) +
+        Obj(12, {"NAME=Free", "X=10", "Y=40", "W=80", "H=20", "OBJACTION=" + Append("free")})));
+    auto* box = Find<TQuarvelCheckBox>(play, "Box");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(play.Var("Agreed"), "Checked"); // published at initialisation
+    Click(box);
+    play.Settle();
+    EXPECT_FALSE(box->Checked());
+    EXPECT_EQ(play.Var("Agreed"), "");
+    EXPECT_EQ(play.Var("Log"), "click,");
+    for (auto [value, checked] :
+         {std::pair{"yes+more", true}, {"0", false}, {"OK", true}, {"Nope", false}, {"T", true}}) {
+        play.Run(std::string("SetVar \"Agreed\" \"") + value + "\"");
+        EXPECT_EQ(box->Checked(), checked) << value;
+    }
+    EXPECT_EQ(play.Var("Log"), "click,"); // variable changes fire nothing
+    // Without a variable the box still toggles and fires.
+    auto* free = Find<TQuarvelCheckBox>(play, "Free");
+    Click(free);
+    play.Settle();
+    EXPECT_TRUE(free->Checked());
+    EXPECT_EQ(play.Var("Log"), "click,free,");
+}
+
+TEST(Objects, RadioButtonsSharingAVariableFormAGroup) {
+    TPlay play(OnePage(Obj(13, {"NAME=Red", "X=10", "Y=10", "W=80", "H=20", "TEXT=Red",
+                                "VARNAME=Colour", "INITSTATE=1", "OBJACTION=" + Append("red")}) +
+                       Obj(13, {"NAME=Mine", "X=10", "Y=40", "W=80", "H=20", "TEXT=[Who]'s",
+                                "VARNAME=Colour", "OBJACTION=" + Append("mine")})));
+    auto* red = Find<TQuarvelRadioBtn>(play, "Red");
+    auto* mine = Find<TQuarvelRadioBtn>(play, "Mine");
+    ASSERT_TRUE(red && mine);
+    EXPECT_EQ(play.Var("Colour"), "Red");
+    Click(red); // already selected: nothing fires
+    play.Settle();
+    EXPECT_EQ(play.Var("Log"), "");
+    play.Run("SetVar \"Who\" \"Ann\"");
+    Click(mine);
+    play.Settle();
+    EXPECT_TRUE(mine->Checked());
+    EXPECT_FALSE(red->Checked());
+    EXPECT_EQ(play.Var("Colour"), "Ann's");
+    // The selected button follows its caption's variable.
+    play.Run("SetVar \"Who\" \"Bob\"");
+    EXPECT_EQ(play.Var("Colour"), "Bob's");
+    EXPECT_EQ(play.Var("Log"), "mine,");
+}
+
+TEST(Objects, EntryFieldsWriteEveryEditAndTakeValuesQuietly) {
+    TPlay play(OnePage(Obj(9, {"NAME=Field", "X=10", "Y=10", "W=120", "H=24", "TEXT=abc",
+                               "VARNAME=Typed", "EDITLEN=5", "OBJACTION=" + Append("edit")})));
+    auto* field = Find<TQuarvelEditField>(play, "Field");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(play.Var("Typed"), "abc");
+    auto* edit = field->findChild<QLineEdit*>();
+    ASSERT_TRUE(edit);
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClicks(edit, "de");
+    play.Settle();
+    EXPECT_EQ(play.Var("Typed"), "abcde");
+    EXPECT_EQ(play.Var("Log"), "edit,edit,"); // one change action per edit
+    play.Run("SetVar \"Typed\" \"1234567\"");
+    EXPECT_EQ(field->EditText(), "12345"); // cut to the maximum length
+    EXPECT_EQ(play.Var("Log"), "edit,edit,");
+}
+
+TEST(Objects, ListAndComboBoxesSelectByTextOrNumber) {
+    TPlay play(OnePage(
+        Obj(10, {"NAME=List", "X=0", "Y=0", "W=100", "H=80", "TEXT=" + Lines({"a", "b", "c"}),
+                 "VARNAME=Pick", "OBJACTION=" + Append("[Pick]")}) +
+        Obj(10, {"NAME=Many", "X=100", "Y=0", "W=100", "H=80", "TEXT=" + Lines({"a", "b", "c"}),
+                 "VARNAME=Picks", "MULTISELECT=Yes"}) +
+        Obj(11, {"NAME=Combo", "X=0", "Y=90", "W=100", "H=20", "TEXT=" + Lines({"x", "y", "z"}),
+                 "VARNAME=Num", "VARTYPE=1"})));
+    auto* list = Find<TQuarvelListBox>(play, "List");
+    ASSERT_TRUE(list);
+    QListWidget* inner = list->List();
+    QTest::mouseClick(inner->viewport(), Qt::LeftButton, {},
+                      inner->visualItemRect(inner->item(1)).center());
+    play.Settle();
+    EXPECT_EQ(play.Var("Pick"), "b");
+    EXPECT_EQ(play.Var("Log"), "b,");
+    play.Run("SetVar \"Pick\" \"C\"");
+    EXPECT_EQ(inner->currentRow(), 2);
+    EXPECT_EQ(play.Var("Log"), "b,");
+
+    play.Run("SetVar \"Picks\" \"a|c\"");
+    auto* many = Find<TQuarvelListBox>(play, "Many")->List();
+    EXPECT_EQ(many->selectedItems().size(), 2);
+    EXPECT_TRUE(many->item(0)->isSelected() && many->item(2)->isSelected());
+
+    QComboBox* combo = Find<TQuarvelComboBox>(play, "Combo")->Combo();
+    for (auto [value, index] : {std::pair{"2", 1}, {"0", -1}, {"3", 2}, {"4", -1}}) {
+        play.Run(std::string("SetVar \"Num\" \"") + value + "\"");
+        EXPECT_EQ(combo->currentIndex(), index) << value;
+    }
+}
+
+TEST(Objects, TrackBarsClampAndFollowTheThumb) {
+    TPlay play(OnePage(Obj(16, {"NAME=Odd", "X=0", "Y=0", "W=200", "H=20", "MIN=150", "MAX=100"}) +
+                       Obj(16, {"NAME=Level", "X=0", "Y=40", "W=200", "H=20", "VARNAME=Level",
+                                "OBJACTION=" + Append("[Level]")})));
+    auto* odd = Find<TQuarvelTrackBar>(play, "Odd");
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->Minimum, 99);
+    EXPECT_EQ(odd->Maximum, 100);
+    EXPECT_EQ(odd->Value(), 99); // the initial value 0, clamped at initialisation
+    auto* level = Find<TQuarvelTrackBar>(play, "Level");
+    EXPECT_EQ(play.Var("Level"), "0");
+    QTest::mousePress(level, Qt::LeftButton, {}, QPoint(2, 10));
+    QTest::mouseMove(level, QPoint(97, 10));
+    QTest::mouseRelease(level, Qt::LeftButton, {}, QPoint(97, 10));
+    play.Settle();
+    EXPECT_EQ(level->Value(), 50);
+    EXPECT_EQ(play.Var("Log"), "50,");
+    play.Run("SetVar \"Level\" \"500\"");
+    EXPECT_EQ(level->Value(), 100);
+    play.Run("SetVar \"Level\" \"many\"");
+    EXPECT_EQ(level->Value(), 100);
+}
+
+TEST(Objects, ShapesPaintFillFramePatternAndArrows) {
+    TPlay play(OnePage(
+        Obj(5, {"NAME=Box", "X=10", "Y=10", "W=40", "H=30", "FILLCOLOR=255", "LINECOLOR=0",
+                "LINEWIDTH=2"}) +
+        Obj(6, {"NAME=Ring", "X=60", "Y=10", "W=40", "H=40", "FILLCOLOR=65280", "LINEWIDTH=0"}) +
+        Obj(5, {"NAME=Hatch", "X=110", "Y=10", "W=16", "H=16", "FILLPATTERN=5", "FILLMODE=Yes",
+                "FILLCOLOR=16711680", "LINEWIDTH=0"}) +
+        Obj(7, {"NAME=Arrow", "X1=10", "Y1=100", "X2=110", "Y2=100", "ENDCAPS=512",
+                "LINECOLOR=255"})));
+    auto pixel = [&](int x, int y) { return play.PixelAt(x, y); };
+    EXPECT_EQ(pixel(30, 25), QColor(255, 0, 0)); // fill
+    EXPECT_EQ(pixel(10, 25), QColor(0, 0, 0));   // 2-pixel frame, inside the box
+    EXPECT_EQ(pixel(11, 25), QColor(0, 0, 0));
+    EXPECT_EQ(pixel(80, 30), QColor(0, 255, 0));     // circle centre
+    EXPECT_EQ(pixel(61, 11), QColor(255, 255, 255)); // outside the ellipse
+    // Pattern 5: dark rows (0x00) in the fill colour, light rows show the page.
+    int dark = 0, light = 0;
+    for (int y = 10; y < 26; ++y) {
+        const QColor c = pixel(118, y);
+        dark += c == QColor(0, 0, 255);
+        light += c == QColor(255, 255, 255);
+    }
+    EXPECT_EQ(dark, 8);
+    EXPECT_EQ(light, 8);
+    // The arrow's tip is the end point; nothing is drawn past it.
+    EXPECT_EQ(pixel(109, 100).red(), 255);
+    EXPECT_EQ(pixel(112, 100), QColor(255, 255, 255));
+    EXPECT_EQ(pixel(60, 100), QColor(255, 0, 0));
+}
+
+TEST(Objects, GroupsAndContainersHoldTheirMembers) {
+    // Objects keep their names in two places; the current page's win.
+    const std::string text =
+        "TITLE=Objects\r\nSCREENWIDTH=200\r\nSCREENHEIGHT=150\r\nNEWPAGE=One\r\n" +
+        Obj(21, {"NAME=Box", "X=50", "Y=40", "W=100", "H=80", "LINEWIDTH=0"}) +
+        "CONTAINERBEGIN\r\n" + Obj(20, {"NAME=Set", "X=10", "Y=5", "W=60", "H=40"}) +
+        "GROUPBEGIN\r\n" +
+        Obj(3, {"NAME=Inner", "X=10", "Y=10", "W=30", "H=20", "OBJACTION=" + Append("[Self]")}) +
+        "GROUPEND\r\nCONTAINEREND\r\n" + "NEWPAGE=Two\r\n" +
+        Obj(3, {"NAME=Inner", "X=0", "Y=0", "W=30", "H=20"}) +
+        Obj(20, {"NAME=Inner2", "X=0", "Y=30", "W=50", "H=50"}) + "GROUPBEGIN\r\n" +
+        Obj(3, {"NAME=Inner2", "X=0", "Y=0", "W=30", "H=20"}) + "GROUPEND\r\n";
+    TPlay play(text);
+    TQuarvelObj* inner = play->FindObject("inner");
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->parentWidget()->objectName(), "Set");
+    EXPECT_EQ(inner->mapTo(play->FindObject("Box"), QPoint(0, 0)), QPoint(20, 15));
+    EXPECT_EQ(play->FindObject("Inner2")->ObjType(), 20); // the group before its member
+    Click(inner);
+    play.Settle();
+    EXPECT_EQ(play.Var("Log"), "Inner,");
+    play.Run("GotoPage \"Two\"");
+    EXPECT_EQ(play->FindObject("Inner")->parentWidget()->objectName(), "");
+    // Disabling a group disables its members.
+    auto* set = qobject_cast<TQuarvelGroup*>(play->FindObject("Set"));
+    set->SetEnabledState(false);
+    EXPECT_FALSE(inner->EnabledState());
+}
+
+TEST(Objects, AVariableChangeReachesOnlyTheObjectsThatUseIt) {
+    TPlay play(
+        OnePage(Obj(8, {"NAME=Label", "X=0", "Y=0", "W=200", "H=20",
+                        "TEXT={\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Score: [Score]\\par}"}) +
+                Obj(9, {"NAME=Field", "X=0", "Y=30", "W=100", "H=24", "VARNAME=Score"}) +
+                Obj(5, {"NAME=Plain", "X=0", "Y=60", "W=10", "H=10"})));
+    auto* label = Find<TQuarvelText>(play, "Label");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(play->Objects().BoundCount(), 1u);
+    play.Run("SetVar \"Score\" \"42\"");
+    EXPECT_EQ(label->ShownText(), "Score: 42");
+    EXPECT_EQ(Find<TQuarvelEditField>(play, "Field")->EditText(), "42");
+}
+
+TEST(Objects, TextsBecomeUnicodeByTheirCharacterSet) {
+    struct TCase {
+        int Charset;
+        const char* Bytes;
+        const char* Shown;
+    } cases[] = {
+        {0, "\xE9\x80", "\u00E9\u20AC"}, {204, "\xC0\xFF", "\u0410\u044F"},
+        {161, "\xC1", "\u0391"},         {238, "\x8A\xE8", "\u0160\u010D"},
+        {162, "\xF0", "\u011F"},         {2, "abp", "\u03B1\u03B2\u03C0"},
+    };
+    std::string objects;
+    for (const TCase& c : cases)
+        objects +=
+            Obj(8, {"NAME=T" + std::to_string(c.Charset), "W=50", "H=20",
+                    "FONTCHARSET=" + std::to_string(c.Charset), std::string("TEXT=") + c.Bytes});
+    TPlay play(OnePage(objects));
+    for (const TCase& c : cases) {
+        auto* text = Find<TQuarvelText>(play, ("T" + std::to_string(c.Charset)).c_str());
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->ShownText(), QString::fromUtf8(c.Shown)) << c.Charset;
+        EXPECT_EQ(text->FromUnicode(text->ShownText()), c.Bytes) << c.Charset;
+    }
+    // A byte the code page leaves undefined, a character it cannot show.
+    auto* cyrillic = Find<TQuarvelText>(play, "T204");
+    EXPECT_EQ(cyrillic->ToUnicode("a\x98"
+                                  "b"),
+              QString::fromUtf8("a\uFFFDb"));
+    EXPECT_EQ(cyrillic->FromUnicode(QString::fromUtf8("\u0416\u4E2D!")), "\xC6?!");
+}
+
+TEST(Objects, TimersFireAtOnceAndStopWhenTheirPageIsLeft) {
+    TPlay play(OnePage(
+        Obj(15, {"NAME=Tick", "INTERVAL=-20", "VARNAME=Elapsed", "OBJACTION=" + Append("[Self]")}),
+        "NEWPAGE=Two\r\n"));
+    auto* timer = Find<TQuarvelTimer>(play, "Tick");
+    ASSERT_TRUE(timer);
+    EXPECT_TRUE(timer->Running());
+    EXPECT_EQ(timer->Interval, 20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !play.Var("Log").empty(); }, 2000));
+    EXPECT_EQ(play.Var("Log").substr(0, 5), "Tick,");
+    EXPECT_GE(std::stoi(play.Var("Elapsed")), 15);
+    play.Run("GotoPage \"Two\"");
+    EXPECT_FALSE(timer->Running());
+}
+
+TEST(Objects, PicturesShowTheirImageByPaintMode) {
+    QImage image(4, 2, QImage::Format_RGB32);
+    image.fill(QColor(0, 0, 255));
+    TPlay play(OnePage(Obj(4, {"NAME=Normal", "X=0", "Y=0", "W=20", "H=20", "FILENAME=blue.png"}) +
+                       Obj(4, {"NAME=Stretch", "X=40", "Y=0", "W=20", "H=20", "FILENAME=blue.png",
+                               "PICTSTYLE=1"}) +
+                       Obj(4, {"NAME=Zoomed", "X=80", "Y=0", "W=20", "H=20", "FILENAME=blue.png",
+                               "PICTZOOMFACTOR=5"})),
+               {{"blue.png", PngBytes(image)}});
+    EXPECT_EQ(play.PixelAt(3, 1), QColor(0, 0, 255));
+    EXPECT_EQ(play.PixelAt(5, 1), QColor(255, 255, 255)); // natural size only
+    EXPECT_EQ(play.PixelAt(59, 19), QColor(0, 0, 255));
+    EXPECT_EQ(Find<TQuarvelPicture>(play, "Zoomed")->ZoomFactor, 10);
+}
