@@ -129,6 +129,16 @@ std::string_view TActionEval::RawParam(int index) const {
 const std::string& TActionEval::PrepareParam(int index, int kind, bool evaluate) {
     if (index < 1 || index > Count)
         return kEmpty;
+    if (evaluate && Current >= 1 && Current <= LineCount() &&
+        Script->DecimalSeparator == Owner.DecimalSeparator) {
+        const TParsedLine& line = Script->Lines[static_cast<size_t>(Current - 1)];
+        const size_t i = static_cast<size_t>(index - 1);
+        if ((line.ReadyMask >> i) & 1u && i < Cmd.Record->MaxParams &&
+            Cmd.Record->Kinds[i] == kind && line.Command.Record == Cmd.Record) {
+            Shown[i] = &line.Ready[i];
+            return Shown[i]->Text;
+        }
+    }
     TPreparedParameter& p = Params[static_cast<size_t>(index - 1)];
     PrepareParameter(RawParam(index), kind, evaluate, Owner.VarStore, Owner.EmbeddedStore,
                      Owner.DecimalSeparator, p);

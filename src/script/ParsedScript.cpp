@@ -100,7 +100,9 @@ namespace {
 void PrepareInAdvance(TParsedLine& line, TVarStore& vars, char sep) {
     line.ReadyMask = 0;
     line.Ready.clear();
-    if (!line.Command || line.SelfPrepared || line.QuoteError)
+    // Self-prepared commands get them too: a handler that prepares a
+    // parameter by its table kind, with evaluation, is given the ready one.
+    if (!line.Command || line.QuoteError)
         return;
     const TCommandRecord& record = *line.Command.Record;
     line.Ready.resize(line.Params.size());
