@@ -8,6 +8,3 @@ qv_add_test(imaging_tests
         imaging/ImageLibTest.cpp imaging/PictureCacheTest.cpp
         imaging/PictureFixtures.cpp
     LIBS qvimaging qvstorewriter PNG::PNG JPEG::JPEG TIFF::TIFF GIF::GIF ZLIB::ZLIB)
-# The cases are discovered under their suite names; this runs them all under
-# one name, so `ctest -R imaging` selects the picture tests.
-add_test(NAME imaging_tests COMMAND imaging_tests)
