@@ -2,23 +2,12 @@
 
 #include "imaging/ImageLib.h"
 #include "shell/EmbeddedStore.h"
+#include "shell/ui/QVImageView.h"
 
 namespace qv {
 
 QImage ToQImage(const TQVBitmap& bitmap) {
-    if (bitmap.Empty())
-        return {};
-    QImage::Format format = QImage::Format_RGB888;
-    if (bitmap.Format() == TQVBitmap::TFormat::Mono)
-        format = QImage::Format_Mono;
-    else if (bitmap.Format() == TQVBitmap::TFormat::Grey8)
-        format = QImage::Format_Grayscale8;
-    const QImage view(bitmap.Bits().data(), bitmap.Width(), bitmap.Height(),
-                      static_cast<qsizetype>(bitmap.Stride()), format);
-    QImage copy = view.copy();
-    if (format == QImage::Format_Mono)
-        copy.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-    return copy;
+    return WrapBitmap(bitmap).copy();
 }
 
 QImage LoadPagePicture(TEmbeddedStore& store, const std::string& name) {

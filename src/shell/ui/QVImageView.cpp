@@ -1,0 +1,146 @@
+#include "shell/ui/QVImageView.h"
+
+#include "imaging/PictureCache.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+// Rectangles per union: keeps each region operation small.
+constexpr size_t kRegionBatch = 2000;
+
+// The weight of each pixel as an ARGB image: colour from the picture, alpha
+// the smaller of the opacity and the pixel's alpha value, so that drawing it
+// over the page moves each pixel towards the picture by that weight.
+QImage Weighted(const TQVBitmap& picture, const TQVBitmap* alpha, int opacity) {
+    QImage out(picture.Width(), picture.Height(), QImage::Format_ARGB32);
+    const int cap = std::clamp(opacity, 0, 255);
+    for (int32_t y = 0; y < picture.Height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        const uint8_t* a = alpha ? alpha->ScanLine(y) : nullptr;
+        for (int32_t x = 0; x < picture.Width(); ++x) {
+            const uint32_t c = picture.Pixel(x, y);
+            const int w = a ? std::min<int>(cap, a[x]) : cap;
+            row[x] = qRgba(static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                           static_cast<int>(c & 0xFF), w);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QImage WrapBitmap(const TQVBitmap& bitmap) {
+    if (bitmap.Empty())
+        return {};
+    QImage::Format format = QImage::Format_RGB888;
+    if (bitmap.Format() == TQVBitmap::TFormat::Mono)
+        format = QImage::Format_Mono;
+    else if (bitmap.Format() == TQVBitmap::TFormat::Grey8)
+        format = QImage::Format_Grayscale8;
+    QImage view(bitmap.Bits().data(), bitmap.Width(), bitmap.Height(),
+                static_cast<qsizetype>(bitmap.Stride()), format);
+    if (format == QImage::Format_Mono)
+        view.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    return view;
+}
+
+QRegion ToQRegion(const TPictureRegion& region) {
+    QRegion out;
+    std::vector<QRect> batch;
+    batch.reserve(kRegionBatch);
+    auto flush = [&] {
+        QRegion part;
+        part.setRects(batch.data(), static_cast<int>(batch.size()));
+        out += part;
+        batch.clear();
+    };
+    for (const TRegionRun& run : region.Runs) {
+        batch.emplace_back(run.Left, run.Y, run.Right - run.Left, 1);
+        if (batch.size() == kRegionBatch)
+            flush();
+    }
+    if (!batch.empty())
+        flush();
+    return out;
+}
+
+// Nearest-pixel stretch of an alpha channel, as the colours are stretched.
+static TQVBitmap StretchChannel(const TQVBitmap& alpha, int32_t width, int32_t height) {
+    TQVBitmap out;
+    if (!out.Create(width, height, TQVBitmap::TFormat::Grey8))
+        return out;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* from =
+            alpha.ScanLine(static_cast<int32_t>(int64_t{y} * alpha.Height() / height));
+        uint8_t* to = out.ScanLine(y);
+        for (int32_t x = 0; x < width; ++x)
+            to[x] = from[int64_t{x} * alpha.Width() / width];
+    }
+    return out;
+}
+
+void TQVImageView::Draw(QPainter& painter, const QRect& rect, bool smooth, int opacity) const {
+    if (rect.width() <= 0 || rect.height() <= 0 || Pic.Bitmap().Empty())
+        return;
+    const bool natural = !Pic.IsMetafile() && rect.width() == Pic.Bitmap().Width() &&
+                         rect.height() == Pic.Bitmap().Height();
+    const bool hasAlpha = Pic.Alpha().has_value() && !Pic.IsMetafile();
+    const bool blend =
+        NeedsBlend(hasAlpha, opacity) && Pic.Bitmap().Format() != TQVBitmap::TFormat::Grey8;
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (!blend && !natural && smooth && !Pic.IsMetafile()) {
+        // Smooth stretching straight from the decoded rows.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(rect, WrapBitmap(Pic.Bitmap()));
+        painter.restore();
+        return;
+    }
+    TQVBitmap copy;
+    if (!natural)
+        copy = Pic.ResizedPictureCopy(rect.width(), rect.height());
+    const TQVBitmap& raster = natural ? Pic.Bitmap() : copy;
+    if (raster.Empty()) {
+        painter.restore();
+        return;
+    }
+    if (!blend) {
+        painter.drawImage(rect.topLeft(), WrapBitmap(raster));
+    } else {
+        TQVBitmap stretchedAlpha;
+        const TQVBitmap* alpha = nullptr;
+        if (hasAlpha && opacity != kOpacityOpaque) {
+            alpha = &*Pic.Alpha();
+            if (alpha->Width() != raster.Width() || alpha->Height() != raster.Height()) {
+                stretchedAlpha = StretchChannel(*alpha, raster.Width(), raster.Height());
+                alpha = stretchedAlpha.Empty() ? nullptr : &stretchedAlpha;
+            }
+        }
+        painter.drawImage(rect.topLeft(), Weighted(raster, alpha, opacity));
+    }
+    painter.restore();
+}
+
+void TQVImageView::DrawPicture(QPainter& painter, int x, int y, int opacity) const {
+    // A metafile is played one pixel short of its size each way.
+    const int w = Pic.IsMetafile() ? Pic.Width() - 1 : Pic.Width();
+    const int h = Pic.IsMetafile() ? Pic.Height() - 1 : Pic.Height();
+    Draw(painter, QRect(x, y, w, h), false, opacity);
+}
+
+void TQVImageView::DrawPictureRect(QPainter& painter, bool smooth, int opacity,
+                                   const QRect& rect) const {
+    // A bad picture is the placeholder: always at its own size.
+    if (Pic.BadImage()) {
+        Draw(painter, QRect(rect.topLeft(), QSize(Pic.Width(), Pic.Height())), false, opacity);
+        return;
+    }
+    Draw(painter, rect, smooth, opacity);
+}
+
+} // namespace qv
