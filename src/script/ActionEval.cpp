@@ -146,6 +146,15 @@ const std::string& TActionEval::PrepareParam(int index, int kind, bool evaluate)
     return p.Text;
 }
 
+std::string TActionEval::TakeParam(int index) {
+    if (index < 1 || index > Count)
+        return {};
+    const size_t i = static_cast<size_t>(index - 1);
+    if (Shown[i] != &Params[i])
+        return Shown[i]->Text; // a ready parameter belongs to the parsed line
+    return std::move(Params[i].Text);
+}
+
 void TActionEval::PrepareAll(const TParsedLine& line) {
     const TCommandRecord& record = *Cmd.Record;
     const bool readyValid = Script->DecimalSeparator == Owner.DecimalSeparator;

@@ -192,6 +192,8 @@ public:
     std::string_view RawParam(int index) const;
     // Prepares raw parameter `index` by `kind`; the result replaces Param(index).
     const std::string& PrepareParam(int index, int kind, bool evaluate);
+    // Param(index) handed over to the caller; the parameter is left empty.
+    std::string TakeParam(int index);
 
     // Ends the run with a script error, or lets the debugger link decide.
     void ReportActionError(int code, std::string_view text = {}, long long number = 0);

@@ -59,7 +59,8 @@ bool EvaluatesFor(uint8_t type) {
 void SetVar(TActionEval& run) {
     const std::string name = run.PrepareParam(1, kParamVariable, false);
     const uint8_t type = run.Vars().GetVariableType(name);
-    run.Vars().SetVariable(name, run.PrepareParam(2, kParamMixed, EvaluatesFor(type)));
+    run.PrepareParam(2, kParamMixed, EvaluatesFor(type));
+    run.Vars().MoveIntoVariable(name, run.TakeParam(2));
 }
 
 // DefineVar: defines, then assigns the initial value unless the definition

@@ -271,24 +271,67 @@ std::string TVarStore::SubstituteVariables(std::string_view text, bool numeric, 
     std::string result;
     result.reserve(text.size());
     if (OnlyPlainReferences(text)) {
+        // User variables are looked up first, so the result is sized once:
+        // a long value (a text built up in a loop) is then copied once. The
+        // entries found are used directly only when every reference is a
+        // user variable: reading a system variable may assign LastError,
+        // which could remove an entry found before.
+        struct TRef {
+            size_t Open, Close;
+            const std::string* User;
+        };
+        constexpr int kSized = 8;
+        TRef refs[kSized];
+        int count = 0;
+        size_t total = text.size();
+        for (size_t at = text.find('['); at != std::string_view::npos && count <= kSized;
+             at = text.find('[', at + 1)) {
+            if (count == kSized) {
+                ++count; // too many to size in advance
+                break;
+            }
+            const size_t close = text.find(']', at);
+            const std::string_view name = text.substr(at + 1, close - at - 1);
+            const TVarStringList::TEntry* e = nullptr;
+            if (!nameOnly) {
+                e = Local ? Local->Find(name) : nullptr;
+                if (!e)
+                    e = Global.Find(name);
+            }
+            refs[count++] = {at, close, e ? &e->Value : nullptr};
+            if (e)
+                total += e->Value.size();
+        }
+        const bool sized = count <= kSized;
+        bool allUser = sized;
+        for (int r = 0; r < count && r < kSized; ++r)
+            allUser = allUser && refs[r].User;
+        if (sized)
+            result.reserve(total);
         size_t i = 0;
+        int k = 0;
         while (i < text.size()) {
-            const size_t open = text.find('[', i);
+            const bool known = sized && k < count;
+            const size_t open = known ? refs[k].Open : text.find('[', i);
             if (open == std::string_view::npos) {
                 result.append(text.substr(i));
                 break;
             }
             result.append(text.substr(i, open - i));
-            const size_t close = text.find(']', open);
+            const size_t close = known ? refs[k].Close : text.find(']', open);
             const std::string_view name = text.substr(open + 1, close - open - 1);
             if (nameOnly) {
                 result.append(name);
             } else {
                 const size_t before = result.size();
-                AppendValue(name, result, moment);
+                if (known && allUser)
+                    result += *refs[k].User;
+                else
+                    AppendValue(name, result, moment);
                 if (numeric && result.size() == before)
                     result += '0';
             }
+            ++k;
             i = close + 1;
         }
         return result;
@@ -411,6 +454,17 @@ void TVarStore::SetLastErrorText(std::string_view text) {
 }
 
 void TVarStore::SetVariable(std::string_view rawName, std::string_view value) {
+    Assign(rawName, value, nullptr);
+}
+
+void TVarStore::MoveIntoVariable(std::string_view rawName, std::string&& value) {
+    const std::string_view view = value;
+    Assign(rawName, view, &value);
+}
+
+// `owned`, when given, holds `value` and may be moved into the variable, so a
+// text built for the assignment is not copied once more.
+void TVarStore::Assign(std::string_view rawName, std::string_view value, std::string* owned) {
     std::string resolved;
     std::string_view name = rawName;
     if (HasBrackets(rawName)) {
@@ -438,7 +492,10 @@ void TVarStore::SetVariable(std::string_view rawName, std::string_view value) {
         if (e->Value == value)
             return;
         if (!e->Info || e->Info->Type <= kVarString) {
-            e->Value = std::string(value);
+            if (owned)
+                e->Value = std::move(*owned);
+            else
+                e->Value = std::string(value);
         } else {
             std::string converted;
             const TGenericVarInfo info = *e->Info; // the conversion may report through LastError
@@ -477,7 +534,8 @@ void TVarStore::SetVariable(std::string_view rawName, std::string_view value) {
     }
     if (value.empty())
         return;
-    const TVarStringList::TEntry& added = Global.Add(std::string(name), std::string(value));
+    const TVarStringList::TEntry& added =
+        Global.Add(std::string(name), owned ? std::move(*owned) : std::string(value));
     Announce(0, added.Name, added.Value, false, nullptr);
 }
 

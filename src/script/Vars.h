@@ -117,6 +117,8 @@ public:
     std::string ResolveName(std::string_view name);
 
     void SetVariable(std::string_view name, std::string_view value);
+    // The same, taking the text over instead of copying it.
+    void MoveIntoVariable(std::string_view name, std::string&& value);
     bool DefineVariable(std::string_view name, std::string_view typeName, std::string_view format,
                         bool local);
     uint8_t GetVariableType(std::string_view name);
@@ -154,6 +156,7 @@ private:
     struct TSystemVar;
     // Both set `moment` to now when it is NaN and a time variable needs it.
     void AppendValue(std::string_view name, std::string& out, double& moment);
+    void Assign(std::string_view rawName, std::string_view value, std::string* owned);
     std::string ReadSystem(int index, double& moment);
     void WriteSystem(int index, const std::string& value);
     void Announce(int op, const std::string& name, const std::string& value, bool local,
