@@ -2,6 +2,7 @@
 // offscreen platform: what each type shows, what clicks and typing do to
 // variables and actions, and what variable changes do to the objects.
 #include "Play.h"
+#include "shell/ui/QuarvelBackground.h"
 #include "shell/ui/QuarvelControls.h"
 #include "shell/ui/QuarvelShapes.h"
 #include "shell/ui/QuarvelViews.h"
@@ -10,6 +11,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <functional>
+#include <set>
 
 using namespace qv;
 using qvtest::Append;
@@ -354,4 +357,48 @@ TEST(Objects, PicturesShowTheirImageByPaintMode) {
     EXPECT_EQ(play.PixelAt(5, 1), QColor(255, 255, 255)); // natural size only
     EXPECT_EQ(play.PixelAt(59, 19), QColor(0, 0, 255));
     EXPECT_EQ(Find<TQuarvelPicture>(play, "Zoomed")->ZoomFactor, 10);
+}
+
+TEST(Objects, ShortcutKeysClickButtonsAndFocusFields) {
+    TPlay play(OnePage(Obj(3, {"NAME=Go", "W=40", "H=20", "KEY=16474", // Ctrl+Z
+                               "OBJACTION=" + Append("go")}) +
+                       Obj(3, {"NAME=Hidden", "W=40", "H=20", "KEY=113", "VISIBLE=No",
+                               "OBJACTION=" + Append("hidden")}) +
+                       Obj(9, {"NAME=Field", "Y=30", "W=80", "H=24", "KEY=113"})));
+    QTest::keyClick(play.Form.get(), Qt::Key_Z, Qt::ControlModifier);
+    play.Settle();
+    EXPECT_EQ(play.Var("Log"), "go,");
+    QTest::keyClick(play.Form.get(), Qt::Key_Z); // without Ctrl it is no shortcut
+    QTest::keyClick(play.Form.get(), Qt::Key_F2);
+    play.Settle();
+    EXPECT_EQ(play.Var("Log"), "go,"); // the hidden button does not count
+    auto* field = Find<TQuarvelEditField>(play, "Field");
+    EXPECT_TRUE(field->findChild<QLineEdit*>()->hasFocus());
+}
+
+TEST(Objects, TheShowcaseHasEveryTypeAndButtonsThatNavigate) {
+    TPlay play(CompilePublication(SHOWCASE_DIR, {}));
+    ASSERT_EQ(play.Created, 0);
+    play.Run("StopSlideShow");
+    play.Run("GotoPage \"Objects\"");
+    std::set<int> types;
+    std::function<void(const QWidget*)> collect = [&](const QWidget* parent) {
+        for (TQuarvelObj* object : ObjectsOf(parent)) {
+            types.insert(object->ObjType());
+            collect(object);
+        }
+    };
+    collect(play->PageList().Page(play->CurrentPage())->Surface());
+    for (int type = 2; type <= 24; ++type)
+        EXPECT_TRUE(types.count(type)) << type;
+
+    const int navigation = play->PageList().IndexOfPage("Navigation");
+    play.Run("GotoPage \"Navigation\"");
+    Click(play->FindObject("NavNext"));
+    play.Settle();
+    EXPECT_EQ(play->CurrentPage(), navigation + 1);
+    play.Run("GotoPage \"Navigation\"");
+    QTest::keyClick(play.Form.get(), Qt::Key_F1); // NavFirst's key
+    play.Settle();
+    EXPECT_EQ(play->CurrentPage(), 1);
 }

@@ -51,6 +51,14 @@ public:
         writer.Add("RUNTIME.PUB", 1, definition);
         for (auto& [name, bytes] : files)
             writer.Add(name, 3, bytes); // a picture
+        Start(writer);
+    }
+    // A publication compiled from its source folder.
+    explicit TPlay(const TStoreWriter& writer) { Start(writer); }
+    ~TPlay() { SetQueryResponder({}); }
+
+    void Start(const TStoreWriter& writer) {
+        qvtest::UiApp();
         WritePublication(writer, "", Tmp / "pub.qvp");
         Form = std::make_unique<TWorkForm>();
         Created = Form->Create(Tmp / "pub.qvp");
@@ -60,7 +68,6 @@ public:
         EXPECT_TRUE(QTest::qWaitFor([this] { return Form->Started(); }, 5000));
         Settle();
     }
-    ~TPlay() { SetQueryResponder({}); }
 
     TWorkForm* operator->() { return Form.get(); }
     std::string Var(const std::string& name) { return Form->Vars().GetVariable(name); }

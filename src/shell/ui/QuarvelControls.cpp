@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
+#include <QThread>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -108,6 +109,19 @@ QString TQuarvelButton::Caption() const {
     caption.replace('&', "&&");
     caption.replace('^', '&');
     return caption;
+}
+
+// The button shows itself pressed for a moment, then clicks.
+bool TQuarvelButton::TakeShortcut() {
+    StateBeforePress = State;
+    Pressed = PressedInside = true;
+    repaint();
+    QThread::msleep(150);
+    Pressed = false;
+    repaint();
+    if (!(Ctx && Ctx->IsClosing()))
+        DoClick();
+    return true;
 }
 
 void TQuarvelButton::mousePressEvent(QMouseEvent* event) {
@@ -469,6 +483,12 @@ void THostingObj::SetEnabledState(bool enabled) {
     TQuarvelObj::SetEnabledState(enabled);
     if (Inner)
         Inner->setEnabled(enabled);
+}
+
+bool THostingObj::TakeShortcut() {
+    if (Inner)
+        Inner->setFocus(Qt::ShortcutFocusReason);
+    return Inner != nullptr;
 }
 
 void THostingObj::PlaceInner() {

@@ -29,6 +29,7 @@ public:
     uint8_t InitialState = qvbsUp;
     bool UseXPTheme = true;
     bool Checked() const { return State == qvbsDown; }
+    bool TakeShortcut() override;
 
 protected:
     bool ApplyTypeKey(const TKeyValue& key) override;
@@ -115,6 +116,7 @@ class THostingObj : public TQuarvelObj {
 public:
     using TQuarvelObj::TQuarvelObj;
     void SetEnabledState(bool enabled) override;
+    bool TakeShortcut() override;
 
 protected:
     // The inner control's place: inside the frame.

@@ -272,6 +272,19 @@ TQuarvelObj* FindObjectIn(const QWidget* parent, std::string_view name) {
     return nullptr;
 }
 
+TQuarvelObj* FindShortcutIn(const QWidget* parent, int value) {
+    for (TQuarvelObj* object : ObjectsOf(parent)) {
+        if (!object->VisibleState() || !object->EnabledState())
+            continue;
+        if (object->HotKey() == value)
+            return object;
+        if (qobject_cast<TQuarvelRepositor*>(object))
+            if (TQuarvelObj* inner = FindShortcutIn(object, value))
+                return inner;
+    }
+    return nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // TQuarvelObj
 

@@ -203,6 +203,10 @@ public:
     // hold 4, otherwise posted to the object (OM_RUNACTION).
     void FireAction(const std::string& text, uint8_t kind, uint8_t flags = 0, bool atOnce = false);
 
+    // Takes the shortcut key that matched HotKey(): buttons click, objects
+    // with an inner control give it the focus. False when the type has none.
+    virtual bool TakeShortcut() { return false; }
+
     // Paints frame and fill (and the shape) into `painter`, in this
     // object's coordinates.
     void PaintObject(QPainter& painter);
@@ -342,6 +346,9 @@ std::vector<TQuarvelObj*> ObjectsOf(const QWidget* parent);
 // Sends object message `message` to every object of `parent` (and, through
 // groups and containers, to their members).
 void SendObjectMessage(const QWidget* parent, int message, int param = 0);
+// The first visible and enabled object below `parent` (depth first, in
+// component order) whose shortcut is `value`.
+TQuarvelObj* FindShortcutIn(const QWidget* parent, int value);
 // Docks anchored objects in `area`: top, bottom, left and right edges take
 // their strips in turn (in component order), then "fill" objects take what
 // is left.

@@ -4,6 +4,7 @@
 #include "common/ErrorText.h"
 #include "common/TextUtils.h"
 #include "shell/RunMode.h"
+#include "shell/ui/KeyCodes.h"
 #include "shell/ui/ObjectFactory.h"
 #include "shell/ui/PagePicture.h"
 #include "shell/ui/QVPageList.h"
@@ -696,8 +697,10 @@ bool TWorkForm::HandleKey(QKeyEvent* key) {
         }
         return false;
     }
-    if (!s.AllowPageUpDn || FirstPaintPending || Shutdown)
+    if (FirstPaintPending || Shutdown)
         return false;
+    if (!s.AllowPageUpDn)
+        return OfferShortcut(key);
     const int current = CurrentPage();
     const int last = Pages->PageCount() - 1;
     int target = -1;
@@ -719,11 +722,34 @@ bool TWorkForm::HandleKey(QKeyEvent* key) {
         target = current != last && last >= 1 ? last : -1;
         break;
     default:
-        return false;
+        return OfferShortcut(key);
     }
     if (target >= 1)
         Post(new TPageChangeEvent(target));
     return true;
+}
+
+// A key nothing else took may be an object's shortcut: the current page's
+// objects are asked first, then the master page's when the page shows it.
+bool TWorkForm::OfferShortcut(QKeyEvent* key) {
+    const int value = ShortcutOf(*key);
+    if (value == 0 || key->isAutoRepeat())
+        return false;
+    const QWidget* focus = QApplication::focusWidget();
+    if ((value & 0xFF) == 0x0D && qobject_cast<const QPlainTextEdit*>(focus))
+        return false; // Enter belongs to a multi-line field
+    // What is typed into a field is the field's, unless it is a command key.
+    const bool commandKey = (value & (kShortcutCtrl | kShortcutAlt)) ||
+                            ((value & 0xFF) >= 0x70 && (value & 0xFF) <= 0x87);
+    if (IsEditField(focus) && !commandKey)
+        return false;
+    TQVPage* page = Pages->Page(CurrentPage());
+    if (!page)
+        return false;
+    TQuarvelObj* object = FindShortcutIn(page->Surface(), value);
+    if (!object && CurrentPage() >= 1 && page->Surface()->ShowMasterPage)
+        object = FindShortcutIn(Pages->Page(0)->Surface(), value);
+    return object && object->TakeShortcut();
 }
 
 // ---------------------------------------------------------------------------

@@ -158,6 +158,7 @@ private:
     void IdleTimerTimer();
     void UpdateTimerTimer();
     bool HandleKey(QKeyEvent* key);
+    bool OfferShortcut(QKeyEvent* key);
     void Post(QEvent* event);
 
     // The navigation commands and "Exit" (WorkFormCommands.cpp).
