@@ -6,6 +6,7 @@
 #include "shell/ui/QuarvelControls.h"
 #include "shell/ui/QuarvelShapes.h"
 #include "shell/ui/QuarvelViews.h"
+#include <QApplication>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -401,4 +402,37 @@ TEST(Objects, TheShowcaseHasEveryTypeAndButtonsThatNavigate) {
     QTest::keyClick(play.Form.get(), Qt::Key_F1); // NavFirst's key
     play.Settle();
     EXPECT_EQ(play->CurrentPage(), 1);
+}
+
+TEST(Objects, TabOrderFollowsTheDefinitionAndSkipsWhatLiesOffThePage) {
+    TPlay play(OnePage(Obj(9, {"NAME=Second", "X=0", "Y=0", "W=80", "H=24", "TABORDER=2"}) +
+                           Obj(9, {"NAME=First", "X=0", "Y=30", "W=80", "H=24", "TABORDER=1"}) +
+                           Obj(9, {"NAME=Away", "X=300", "Y=0", "W=80", "H=24", "TABORDER=3"}) +
+                           Obj(3, {"NAME=Go", "X=0", "Y=60", "W=80", "H=24", "TABORDER=4",
+                                   "OBJACTION=" + Append("go")}),
+                       ""));
+    auto edit = [&](const char* name) {
+        return Find<TQuarvelEditField>(play, name)->findChild<QLineEdit*>();
+    };
+    edit("First")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(edit("Second")->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_FALSE(edit("Away")->hasFocus());           // it lies off the page
+    EXPECT_FALSE(play->FindObject("Go")->hasFocus()); // no keyboard navigation
+    EXPECT_EQ(play->FindObject("Go")->focusPolicy(), Qt::NoFocus);
+}
+
+TEST(Objects, WithKeyboardNavigationButtonsTakeTheFocusAndClickOnSpace) {
+    TPlay play("TITLE=Objects\r\nSCREENWIDTH=200\r\nSCREENHEIGHT=150\r\nSHOWMARQUEE=Yes\r\n"
+               "NEWPAGE=One\r\n" +
+               Obj(3, {"NAME=Go", "X=0", "Y=0", "W=80", "H=24", "OBJACTION=" + Append("go")}));
+    auto* button = Find<TQuarvelPushBtn>(play, "Go");
+    const QImage plain = Grab(button);
+    button->setFocus();
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_NE(Grab(button), plain); // the focus rectangle
+    QTest::keyClick(button, Qt::Key_Space);
+    play.Settle();
+    EXPECT_EQ(play.Var("Log"), "go,");
 }

@@ -86,6 +86,7 @@ void BuildObjects(const std::vector<TDefObject>& objects, QWidget* parent, TObje
         if (object->VisibleState() && def.Type != 15)
             object->show();
     }
+    RebuildTabOrder(parent);
 }
 
 } // namespace qv

@@ -4,6 +4,7 @@
 #include "script/ActionEval.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -111,17 +112,47 @@ QString TQuarvelButton::Caption() const {
     return caption;
 }
 
-// The button shows itself pressed for a moment, then clicks.
-bool TQuarvelButton::TakeShortcut() {
+void TQuarvelButton::PressAndClick(int ms) {
     StateBeforePress = State;
     Pressed = PressedInside = true;
     repaint();
-    QThread::msleep(150);
+    QThread::msleep(static_cast<unsigned long>(ms));
     Pressed = false;
     repaint();
     if (!(Ctx && Ctx->IsClosing()))
         DoClick();
+}
+
+// The button shows itself pressed for a moment, then clicks.
+bool TQuarvelButton::TakeShortcut() {
+    PressAndClick(150);
     return true;
+}
+
+void TQuarvelButton::UpdateTabStop() {
+    const bool stop = Ctx && Ctx->KeyboardNavigation && InVisiblePageArea();
+    setFocusPolicy(stop ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void TQuarvelButton::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (Enabled && Ctx && Ctx->KeyboardNavigation &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        PressAndClick(100);
+        return;
+    }
+    TQuarvelObj::keyPressEvent(event);
+}
+
+void TQuarvelButton::DrawFocus(QPainter& painter, QRect area) {
+    if (!hasFocus() || !Ctx || !Ctx->KeyboardNavigation)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(area.adjusted(0, 0, -1, -1));
+    painter.restore();
 }
 
 void TQuarvelButton::mousePressEvent(QMouseEvent* event) {
@@ -305,6 +336,8 @@ void TQuarvelPushBtn::paintEvent(QPaintEvent*) {
                              blockRect.top(), textSize.width(), block.height());
         }
     }
+    DrawFocus(painter,
+              inner.adjusted(BevelWidth + 2, BevelWidth + 2, -BevelWidth - 2, -BevelWidth - 2));
     if (!image.isNull()) {
         painter.drawImage(imageRect.topLeft(), image);
         if (!Enabled)
@@ -412,6 +445,7 @@ void TQuarvelCheckBox::paintEvent(QPaintEvent*) {
             painter.drawPath(tick);
         }
     }
+    DrawFocus(painter, rect());
     if (caption.isEmpty())
         return;
     int flags = Qt::TextShowMnemonic | Qt::AlignVCenter | Qt::TextWordWrap;
@@ -483,6 +517,17 @@ void THostingObj::SetEnabledState(bool enabled) {
     TQuarvelObj::SetEnabledState(enabled);
     if (Inner)
         Inner->setEnabled(enabled);
+}
+
+void THostingObj::AdoptInner(QWidget* inner) {
+    Inner = inner;
+    Inner->setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(Inner);
+}
+
+void THostingObj::UpdateTabStop() {
+    if (Inner)
+        Inner->setFocusPolicy(InVisiblePageArea() ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 bool THostingObj::TakeShortcut() {
@@ -589,7 +634,7 @@ void TQuarvelEditField::Loaded() {
         Lines->setHorizontalScrollBarPolicy(ScrollBar && !WordWrap ? Qt::ScrollBarAlwaysOn
                                                                    : Qt::ScrollBarAlwaysOff);
         connect(Lines, &QPlainTextEdit::textChanged, this, &TQuarvelEditField::UserEdited);
-        Inner = Lines;
+        AdoptInner(Lines);
     } else {
         Line = new QLineEdit(this);
         Line->setFrame(false);
@@ -600,9 +645,8 @@ void TQuarvelEditField::Loaded() {
         if (Number)
             Line->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), Line));
         connect(Line, &QLineEdit::textChanged, this, &TQuarvelEditField::UserEdited);
-        Inner = Line;
+        AdoptInner(Line);
     }
-    Inner->setFocusPolicy(Qt::StrongFocus);
     Inner->setEnabled(Enabled);
     FillChanged();
     FontChanged();
@@ -727,8 +771,7 @@ TQuarvelListBox::TQuarvelListBox(TObjectContext* context, QWidget* parent)
     : TQuarvelListObj(10, context, parent), ListWidget(new QListWidget(this)) {
     FillC = Qt::white;
     ListWidget->setFrameShape(QFrame::NoFrame);
-    ListWidget->setFocusPolicy(Qt::StrongFocus);
-    Inner = ListWidget;
+    AdoptInner(ListWidget);
     setCursor(Qt::PointingHandCursor);
     connect(ListWidget, &QListWidget::itemSelectionChanged, this, &TQuarvelListBox::UserSelected);
     connect(ListWidget, &QListWidget::itemDoubleClicked, this, [this] {
@@ -835,8 +878,7 @@ void TQuarvelListBox::VarChanged(const std::string&, const std::string& value) {
 TQuarvelComboBox::TQuarvelComboBox(TObjectContext* context, QWidget* parent)
     : TQuarvelListObj(11, context, parent), ComboWidget(new QComboBox(this)) {
     FillC = Qt::white;
-    ComboWidget->setFocusPolicy(Qt::StrongFocus);
-    Inner = ComboWidget;
+    AdoptInner(ComboWidget);
     setCursor(Qt::PointingHandCursor);
     connect(ComboWidget, &QComboBox::activated, this, [this] { UserSelected(); });
     FillChanged();

@@ -30,8 +30,15 @@ public:
     bool UseXPTheme = true;
     bool Checked() const { return State == qvbsDown; }
     bool TakeShortcut() override;
+    void UpdateTabStop() override;
+    bool Focusable() const override { return true; }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    // A press held for `ms`, then the click.
+    void PressAndClick(int ms);
+    // The focus rectangle, while keyboard navigation shows it.
+    void DrawFocus(QPainter& painter, QRect area);
     bool ApplyTypeKey(const TKeyValue& key) override;
     virtual void DoClick() = 0;
     // The caption as shown: variables substituted, "&" doubled, "^" the
@@ -117,8 +124,11 @@ public:
     using TQuarvelObj::TQuarvelObj;
     void SetEnabledState(bool enabled) override;
     bool TakeShortcut() override;
+    void UpdateTabStop() override;
 
 protected:
+    // The inner control becomes the object's focus: made once it exists.
+    void AdoptInner(QWidget* inner);
     // The inner control's place: inside the frame.
     virtual void PlaceInner();
     void resizeEvent(QResizeEvent* event) override;

@@ -272,6 +272,24 @@ TQuarvelObj* FindObjectIn(const QWidget* parent, std::string_view name) {
     return nullptr;
 }
 
+void RebuildTabOrder(const QWidget* parent) {
+    std::vector<TQuarvelObj*> objects = ObjectsOf(parent);
+    std::stable_sort(objects.begin(), objects.end(), [](TQuarvelObj* a, TQuarvelObj* b) {
+        const int ta = a->TabOrder() < 0 ? INT32_MAX : a->TabOrder();
+        const int tb = b->TabOrder() < 0 ? INT32_MAX : b->TabOrder();
+        return ta < tb;
+    });
+    QWidget* previous = nullptr;
+    for (TQuarvelObj* object : objects) {
+        if (!object->Focusable())
+            continue;
+        QWidget* focus = object->focusProxy() ? object->focusProxy() : object;
+        if (previous)
+            QWidget::setTabOrder(previous, focus);
+        previous = focus;
+    }
+}
+
 TQuarvelObj* FindShortcutIn(const QWidget* parent, int value) {
     for (TQuarvelObj* object : ObjectsOf(parent)) {
         if (!object->VisibleState() || !object->EnabledState())
@@ -302,6 +320,16 @@ TQuarvelObj::~TQuarvelObj() {
         Ctx->Unbind(this, BoundVar);
     if (Watching)
         Ctx->Watch(this, false);
+}
+
+// The page rectangle of the object against the surface it lies on.
+bool TQuarvelObj::InVisiblePageArea() const {
+    const QWidget* surface = parentWidget();
+    while (surface && qobject_cast<const TQuarvelObj*>(surface))
+        surface = surface->parentWidget();
+    if (!surface)
+        return false;
+    return QRect(mapTo(surface, QPoint(0, 0)), size()).intersects(surface->rect());
 }
 
 void TQuarvelObj::SetName(const std::string& name) {
@@ -598,6 +626,7 @@ bool TQuarvelObj::event(QEvent* event) {
     }
     case kOmInit:
         Init();
+        UpdateTabStop();
         return true;
     case kOmVarChanged: {
         const TObjMessageEvent& message = MessageOf(event);
@@ -628,6 +657,7 @@ bool TQuarvelObj::event(QEvent* event) {
         return true;
     }
     case kOmPlaced:
+        UpdateTabStop();
         return true;
     case kOmRealign:
         Realign();

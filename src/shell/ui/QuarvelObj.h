@@ -101,6 +101,9 @@ public:
     std::function<void(const std::string&)> ShowError;
     // The runtime replaces a publication: OM_INIT clears unset bound variables.
     bool Chained = false;
+    // Keyboard navigation ("SHOWMARQUEE="): buttons take part in tab order
+    // and show the focus.
+    bool KeyboardNavigation = false;
 
     std::string GetVariable(const std::string& name) const;
     void SetVariable(const std::string& name, const std::string& value);
@@ -206,6 +209,12 @@ public:
     // Takes the shortcut key that matched HotKey(): buttons click, objects
     // with an inner control give it the focus. False when the type has none.
     virtual bool TakeShortcut() { return false; }
+    // Objects with a focusable control take part in tab navigation only
+    // while they lie in the visible part of their page.
+    virtual void UpdateTabStop() {}
+    // Whether the object has a place in its parent's tab order.
+    virtual bool Focusable() const { return focusProxy() != nullptr; }
+    bool InVisiblePageArea() const;
 
     // Paints frame and fill (and the shape) into `painter`, in this
     // object's coordinates.
@@ -346,6 +355,8 @@ std::vector<TQuarvelObj*> ObjectsOf(const QWidget* parent);
 // Sends object message `message` to every object of `parent` (and, through
 // groups and containers, to their members).
 void SendObjectMessage(const QWidget* parent, int message, int param = 0);
+// Orders the tab chain of `parent`'s objects by their TABORDER= values.
+void RebuildTabOrder(const QWidget* parent);
 // The first visible and enabled object below `parent` (depth first, in
 // component order) whose shortcut is `value`.
 TQuarvelObj* FindShortcutIn(const QWidget* parent, int value);

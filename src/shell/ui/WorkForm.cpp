@@ -193,6 +193,7 @@ int TWorkForm::Create(const std::string& publicationFile) {
 
     Store.ExtractPlugins();
     ObjectContext.Chained = Chaining;
+    ObjectContext.KeyboardNavigation = s.ShowMarquee;
     // Objects are told to initialise: pages 1 to last, then the master page.
     for (int i = 1; i < Pages->PageCount(); ++i)
         SendToPage(i, kOmInit, false);
