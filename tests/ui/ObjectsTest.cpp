@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QToolTip>
 #include <functional>
 #include <set>
 
@@ -435,4 +436,50 @@ TEST(Objects, WithKeyboardNavigationButtonsTakeTheFocusAndClickOnSpace) {
     QTest::keyClick(button, Qt::Key_Space);
     play.Settle();
     EXPECT_EQ(play.Var("Log"), "go,");
+}
+
+TEST(Objects, EnterAndLeaveRunAtOnceWhileEnabledAndHintsShowCurrentValues) {
+    TPlay play(OnePage(
+        Obj(4, {"NAME=Spot", "W=40", "H=40", "HINT=Score [Score]",
+                "OBJENTERACTION=" + Append("in:[Self]"), "OBJEXITACTION=" + Append("out")}) +
+        Obj(3,
+            {"NAME=Off", "Y=50", "W=40", "H=20", "ENABLED=No", "OBJENTERACTION=" + Append("off")}) +
+        Obj(8, {"NAME=Label", "Y=80", "W=40", "H=20", "HINT=ignored"})));
+    auto enter = [](QWidget* w) {
+        QEnterEvent event(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QCoreApplication::sendEvent(w, &event);
+    };
+    auto leave = [](QWidget* w) {
+        QEvent event(QEvent::Leave);
+        QCoreApplication::sendEvent(w, &event);
+    };
+    TQuarvelObj* spot = play->FindObject("Spot");
+    enter(spot);
+    EXPECT_EQ(play.Var("Log"), "in:Spot,"); // no posting: it ran inside the handler
+    leave(spot);
+    enter(play->FindObject("Off"));
+    EXPECT_EQ(play.Var("Log"), "in:Spot,out,");
+
+    play.Run("SetVar \"Score\" \"7\"");
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), spot->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(spot, &help);
+    EXPECT_EQ(QToolTip::text(), "Score 7");
+    EXPECT_EQ(play->FindObject("Label")->Hint(), ""); // text objects take no hint
+}
+
+TEST(Objects, AContainerFiresItsSizeActionAndDocksItsMembers) {
+    TPlay play(OnePage(Obj(21, {"NAME=Box", "X=10", "Y=10", "W=100", "H=60", "LINEWIDTH=2",
+                                "HMARGIN=3", "VMARGIN=4", "OBJACTION=" + Append("size")}) +
+                       "CONTAINERBEGIN\r\n" + Obj(5, {"NAME=Bar", "W=10", "H=8", "ANCHOR=1"}) +
+                       Obj(5, {"NAME=Rest", "W=10", "H=10", "ANCHOR=5"}) + "CONTAINEREND\r\n"));
+    TQuarvelObj* box = play->FindObject("Box");
+    EXPECT_EQ(play->FindObject("Bar")->geometry(), QRect(5, 6, 90, 8));
+    EXPECT_EQ(play->FindObject("Rest")->geometry(), QRect(5, 14, 90, 40));
+    box->resize(120, 60);
+    play.Settle();
+    EXPECT_EQ(play.Var("Log"), "size,");
+    EXPECT_EQ(play->FindObject("Rest")->geometry(), QRect(5, 14, 110, 40));
+    box->resize(120, 60); // the same size again fires nothing
+    play.Settle();
+    EXPECT_EQ(play.Var("Log"), "size,");
 }

@@ -687,6 +687,9 @@ void TQuarvelObj::paintEvent(QPaintEvent*) {
 
 void TQuarvelObj::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
+    // Qt may report one entry more than once; the action runs once per entry.
+    if (MouseInside)
+        return;
     MouseInside = true;
     if (Enabled && Ctx && !Ctx->IsClosing())
         FireAction(EnterAction, kObjEnter, kRunSuspended);
@@ -694,6 +697,8 @@ void TQuarvelObj::enterEvent(QEnterEvent* event) {
 
 void TQuarvelObj::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
+    if (!MouseInside)
+        return;
     MouseInside = false;
     if (Enabled && Ctx && !Ctx->IsClosing())
         FireAction(ExitAction, kObjLeave, kRunSuspended);
