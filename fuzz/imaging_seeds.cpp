@@ -70,6 +70,7 @@ bool WriteImagingSeeds(const fs::path& root) {
     ok &= WriteSeeds(root / "pcx", {EncodePcx24(small), EncodePcx8(12, 5, indices, palette)});
     ok &=
         WriteSeeds(root / "ico", {EncodeIcon32(holes), EncodeIcon24(holes), EncodeIconPng(holes)});
-    ok &= WriteSeeds(root / "metafile", {SampleWmf(), SampleEmf()});
+    ok &= WriteSeeds(root / "metafile", {SampleWmf(), SampleEmf(), SampleTextWmf(false),
+                                         SampleTextWmf(true), SampleTextEmf()});
     return ok;
 }

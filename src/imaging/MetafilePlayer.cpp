@@ -5,6 +5,8 @@
 #include "imaging/BmpDecoder.h"
 #include "imaging/ByteReader.h"
 #include "imaging/Metafile.h"
+
+#include "common/CodePage.h"
 #include "imaging/Raster.h"
 
 #include <algorithm>
@@ -41,6 +43,101 @@ uint32_t FromColorRef(uint32_t c) {
     return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
 }
 
+struct TFont {
+    double Height = 0;     // logical units; negative: the em height, positive: the cell height
+    double Escapement = 0; // tenths of a degree
+    int Weight = 400;
+    bool Italic = false, Underline = false, StrikeOut = false;
+    int Charset = 0;
+    std::string Face; // UTF-8
+};
+
+TMetafileTextPainter& TextPainter() {
+    static TMetafileTextPainter painter;
+    return painter;
+}
+
+// UTF-16LE code units to UTF-8; unpaired surrogates become U+FFFD.
+std::string Utf16ToUtf8(const TBytes& r, size_t at, uint64_t units) {
+    std::string out;
+    auto put = [&out](uint32_t c) {
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | c >> 6);
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | c >> 12);
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | c >> 18);
+            out += char(0x80 | (c >> 12 & 0x3F));
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    };
+    for (uint64_t i = 0; i < units; ++i) {
+        uint32_t c = r.U16(at + size_t(i) * 2);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units) {
+            const uint32_t low = r.U16(at + size_t(i + 1) * 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            } else {
+                c = 0xFFFD;
+            }
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        put(c);
+    }
+    return out;
+}
+
+// 8-bit text of a font's character set to UTF-8, up to a terminating zero.
+std::string AnsiText(const TBytes& r, size_t at, uint64_t length, int charset) {
+    std::string bytes;
+    for (uint64_t i = 0; i < length; ++i) {
+        const char c = char(r.U8(at + size_t(i)));
+        if (c == 0)
+            break;
+        bytes += c;
+    }
+    return AnsiToUtf8(bytes, CharsetCodePage(charset));
+}
+
+// The common part of LOGFONT in both kinds: after the height, width,
+// escapement, orientation and weight (each `field` bytes wide) come italic,
+// underline, strike-out and the character set, then four bytes, then the face.
+TFont ReadFont(const TBytes& r, size_t at, size_t field, bool wide) {
+    TFont f;
+    auto value = [&](size_t i) {
+        return field == 2 ? double(r.S16(at + i * 2)) : double(r.S32(at + i * 4));
+    };
+    f.Height = value(0);
+    f.Escapement = value(2);
+    f.Weight = int(value(4));
+    const size_t flags = at + 5 * field;
+    f.Italic = r.U8(flags) != 0;
+    f.Underline = r.U8(flags + 1) != 0;
+    f.StrikeOut = r.U8(flags + 2) != 0;
+    f.Charset = r.U8(flags + 3);
+    const size_t face = flags + 8;
+    if (wide) {
+        uint64_t units = 0;
+        while (units < 32 && r.Has(face + size_t(units) * 2, 2) && r.U16(face + size_t(units) * 2))
+            ++units;
+        f.Face = Utf16ToUtf8(r, face, units);
+    } else {
+        uint64_t bytes = 0;
+        while (bytes < 32 && r.Has(face + size_t(bytes), 1) && r.U8(face + size_t(bytes)))
+            ++bytes;
+        f.Face = AnsiText(r, face, bytes, 0);
+    }
+    return f;
+}
+
 struct TPen {
     bool Visible = true;
     double Width = 0; // logical units; 0 is one pixel whatever the mapping
@@ -53,9 +150,10 @@ struct TBrush {
 };
 
 struct TObject {
-    enum class TKind { Free, Pen, Brush, Other } Kind = TKind::Free;
+    enum class TKind { Free, Pen, Brush, Font, Other } Kind = TKind::Free;
     TPen Pen;
     TBrush Brush;
+    TFont Font;
 };
 
 struct TXform {
@@ -77,6 +175,11 @@ enum : int { kMapText = 1, kMapIsotropic = 7, kMapAnisotropic = 8 };
 struct TState {
     TPen Pen;
     TBrush Brush;
+    TFont Font;
+    uint32_t TextColour = 0;
+    uint32_t Background = 0xFFFFFF;
+    bool Opaque = true; // the background mode
+    uint32_t TextAlign = 0;
     bool Winding = false;
     TPointF Position;
     int MapMode = kMapText;
@@ -91,7 +194,7 @@ struct TState {
 class TPlayer {
 public:
     TPlayer(TQVBitmap& target, double devicePixelsPerMm)
-        : PixelsPerMm(devicePixelsPerMm), Canvas(target) {}
+        : PixelsPerMm(devicePixelsPerMm), Target(target), Canvas(target) {}
 
     TState S;
     // Device coordinates to output pixels.
@@ -120,6 +223,8 @@ public:
             S.Pen = object.Pen;
         else if (object.Kind == TObject::TKind::Brush)
             S.Brush = object.Brush;
+        else if (object.Kind == TObject::TKind::Font)
+            S.Font = object.Font;
     }
 
     TPointF ToOutput(TPointF p) const {
@@ -190,6 +295,38 @@ public:
         Figures.clear();
     }
 
+    // Text at a logical point, already in UTF-8.
+    void Text(TPointF at, std::string utf8) {
+        const TMetafileTextPainter& painter = TextPainter();
+        if (!painter || utf8.empty())
+            return;
+        TMetafileText t;
+        t.Text = std::move(utf8);
+        const TPointF o = ToOutput(at);
+        t.X = o.X;
+        t.Y = o.Y;
+        // The font's height through the mapping; a cell height holds some
+        // leading above the em.
+        const TPointF zero = ToOutput({0, 0});
+        const TPointF tall = ToOutput({0, std::abs(S.Font.Height)});
+        double height = std::hypot(tall.X - zero.X, tall.Y - zero.Y);
+        if (S.Font.Height > 0)
+            height *= 0.85;
+        t.Height = S.Font.Height == 0 ? 12 : height;
+        t.Angle = S.Font.Escapement / 10;
+        t.Weight = S.Font.Weight > 0 ? std::clamp(S.Font.Weight, 100, 900) : 400;
+        t.Italic = S.Font.Italic;
+        t.Underline = S.Font.Underline;
+        t.StrikeOut = S.Font.StrikeOut;
+        t.FaceName = S.Font.Face;
+        t.Colour = S.TextColour;
+        t.Align = S.TextAlign & 0x1E; // without "update the current position"
+        t.Opaque = S.Opaque;
+        t.Background = S.Background;
+        if (t.Height > 0 && t.Height < 4096 && std::isfinite(t.X) && std::isfinite(t.Y))
+            painter(Target, t);
+    }
+
     void Bitmap(const TQVBitmap& picture, TPointF topLeft, TPointF bottomRight) {
         const TPointF a = ToOutput(topLeft);
         const TPointF b = ToOutput(bottomRight);
@@ -249,6 +386,7 @@ private:
         Canvas.Stroke(out, closed, width, S.Pen.Colour);
     }
 
+    TQVBitmap& Target;
     TRasterCanvas Canvas;
     std::vector<TState> Saved;
     bool InPath = false;
@@ -454,7 +592,48 @@ void PlayWmf(const TBytes& r, const TWmfLayout& layout, TPlayer& p) {
             AddWmfObject(p, brush);
             break;
         }
-        case 0x02FB: // CreateFontIndirect
+        case 0x02FB: // CreateFontIndirect: a LOGFONT with 16-bit fields
+            if (n >= 9) {
+                TObject font{TObject::TKind::Font};
+                font.Font = ReadFont(r, q, 2, false);
+                AddWmfObject(p, font);
+            } else {
+                AddWmfObject(p, {TObject::TKind::Other});
+            }
+            break;
+        case 0x0209: // SetTextColor
+        case 0x0201: // SetBkColor
+            if (n >= 2)
+                (function == 0x0209 ? p.S.TextColour : p.S.Background) = FromColorRef(r.U32(q));
+            break;
+        case 0x0102: // SetBkMode: 1 transparent, 2 opaque
+            if (n >= 1)
+                p.S.Opaque = r.U16(q) == 2;
+            break;
+        case 0x012E: // SetTextAlign
+            if (n >= 1)
+                p.S.TextAlign = r.U16(q);
+            break;
+        case 0x0521: // TextOut: length, text (padded to a word), y, x
+            if (n >= 1) {
+                const uint64_t length = r.U16(q);
+                const uint64_t padded = (length + 1) & ~uint64_t{1};
+                const size_t after = size_t(q + 2 + padded);
+                if (after + 4 <= end)
+                    p.Text({double(r.S16(after + 2)), double(r.S16(after))},
+                           AnsiText(r, q + 2, length, p.S.Font.Charset));
+            }
+            break;
+        case 0x0A32: // ExtTextOut: y, x, length, options, [rectangle], text
+            if (n >= 4) {
+                const uint64_t length = r.U16(q + 4);
+                const uint32_t options = r.U16(q + 6);
+                const size_t text = q + 8 + ((options & 0x6) ? 8 : 0);
+                if (text + length <= end)
+                    p.Text({double(r.S16(q + 2)), double(r.S16(q))},
+                           AnsiText(r, text, length, p.S.Font.Charset));
+            }
+            break;
         case 0x00F7: // CreatePalette
         case 0x06FF: // CreateRegion
             AddWmfObject(p, {TObject::TKind::Other});
@@ -749,10 +928,43 @@ void PlayEmf(const TBytes& r, const TEmfLayout& layout, TPlayer& p) {
                 p.Objects[r.U32(q)] = brush;
             }
             break;
+        case 82: // ExtCreateFontIndirectW: handle, a LOGFONT with 32-bit fields
+            if (n >= 4 + 28 + 64 && r.U32(q) < p.Objects.size()) {
+                TObject font{TObject::TKind::Font};
+                font.Font = ReadFont(r, q + 4, 4, true);
+                p.Objects[r.U32(q)] = font;
+            }
+            break;
         case 49: // CreatePalette
-        case 82: // ExtCreateFontIndirectW
             if (n >= 4 && r.U32(q) < p.Objects.size())
                 p.Objects[r.U32(q)] = {TObject::TKind::Other};
+            break;
+        case 24: // SetTextColor
+        case 25: // SetBkColor
+            if (n >= 4)
+                (type == 24 ? p.S.TextColour : p.S.Background) = FromColorRef(r.U32(q));
+            break;
+        case 18: // SetBkMode
+            if (n >= 4)
+                p.S.Opaque = r.U32(q) == 2;
+            break;
+        case 22: // SetTextAlign
+            if (n >= 4)
+                p.S.TextAlign = r.U32(q);
+            break;
+        case 83: // ExtTextOutA
+        case 84: // ExtTextOutW: bounds, graphics mode, scales, then the text record:
+                 // reference point, count, offset of the string, options, rectangle, offset of dx
+            if (n >= 16 + 12 + 40) {
+                const size_t t = q + 28;
+                const uint64_t count = r.U32(t + 8);
+                const uint64_t offset = r.U32(t + 12);
+                const uint64_t bytes = type == 84 ? count * 2 : count;
+                if (count <= kMaxPoints && offset >= 8 && at + offset + bytes <= end)
+                    p.Text(pt(t), type == 84
+                                      ? Utf16ToUtf8(r, size_t(at + offset), count)
+                                      : AnsiText(r, size_t(at + offset), count, p.S.Font.Charset));
+            }
             break;
         case 42: // Ellipse
         case 43: // Rectangle
@@ -852,6 +1064,10 @@ bool ReadMetafile(std::string_view bytes, TMetafile& out) {
     }
     out.Bytes = bytes;
     return true;
+}
+
+void SetMetafileTextPainter(TMetafileTextPainter painter) {
+    TextPainter() = std::move(painter);
 }
 
 bool RenderMetafile(const TMetafile& metafile, int32_t width, int32_t height, TQVBitmap& out) {

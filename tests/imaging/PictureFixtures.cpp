@@ -593,4 +593,77 @@ std::string SampleEmf() {
     return e.Build(2646, 1323);
 }
 
+namespace {
+
+// Words of a string, two bytes each, padded with a zero byte.
+std::vector<int32_t> TextWords(const std::string& text) {
+    std::vector<int32_t> words;
+    for (size_t i = 0; i < text.size(); i += 2)
+        words.push_back(uint8_t(text[i]) | (i + 1 < text.size() ? uint8_t(text[i + 1]) << 8 : 0));
+    return words;
+}
+
+} // namespace
+
+std::string SampleTextWmf(bool extended) {
+    TWmfWriter w;
+    // CreateFontIndirect: height -20 (the em), width, escapement,
+    // orientation, weight 700, then italic … character set (0), four bytes
+    // and the face name in 32 bytes.
+    std::vector<int32_t> font = {-20, 0, 0, 0, 700, 0, 0, 0, 0};
+    std::string face = "Sans";
+    face.resize(32, '\0');
+    for (int32_t word : TextWords(face))
+        font.push_back(word);
+    w.Record(0x02FB, font);
+    w.Record(0x012D, {0});    // SelectObject
+    w.Record(0x0102, {1});    // SetBkMode: transparent
+    w.Record(0x0209, {0, 0}); // SetTextColor: black
+    if (extended) {
+        std::vector<int32_t> words = {5, 10, 2, 0}; // y, x, length, options
+        for (int32_t word : TextWords("Hi"))
+            words.push_back(word);
+        w.Record(0x0A32, words);
+    } else {
+        std::vector<int32_t> words = {2};
+        for (int32_t word : TextWords("Hi"))
+            words.push_back(word);
+        words.push_back(5);  // y
+        words.push_back(10); // x
+        w.Record(0x0521, words);
+    }
+    return w.Build(0, 0, 100, 40, 96, 1);
+}
+
+std::string SampleTextEmf() {
+    TEmfWriter e;
+    // ExtCreateFontIndirectW: handle 1, LOGFONTW with 32-bit fields, the
+    // flag and charset bytes, then the face in 32 UTF-16 units.
+    std::string font;
+    for (int32_t v : {1, -20, 0, 0, 0, 700})
+        Le32(font, static_cast<uint32_t>(v));
+    font += std::string(8, '\0');
+    for (char c : std::string("Sans"))
+        Le16(font, uint8_t(c));
+    font.resize(font.size() + (32 - 4) * 2, '\0');
+    e.RecordBytes(82, font);
+    e.Record(37, {1}); // SelectObject
+    e.Record(18, {1}); // SetBkMode: transparent
+    e.Record(24, {0}); // SetTextColor: black
+    // ExtTextOutW: bounds, graphics mode, scales, then the reference point,
+    // count, string offset, options, rectangle, dx offset, and the string.
+    std::string text;
+    for (int32_t v : {0, 0, 100, 40, 1})
+        Le32(text, static_cast<uint32_t>(v));
+    for (int i = 0; i < 2; ++i)
+        Le32(text, 0); // scales, not used here
+    for (int32_t v : {10, 5, 2, 8 + 28 + 40, 0, 0, 0, 0, 0, 0})
+        Le32(text, static_cast<uint32_t>(v));
+    Le16(text, 'H');
+    Le16(text, 'i');
+    e.RecordBytes(84, text);
+    // 100 × 40 pixels at 96 dots per inch, in 0.01 mm.
+    return e.Build(100 * 2540 / 96, 40 * 2540 / 96, 2);
+}
+
 } // namespace qv::fixtures

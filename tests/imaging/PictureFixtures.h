@@ -114,6 +114,12 @@ std::string SampleWmf();
 // a magenta rectangle (90,40)-(100,50) drawn in a window twice as large,
 // and the 2 × 2 picture over (0,0)-(8,8).
 std::string SampleEmf();
+
+// 100 × 40 pixels of white with "Hi" in black, 20 pixels high, its top-left
+// corner at (10, 5): a WMF through TextOut or ExtTextOut, an EMF through
+// ExtTextOutW.
+std::string SampleTextWmf(bool extended);
+std::string SampleTextEmf();
 // The 2 × 2 picture both samples hold.
 TImage SampleDibImage();
 

@@ -130,3 +130,31 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+// Text records reach Qt's fonts: some pixels of the text's box turn dark,
+// nothing outside it does.
+TEST(ImageView, MetafileTextIsDrawn) {
+    InstallMetafileTextPainter();
+    for (const std::string& file : {fixtures::SampleTextWmf(false), fixtures::SampleTextWmf(true),
+                                    fixtures::SampleTextEmf()}) {
+        SCOPED_TRACE(file.size());
+        TQVImageView view;
+        ASSERT_TRUE(view.Picture().LoadPictureStream(file));
+        ASSERT_TRUE(view.Picture().IsMetafile());
+        const QImage canvas = Paint(
+            [&](QPainter& p) {
+                view.DrawPictureRect(p, false, kOpacityNormal, QRect(0, 0, 100, 40));
+            },
+            100, 40);
+        int dark = 0, stray = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const bool isDark = qGray(canvas.pixel(x, y)) < 128;
+                const bool inBox = x >= 8 && x < 50 && y >= 3 && y < 32;
+                dark += isDark && inBox;
+                stray += isDark && !inBox;
+            }
+        EXPECT_GT(dark, 20);
+        EXPECT_EQ(stray, 0);
+    }
+}

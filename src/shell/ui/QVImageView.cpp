@@ -2,6 +2,8 @@
 
 #include "imaging/PictureCache.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
 #include <vector>
@@ -47,6 +49,46 @@ QImage WrapBitmap(const TQVBitmap& bitmap) {
     if (format == QImage::Format_Mono)
         view.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
     return view;
+}
+
+void InstallMetafileTextPainter() {
+    SetMetafileTextPainter([](TQVBitmap& target, const TMetafileText& t) {
+        if (target.Format() != TQVBitmap::TFormat::Rgb888 || target.Empty())
+            return;
+        // Painted in place: the image shares the bitmap's rows.
+        QImage canvas(target.ScanLine(0), target.Width(), target.Height(),
+                      static_cast<qsizetype>(target.Stride()), QImage::Format_RGB888);
+        QFont font(QString::fromStdString(t.FaceName));
+        font.setPixelSize(std::max(1, static_cast<int>(t.Height + 0.5)));
+        font.setWeight(static_cast<QFont::Weight>(std::clamp(t.Weight, 100, 900)));
+        font.setItalic(t.Italic);
+        font.setUnderline(t.Underline);
+        font.setStrikeOut(t.StrikeOut);
+        const QString text = QString::fromStdString(t.Text);
+        const QFontMetricsF metrics(font);
+        const double width = metrics.horizontalAdvance(text);
+        double dx = 0, dy = 0;
+        if ((t.Align & 6) == 6)
+            dx = -width / 2;
+        else if (t.Align & 2)
+            dx = -width;
+        if ((t.Align & 24) == 24)
+            dy = 0; // baseline
+        else if (t.Align & 8)
+            dy = -metrics.descent();
+        else
+            dy = metrics.ascent();
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        painter.translate(t.X, t.Y);
+        painter.rotate(-t.Angle);
+        if (t.Opaque)
+            painter.fillRect(QRectF(dx, dy - metrics.ascent(), width, metrics.height()),
+                             QColor::fromRgb(t.Background));
+        painter.setFont(font);
+        painter.setPen(QColor::fromRgb(t.Colour));
+        painter.drawText(QPointF(dx, dy), text);
+    });
 }
 
 QRegion ToQRegion(const TPictureRegion& region) {

@@ -27,6 +27,10 @@ QImage WrapBitmap(const TQVBitmap& bitmap);
 // The runs as one region, united in batches so no single union grows large.
 QRegion ToQRegion(const TPictureRegion& region);
 
+// Lets the engine's metafile player draw text with Qt's fonts. Needs the
+// application object; call once at start.
+void InstallMetafileTextPainter();
+
 class TQVImageView {
 public:
     TQVPicture& Picture() { return Pic; }

@@ -5,6 +5,7 @@
 #include "common/WinPathNames.h"
 #include "shell/EmbeddedStore.h"
 #include "shell/RunMode.h"
+#include "shell/ui/QVImageView.h"
 #include "shell/ui/QueryForm.h"
 #include "shell/ui/SaverPreview.h"
 #include "shell/ui/SingleInstance.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
         return 0;
 
     QApplication app(argc, argv);
+    InstallMetafileTextPainter();
     if (plan.Action == TEntryPlan::kPreview &&
         RunSaverPreview(plan.RunMode.ParentWindow, plan.PublicationFile))
         return 0;
