@@ -2,6 +2,7 @@
 
 #include "common/TextUtils.h"
 #include "script/ActionEval.h"
+#include "shell/ui/EditMask.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -642,6 +643,8 @@ void TQuarvelEditField::Loaded() {
             Line->setMaxLength(MaxLength);
         if (Password)
             Line->setEchoMode(QLineEdit::Password);
+        if (!EditMask.empty())
+            Line->setInputMask(ConvertEditMask(ToUnicode(EditMask)).QtMask);
         if (Number)
             Line->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), Line));
         connect(Line, &QLineEdit::textChanged, this, &TQuarvelEditField::UserEdited);
@@ -669,6 +672,8 @@ std::string TQuarvelEditField::EditText() const {
         text.replace('\n', "\r\n");
         return FromUnicode(text);
     }
+    if (Line && !EditMask.empty())
+        return FromUnicode(MaskedValue(ConvertEditMask(ToUnicode(EditMask)), Line->displayText()));
     return Line ? FromUnicode(Line->text()) : Text;
 }
 
