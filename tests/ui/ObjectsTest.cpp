@@ -8,6 +8,7 @@
 #include "shell/ui/QuarvelViews.h"
 #include <QApplication>
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -511,5 +512,20 @@ TEST(Objects, InputMasksShapeWhatIsTypedAndWhatTheVariableGets) {
         QTest::keyClicks(edit, c.Typed);
         play.Settle();
         EXPECT_EQ(play.Var("V" + std::to_string(n)), c.Value) << c.Mask;
+    }
+}
+
+TEST(Objects, NumbersOnlyFieldsTakeDigitsAndPasteWholeNumbers) {
+    TPlay play(OnePage(Obj(9, {"NAME=Count", "W=120", "H=24", "VARNAME=Count", "EDITPASSWORD=Yes",
+                               "EDITNUMBER=Yes"})));
+    QLineEdit* edit = Find<TQuarvelEditField>(play, "Count")->findChild<QLineEdit*>();
+    edit->setFocus();
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Normal); // numbers-only clears the password
+    QTest::keyClicks(edit, "1a2");
+    EXPECT_EQ(play.Var("Count"), "12");
+    for (auto [clip, result] : {std::pair{"0042", "1242"}, {"7x", "1242"}, {" 9 ", "12429"}}) {
+        QGuiApplication::clipboard()->setText(clip);
+        QTest::keySequence(edit, QKeySequence::Paste);
+        EXPECT_EQ(play.Var("Count"), result) << clip;
     }
 }

@@ -4,6 +4,8 @@
 #include "script/ActionEval.h"
 #include "shell/ui/EditMask.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -69,6 +71,34 @@ void DrawBevel(QPainter& painter, QRect r, int width, bool raised) {
         painter.fillRect(QRect(e.right(), e.top(), 1, e.height()), bottomRight);
     }
 }
+
+// A numbers-only field: typing takes digits, pasting takes an integer and
+// inserts it as a number (leading zeros dropped); anything else beeps.
+class TNumberEdit : public QLineEdit {
+public:
+    explicit TNumberEdit(QWidget* parent) : QLineEdit(parent) {
+        setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this));
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!event->matches(QKeySequence::Paste)) {
+            QLineEdit::keyPressEvent(event);
+            return;
+        }
+        const std::string pasted = QGuiApplication::clipboard()->text().trimmed().toStdString();
+        long long number = 0;
+        if (!ParseInt(pasted, number)) {
+            QApplication::beep();
+            return;
+        }
+        // The validator takes digits only; a pasted negative number is let in.
+        const QValidator* digits = validator();
+        setValidator(nullptr);
+        insert(QString::number(number));
+        setValidator(digits);
+    }
+};
 
 } // namespace
 
@@ -637,7 +667,7 @@ void TQuarvelEditField::Loaded() {
         connect(Lines, &QPlainTextEdit::textChanged, this, &TQuarvelEditField::UserEdited);
         AdoptInner(Lines);
     } else {
-        Line = new QLineEdit(this);
+        Line = Number ? new TNumberEdit(this) : new QLineEdit(this);
         Line->setFrame(false);
         if (MaxLength > 0)
             Line->setMaxLength(MaxLength);
@@ -645,8 +675,6 @@ void TQuarvelEditField::Loaded() {
             Line->setEchoMode(QLineEdit::Password);
         if (!EditMask.empty())
             Line->setInputMask(ConvertEditMask(ToUnicode(EditMask)).QtMask);
-        if (Number)
-            Line->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), Line));
         connect(Line, &QLineEdit::textChanged, this, &TQuarvelEditField::UserEdited);
         AdoptInner(Line);
     }
