@@ -529,3 +529,29 @@ TEST(Objects, NumbersOnlyFieldsTakeDigitsAndPasteWholeNumbers) {
         EXPECT_EQ(play.Var("Count"), result) << clip;
     }
 }
+
+TEST(Objects, ANewPublicationInTheWindowStartsItsBoundObjectsClean) {
+    TPlay play(OnePage(
+        Obj(9, {"NAME=Old", "W=80", "H=24", "TEXT=Ann", "VARNAME=Name"}) +
+        Obj(13, {"NAME=Tea", "Y=30", "W=80", "H=20", "TEXT=Tea", "VARNAME=Drink", "INITSTATE=1"})));
+    play.Run("SetVar \"Fruit\" \"Apple\"");
+    play.Run("SetVar \"Other\" \"kept\"");
+    TStoreWriter writer;
+    writer.Add(
+        "RUNTIME.PUB", 1,
+        OnePage(Obj(9, {"NAME=Field", "W=80", "H=24", "VARNAME=Name"}) +
+                Obj(10, {"NAME=List", "Y=30", "W=80", "H=40", "TEXT=Apple", "VARNAME=Fruit"}) +
+                Obj(13, {"NAME=Coffee", "Y=80", "W=80", "H=20", "TEXT=Coffee", "VARNAME=Drink",
+                         "INITSTATE=1"}) +
+                Obj(13, {"NAME=Tea", "Y=100", "W=80", "H=20", "TEXT=Tea", "VARNAME=Drink"})));
+    WritePublication(writer, "", play.Tmp / "second.qvp");
+    play.Run("RunQuarvel \"second.qvp\" \"\"");
+    EXPECT_FALSE(play->FindObject("Old"));
+    EXPECT_EQ(play.Var("Name"), "");
+    EXPECT_EQ(play.Var("Fruit"), "");
+    EXPECT_EQ(play.Var("Drink"), "Coffee"); // the unselected Tea does not wipe it
+    EXPECT_EQ(play.Var("Other"), "kept");
+    EXPECT_EQ(play->Objects().BoundCount(), 4u); // the old objects are gone from the index
+    play.Run("SetVar \"Name\" \"Bob\"");
+    EXPECT_EQ(Find<TQuarvelEditField>(play, "Field")->EditText(), "Bob");
+}

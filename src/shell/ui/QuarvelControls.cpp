@@ -424,6 +424,12 @@ void TQuarvelCheckBox::Init() {
     update();
 }
 
+void TQuarvelCheckBox::TextVarChanged() {
+    if (AutoSize)
+        Loaded();
+    update();
+}
+
 void TQuarvelCheckBox::VarChanged(const std::string&, const std::string& value) {
     const uint8_t state = ValueIsTrue(value) ? qvbsDown : qvbsUp;
     if (state == State)
@@ -521,9 +527,20 @@ void TQuarvelRadioBtn::DoClick() {
 
 void TQuarvelRadioBtn::Init() {
     State = InitialState;
-    if (State == qvbsDown)
-        PublishValue(CaptionValue());
     update();
+    if (State == qvbsDown) {
+        PublishValue(CaptionValue());
+        return;
+    }
+    // A new publication clears what the old one left in the group's
+    // variable, but never the choice of a button of its own group.
+    if (!Ctx || !Ctx->Chained || BoundVar.empty())
+        return;
+    for (TQuarvelObj* member : Ctx->BoundTo(UpperVar))
+        if (auto* radio = qobject_cast<TQuarvelRadioBtn*>(member);
+            radio && radio->InitialState == qvbsDown)
+            return;
+    PublishValue("");
 }
 
 void TQuarvelRadioBtn::VarChanged(const std::string&, const std::string& value) {
@@ -535,7 +552,7 @@ void TQuarvelRadioBtn::VarChanged(const std::string&, const std::string& value) 
 }
 
 void TQuarvelRadioBtn::TextVarChanged() {
-    update();
+    TQuarvelCheckBox::TextVarChanged();
     if (State == qvbsDown && !BoundVar.empty() && Ctx &&
         Ctx->GetVariable(BoundVar) != CaptionValue())
         PublishValue(CaptionValue());
@@ -788,6 +805,13 @@ bool TQuarvelListObj::ApplyTypeKey(const TKeyValue& key) {
     default:
         return ApplyCommonKey(key, kFontKeys | kHintKey | kEnterExitKeys | kShortcutKey | kVarKey);
     }
+}
+
+void TQuarvelListObj::Init() {
+    // Lists have no initial value: a new publication starts them empty.
+    if (Ctx && Ctx->Chained)
+        PublishValue("");
+    Rebuild();
 }
 
 std::vector<std::string> TQuarvelListObj::Items() const {

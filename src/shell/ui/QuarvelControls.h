@@ -93,6 +93,7 @@ protected:
     void DoClick() override;
     void Init() override;
     void VarChanged(const std::string& name, const std::string& value) override;
+    void TextVarChanged() override;
     bool PaintsShape() const override { return false; }
     void paintEvent(QPaintEvent* event) override;
     void Loaded() override;
@@ -181,7 +182,7 @@ public:
 
 protected:
     bool ApplyTypeKey(const TKeyValue& key) override;
-    void Init() override { Rebuild(); }
+    void Init() override;
     void TextVarChanged() override { Rebuild(); }
     virtual void Rebuild() = 0;
 };

@@ -81,6 +81,11 @@ void TObjectContext::Broadcast(const std::string& bracketedName, const std::stri
     }
 }
 
+std::vector<TQuarvelObj*> TObjectContext::BoundTo(const std::string& bracketedName) const {
+    auto it = Bound.find(bracketedName);
+    return it == Bound.end() ? std::vector<TQuarvelObj*>() : it->second;
+}
+
 size_t TObjectContext::BoundCount() const {
     size_t count = 0;
     for (const auto& [name, objects] : Bound)

@@ -121,6 +121,8 @@ public:
     // refer to the variable; `bracketedName` is upper-cased.
     void Broadcast(const std::string& bracketedName, const std::string& value);
     size_t BoundCount() const;
+    // The objects bound to a variable (upper-cased, bracketed name).
+    std::vector<TQuarvelObj*> BoundTo(const std::string& bracketedName) const;
 
 private:
     std::unordered_map<std::string, std::vector<TQuarvelObj*>> Bound;
