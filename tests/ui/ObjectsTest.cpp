@@ -555,3 +555,20 @@ TEST(Objects, ANewPublicationInTheWindowStartsItsBoundObjectsClean) {
     play.Run("SetVar \"Name\" \"Bob\"");
     EXPECT_EQ(Find<TQuarvelEditField>(play, "Field")->EditText(), "Bob");
 }
+
+TEST(Objects, MasterPageObjectsShowBehindThePageAndHearItsMessages) {
+    TPlay play(
+        "TITLE=Objects\r\nSCREENWIDTH=200\r\nSCREENHEIGHT=150\r\nMASTERPAGE\r\n" +
+        Obj(5, {"NAME=Band", "X=0", "Y=0", "W=200", "H=20", "FILLCOLOR=255", "LINEWIDTH=0"}) +
+        Obj(15, {"NAME=Beat", "INTERVAL=10000"}) + "NEWPAGE=One\r\n" +
+        Obj(5, {"NAME=Patch", "X=0", "Y=0", "W=20", "H=20", "FILLCOLOR=65280", "LINEWIDTH=0"}) +
+        "NEWPAGE=Bare\r\nSHOWMASTERPAGE=No\r\n");
+    EXPECT_EQ(play.PixelAt(50, 10), QColor(255, 0, 0)); // the master's band
+    EXPECT_EQ(play.PixelAt(10, 10), QColor(0, 255, 0)); // the page's object above it
+    auto* beat = Find<TQuarvelTimer>(play, "Beat");
+    ASSERT_TRUE(beat);
+    EXPECT_TRUE(beat->Running());
+    play.Run("GotoPage \"Bare\"");
+    EXPECT_FALSE(beat->Running()); // the page left showed the master page
+    EXPECT_NE(play.PixelAt(50, 10), QColor(255, 0, 0));
+}
