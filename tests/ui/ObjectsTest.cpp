@@ -2,6 +2,7 @@
 // offscreen platform: what each type shows, what clicks and typing do to
 // variables and actions, and what variable changes do to the objects.
 #include "Play.h"
+#include "shell/ui/ObjectFactory.h"
 #include "shell/ui/QuarvelBackground.h"
 #include "shell/ui/QuarvelControls.h"
 #include "shell/ui/QuarvelShapes.h"
@@ -571,4 +572,31 @@ TEST(Objects, MasterPageObjectsShowBehindThePageAndHearItsMessages) {
     play.Run("GotoPage \"Bare\"");
     EXPECT_FALSE(beat->Running()); // the page left showed the master page
     EXPECT_NE(play.PixelAt(50, 10), QColor(255, 0, 0));
+}
+
+TEST(Objects, EachTypeTakesOnlyItsOwnKeys) {
+    qvtest::UiApp();
+    struct TCase {
+        int Type;
+        const char* Key;
+        bool Taken;
+    } cases[] = {
+        {8, "OBJACTION=x", false}, {8, "HINT=x", false},           {8, "DROPTARGET=a|b", true},
+        {23, "DRAGMODE=1", true},  {3, "VARNAME=x", false},        {3, "INITSTATE=1", false},
+        {12, "VARNAME=x", true},   {5, "OBJENTERACTION=x", false}, {21, "OBJENTERACTION=x", true},
+        {2, "TEXT=x", false},      {24, "TEXT=x", true},           {24, "WORDWRAP=No", false},
+        {16, "THUMBSIZE=4", true}, {15, "HINT=x", false},          {20, "FONT=Arial", false},
+        {6, "LINEWIDTH=3", true},
+    };
+    TObjectContext context;
+    QWidget parent;
+    for (const TCase& c : cases) {
+        std::unique_ptr<TQuarvelObj> object(CreateObject(c.Type, &context, &parent));
+        TPublicationModel model;
+        ParseDefinitionText("NEWPAGE=P\r\nOBJECTTYPE=" + std::to_string(c.Type) + "\r\n" + c.Key +
+                                "\r\n",
+                            {}, model);
+        const TKeyValue& key = model.Pages[1].Objects.at(0).Keys.back();
+        EXPECT_EQ(object->ApplyKey(key), c.Taken) << c.Type << " " << c.Key;
+    }
 }

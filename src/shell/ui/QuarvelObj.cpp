@@ -714,6 +714,22 @@ void TQuarvelObj::resizeEvent(QResizeEvent* event) {
     Realign();
 }
 
+bool TQuarvelDragObj::ApplyTypeKey(const TKeyValue& key) {
+    switch (key.Code) {
+    case 111:
+        DragMode = key.Int;
+        return true;
+    case 116:
+        DropAction = key.Text;
+        return true;
+    case 118:
+        DropTargets = key.Text;
+        return true;
+    default:
+        return false;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Groups and containers
 
@@ -756,12 +772,6 @@ bool TQuarvelContainer::ApplyTypeKey(const TKeyValue& key) {
     case 27:
         SizeAction = key.Text;
         return true;
-    case 100:
-        EnterAction = key.Text;
-        return true;
-    case 101:
-        ExitAction = key.Text;
-        return true;
     case 301:
         HorzMargin = key.Int;
         return true;
@@ -769,7 +779,7 @@ bool TQuarvelContainer::ApplyTypeKey(const TKeyValue& key) {
         VertMargin = key.Int;
         return true;
     default:
-        return false;
+        return ApplyCommonKey(key, kEnterExitKeys);
     }
 }
 

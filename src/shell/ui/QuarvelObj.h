@@ -305,6 +305,20 @@ protected:
     std::optional<QColor> TextColor;
 };
 
+// Objects that can be dragged and dropped (text and polygons): they keep
+// their drag settings until objects move.
+class TQuarvelDragObj : public TQuarvelObj {
+    Q_OBJECT
+
+public:
+    using TQuarvelObj::TQuarvelObj;
+    int DragMode = 0;
+    std::string DropAction, DropTargets;
+
+protected:
+    bool ApplyTypeKey(const TKeyValue& key) override;
+};
+
 // Groups and containers: they hold objects, forward every object message to
 // them, and pass their enabled state on.
 class TQuarvelRepositor : public TQuarvelObj {

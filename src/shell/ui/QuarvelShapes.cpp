@@ -149,7 +149,7 @@ QPolygon ParsePolygonPoints(const std::string& text) {
 }
 
 TQuarvelPolygon::TQuarvelPolygon(TObjectContext* context, QWidget* parent)
-    : TQuarvelObj(23, context, parent) {}
+    : TQuarvelDragObj(23, context, parent) {}
 
 bool TQuarvelPolygon::ApplyTypeKey(const TKeyValue& key) {
     switch (key.Code) {
@@ -175,7 +175,7 @@ bool TQuarvelPolygon::ApplyTypeKey(const TKeyValue& key) {
         Opacity = std::clamp(key.Int, 0, 255);
         return true;
     default:
-        return ApplyCommonKey(key, kHintKey | kEnterExitKeys);
+        return ApplyCommonKey(key, kHintKey | kEnterExitKeys) || TQuarvelDragObj::ApplyTypeKey(key);
     }
 }
 

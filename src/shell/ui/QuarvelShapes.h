@@ -62,7 +62,7 @@ private:
     bool HasPoints = false;
 };
 
-class TQuarvelPolygon : public TQuarvelObj {
+class TQuarvelPolygon : public TQuarvelDragObj {
     Q_OBJECT
 
 public:

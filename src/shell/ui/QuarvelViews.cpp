@@ -101,21 +101,12 @@ std::string RichTextToPlain(const std::string& text) {
 // Text objects
 
 TQuarvelText::TQuarvelText(TObjectContext* context, QWidget* parent)
-    : TQuarvelObj(8, context, parent) {}
+    : TQuarvelDragObj(8, context, parent) {}
 
 bool TQuarvelText::ApplyTypeKey(const TKeyValue& key) {
     switch (key.Code) {
     case 26:
         SetTxt(key.Text);
-        return true;
-    case 111:
-        DragMode = key.Int;
-        return true;
-    case 116:
-        DropAction = key.Text;
-        return true;
-    case 118:
-        DropTargets = key.Text;
         return true;
     case 301:
         HorzMargin = key.Int;
@@ -125,7 +116,8 @@ bool TQuarvelText::ApplyTypeKey(const TKeyValue& key) {
         return true;
     default:
         // No click action, hint or word wrap: links carry the actions.
-        return ApplyCommonKey(key, kFontKeys | kEnterExitKeys);
+        return ApplyCommonKey(key, kFontKeys | kEnterExitKeys) ||
+               TQuarvelDragObj::ApplyTypeKey(key);
     }
 }
 

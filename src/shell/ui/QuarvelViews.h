@@ -9,14 +9,12 @@ class QPlainTextEdit;
 
 namespace qv {
 
-class TQuarvelText : public TQuarvelObj {
+class TQuarvelText : public TQuarvelDragObj {
     Q_OBJECT
 
 public:
     TQuarvelText(TObjectContext* context, QWidget* parent);
     int HorzMargin = 0, VertMargin = 0;
-    int DragMode = 0;
-    std::string DropAction, DropTargets;
     // The text as shown: variables substituted, rich text reduced to its words.
     QString ShownText() const;
     bool IsTransparent() const override { return Pattern == 1; }
