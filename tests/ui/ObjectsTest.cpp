@@ -237,8 +237,10 @@ TEST(Objects, ShapesPaintFillFramePatternAndArrows) {
         Obj(6, {"NAME=Ring", "X=60", "Y=10", "W=40", "H=40", "FILLCOLOR=65280", "LINEWIDTH=0"}) +
         Obj(5, {"NAME=Hatch", "X=110", "Y=10", "W=16", "H=16", "FILLPATTERN=5", "FILLMODE=Yes",
                 "FILLCOLOR=16711680", "LINEWIDTH=0"}) +
-        Obj(7, {"NAME=Arrow", "X1=10", "Y1=100", "X2=110", "Y2=100", "ENDCAPS=512",
-                "LINECOLOR=255"})));
+        Obj(7,
+            {"NAME=Arrow", "X1=10", "Y1=100", "X2=110", "Y2=100", "ENDCAPS=512", "LINECOLOR=255"}) +
+        Obj(5, {"NAME=Raised", "X=140", "Y=40", "W=30", "H=20", "LINESTYLE=5", "LINEWIDTH=2",
+                "LINECOLOR=0", "FILLCOLOR=65280"})));
     auto pixel = [&](int x, int y) { return play.PixelAt(x, y); };
     EXPECT_EQ(pixel(30, 25), QColor(255, 0, 0)); // fill
     EXPECT_EQ(pixel(10, 25), QColor(0, 0, 0));   // 2-pixel frame, inside the box
@@ -258,6 +260,15 @@ TEST(Objects, ShapesPaintFillFramePatternAndArrows) {
     EXPECT_EQ(pixel(109, 100).red(), 255);
     EXPECT_EQ(pixel(112, 100), QColor(255, 255, 255));
     EXPECT_EQ(pixel(60, 100), QColor(255, 0, 0));
+    // A raised frame: white at the top and left, the line colour at the
+    // bottom and right, their blend where they meet; 2 pixels deep.
+    EXPECT_EQ(pixel(150, 41), QColor(255, 255, 255));
+    EXPECT_EQ(pixel(141, 50), QColor(255, 255, 255));
+    EXPECT_EQ(pixel(150, 58), QColor(0, 0, 0));
+    EXPECT_EQ(pixel(168, 50), QColor(0, 0, 0));
+    EXPECT_EQ(pixel(169, 40), QColor(127, 127, 127));
+    EXPECT_EQ(pixel(141, 58), QColor(127, 127, 127));
+    EXPECT_EQ(pixel(155, 50), QColor(0, 255, 0));
 }
 
 TEST(Objects, GroupsAndContainersHoldTheirMembers) {

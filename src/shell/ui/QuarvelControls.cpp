@@ -584,6 +584,13 @@ bool THostingObj::TakeShortcut() {
     return Inner != nullptr;
 }
 
+// A click on the frame around the control gives the control the focus.
+void THostingObj::mousePressEvent(QMouseEvent* event) {
+    if (Inner && Enabled)
+        Inner->setFocus(Qt::MouseFocusReason);
+    TQuarvelObj::mousePressEvent(event);
+}
+
 void THostingObj::PlaceInner() {
     if (Inner)
         Inner->setGeometry(rect().adjusted(LineW, LineW, -LineW, -LineW));

@@ -133,6 +133,7 @@ protected:
     // The inner control's place: inside the frame.
     virtual void PlaceInner();
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void FillChanged() override;
     void LineChanged() override;
     void FontChanged() override;

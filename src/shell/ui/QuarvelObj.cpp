@@ -601,12 +601,18 @@ void TQuarvelObj::DrawShape(QPainter& painter, const QPen& pen, const QBrush& br
         painter.fillRect(r.adjusted(LineW, LineW, -LineW, -LineW), brush);
         const QColor topLeft = LineS == qvpsRaised ? QColor(Qt::white) : LineC;
         const QColor bottomRight = LineS == qvpsRaised ? LineC : QColor(Qt::white);
+        // Where the two colours meet (top right, bottom left) the corner
+        // pixels take their blend.
+        const QColor corner((255 + LineC.red()) / 2, (255 + LineC.green()) / 2,
+                            (255 + LineC.blue()) / 2);
         for (int i = 0; i < LineW; ++i) {
             const QRect edge = r.adjusted(i, i, -i, -i);
             painter.fillRect(QRect(edge.left(), edge.top(), edge.width(), 1), topLeft);
             painter.fillRect(QRect(edge.left(), edge.top(), 1, edge.height()), topLeft);
             painter.fillRect(QRect(edge.left(), edge.bottom(), edge.width(), 1), bottomRight);
             painter.fillRect(QRect(edge.right(), edge.top(), 1, edge.height()), bottomRight);
+            painter.fillRect(QRect(edge.right(), edge.top(), 1, 1), corner);
+            painter.fillRect(QRect(edge.left(), edge.bottom(), 1, 1), corner);
         }
         return;
     }
