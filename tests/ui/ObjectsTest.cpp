@@ -362,7 +362,8 @@ TEST(Objects, TimersFireAtOnceAndStopWhenTheirPageIsLeft) {
 TEST(Objects, PicturesShowTheirImageByPaintMode) {
     QImage image(4, 2, QImage::Format_RGB32);
     image.fill(QColor(0, 0, 255));
-    TPlay play(OnePage(Obj(4, {"NAME=Normal", "X=0", "Y=0", "W=20", "H=20", "FILENAME=blue.png"}) +
+    TPlay play(OnePage(Obj(4, {"NAME=Normal", "X=0", "Y=0", "W=20", "H=20", "FILENAME=blue.png",
+                               "FILLPATTERN=1", "LINEWIDTH=0"}) +
                        Obj(4, {"NAME=Stretch", "X=40", "Y=0", "W=20", "H=20", "FILENAME=blue.png",
                                "PICTSTYLE=1"}) +
                        Obj(4, {"NAME=Zoomed", "X=80", "Y=0", "W=20", "H=20", "FILENAME=blue.png",
@@ -610,4 +611,44 @@ TEST(Objects, EachTypeTakesOnlyItsOwnKeys) {
         const TKeyValue& key = model.Pages[1].Objects.at(0).Keys.back();
         EXPECT_EQ(object->ApplyKey(key), c.Taken) << c.Type << " " << c.Key;
     }
+}
+
+TEST(Objects, PicturesPanWithTheMouseAndScrollInABox) {
+    QImage image(100, 100, QImage::Format_RGB32);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            image.setPixel(x, y, qRgb(x, y, 0));
+    TPlay play(OnePage(Obj(4, {"NAME=Pan", "X=0", "Y=0", "W=40", "H=40", "LINEWIDTH=0",
+                               "FILENAME=ramp.png", "PICTMOUSEPAN=Yes", "FILLPATTERN=1",
+                               "OBJACTION=" + Append("click")}) +
+                       Obj(4, {"NAME=Box", "X=50", "Y=0", "W=40", "H=40", "FILENAME=ramp.png",
+                               "SCROLLBAR=Yes", "OBJACTION=" + Append("box")})),
+               {{"ramp.png", PngBytes(image)}});
+    auto* pan = Find<TQuarvelPicture>(play, "Pan");
+    ASSERT_TRUE(pan);
+    auto drag = [&](QPoint from, QPoint to) {
+        for (auto [type, at] : {std::pair{QEvent::MouseButtonPress, from},
+                                {QEvent::MouseMove, to},
+                                {QEvent::MouseButtonRelease, to}}) {
+            QMouseEvent event(type, QPointF(at), pan->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(pan, &event);
+        }
+    };
+    drag(QPoint(30, 30), QPoint(10, 15));
+    EXPECT_EQ(pan->PanOffset(), QPoint(20, 15));
+    EXPECT_EQ(play.PixelAt(0, 0), QColor(20, 15, 0));
+    drag(QPoint(39, 39), QPoint(-10, -10));
+    EXPECT_EQ(pan->PanOffset(), QPoint(60, 60)); // as far as the image reaches
+    play.Settle();
+    EXPECT_EQ(play.Var("Log"), "");   // a drag is no click
+    EXPECT_EQ(pan->FillPattern(), 0); // panned pictures paint their background
+
+    auto* box = Find<TQuarvelPicture>(play, "Box");
+    EXPECT_TRUE(box->Scrolls());
+    EXPECT_EQ(play.PixelAt(51, 1), QColor(0, 0, 0)); // the image's corner inside the frame
+    Click(box);
+    play.Settle();
+    EXPECT_EQ(play.Var("Log"), "");
 }

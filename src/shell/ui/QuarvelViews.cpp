@@ -1,8 +1,10 @@
 #include "shell/ui/QuarvelViews.h"
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <cctype>
 
 namespace qv {
@@ -218,15 +220,14 @@ void TBaseArticle::resizeEvent(QResizeEvent* event) {
 // Pictures and animators
 
 TQuarvelPicture::TQuarvelPicture(TObjectContext* context, QWidget* parent, int objType)
-    : TQuarvelObj(objType, context, parent) {
-    Pattern = 1; // the page shows around the picture
-}
+    : TQuarvelObj(objType, context, parent) {}
 
 bool TQuarvelPicture::ApplyTypeKey(const TKeyValue& key) {
     switch (key.Code) {
     case 22:
         ImageFile = key.Text;
         CacheValid = false;
+        Pan = QPoint();
         return true;
     case 27:
         ClickAction = key.Text;
@@ -265,8 +266,68 @@ bool TQuarvelPicture::ApplyTypeKey(const TKeyValue& key) {
 }
 
 void TQuarvelPicture::Loaded() {
-    if (!ClickAction.empty())
+    // A picture that scrolls paints its background: no hollow or
+    // see-through fill.
+    if ((ScrollBars || MouseScrollable) && (Pattern == 1 || TransparentFill)) {
+        Pattern = Pattern == 1 ? 0 : Pattern;
+        TransparentFill = false;
+    }
+    if (MouseScrollable && !Image().isNull())
+        setCursor(Qt::SizeAllCursor);
+    else if (!ClickAction.empty())
         setCursor(Qt::PointingHandCursor);
+    BuildScrollBox();
+}
+
+QSize TQuarvelPicture::ZoomedSize() const {
+    return Image().size() * (ZoomFactor / 100.0);
+}
+
+// Scroll bars serve pictures shown at their own size only.
+void TQuarvelPicture::BuildScrollBox() {
+    delete Scroll;
+    Scroll = nullptr;
+    const QImage image = Image();
+    if (!ScrollBars || PaintMode != pNormal || image.isNull())
+        return;
+    Scroll = new QScrollArea(this);
+    Scroll->setFrameShape(QFrame::NoFrame);
+    auto* view = new QLabel;
+    view->setPixmap(QPixmap::fromImage(
+        image.scaled(ZoomedSize(), Qt::IgnoreAspectRatio,
+                     Resample ? Qt::SmoothTransformation : Qt::FastTransformation)));
+    view->resize(ZoomedSize());
+    Scroll->setWidget(view);
+    Scroll->setGeometry(rect().adjusted(LineW, LineW, -LineW, -LineW));
+    Scroll->show();
+}
+
+void TQuarvelPicture::Refresh(int param) {
+    if (param == 0 && Scroll)
+        BuildScrollBox(); // shown again: the scroll positions start over
+}
+
+void TQuarvelPicture::resizeEvent(QResizeEvent* event) {
+    TQuarvelObj::resizeEvent(event);
+    if (Scroll)
+        Scroll->setGeometry(rect().adjusted(LineW, LineW, -LineW, -LineW));
+}
+
+void TQuarvelPicture::mousePressEvent(QMouseEvent* event) {
+    if (MouseScrollable && event->button() == Qt::LeftButton && !Image().isNull())
+        PanFrom = event->position().toPoint();
+}
+
+// Dragging moves the image with the pointer, as far as it reaches.
+void TQuarvelPicture::mouseMoveEvent(QMouseEvent* event) {
+    if (!PanFrom)
+        return;
+    const QPoint at = event->position().toPoint();
+    const QSize room = ZoomedSize() + QSize(2 * LineW, 2 * LineW) - size();
+    Pan = QPoint(std::clamp(Pan.x() - (at.x() - PanFrom->x()), 0, std::max(0, room.width())),
+                 std::clamp(Pan.y() - (at.y() - PanFrom->y()), 0, std::max(0, room.height())));
+    PanFrom = at;
+    update();
 }
 
 QImage TQuarvelPicture::Image() const {
@@ -284,10 +345,11 @@ bool TQuarvelPicture::IsTransparent() const {
 
 void TQuarvelPicture::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (Pattern != 1)
-        PaintObject(painter);
     const QImage image = Image();
-    if (image.isNull())
+    const bool keyed = TransColor != 0x1FFFFFFF && TransColor != 0x20000000;
+    if (image.isNull() || !(Scroll || (keyed && Pattern == 1)))
+        PaintObject(painter);
+    if (image.isNull() || Scroll)
         return;
     painter.setOpacity(Opacity / 255.0);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, Resample);
@@ -303,7 +365,7 @@ void TQuarvelPicture::paintEvent(QPaintEvent*) {
         QRect place(QPoint(), zoomed);
         if (Centered && !ScrollBars)
             place.moveCenter(area.center());
-        return place;
+        return place.translated(-Pan);
     };
     switch (PaintMode) {
     case pStretch:
@@ -334,7 +396,13 @@ void TQuarvelPicture::paintEvent(QPaintEvent*) {
 }
 
 void TQuarvelPicture::mouseReleaseEvent(QMouseEvent* event) {
-    if (!Enabled || (Ctx && Ctx->IsClosing()) || !rect().contains(event->position().toPoint()))
+    if (PanFrom) {
+        PanFrom.reset();
+        return;
+    }
+    // Clicks inside a scrolling box belong to the box.
+    if (Scroll || !Enabled || (Ctx && Ctx->IsClosing()) ||
+        !rect().contains(event->position().toPoint()))
         return;
     if (event->button() == Qt::LeftButton)
         FireAction(ClickAction, kObjClick);

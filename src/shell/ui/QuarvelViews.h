@@ -6,6 +6,7 @@
 #include "shell/ui/QuarvelObj.h"
 
 class QPlainTextEdit;
+class QScrollArea;
 
 namespace qv {
 
@@ -82,16 +83,30 @@ public:
     int32_t TransColor = 0x1FFFFFFF;
     bool ScrollBars = false, MouseScrollable = false, Centered = false, Resample = false;
     bool IsTransparent() const override;
+    QPoint PanOffset() const { return Pan; }
+    // The picture shows its image in a scrolling box.
+    bool Scrolls() const { return Scroll != nullptr; }
 
 protected:
     bool ApplyTypeKey(const TKeyValue& key) override;
     void Loaded() override;
     bool PaintsShape() const override { return false; }
+    void Refresh(int param) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     QImage Image() const;
+    QSize ZoomedSize() const;
     mutable QImage Cached;
     mutable bool CacheValid = false;
+
+private:
+    void BuildScrollBox();
+    QPoint Pan;
+    std::optional<QPoint> PanFrom;
+    QScrollArea* Scroll = nullptr;
 };
 
 // Shows the first frame of its animation.
