@@ -116,6 +116,7 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     ObjectContext.Closing = [this] { return Shutdown; };
     ObjectContext.ShowError = [this](const std::string& text) { ShowError(text); };
     YieldClock.start();
+    LastActivity.start();
     SnapshotDir = qEnvironmentVariable("QV_SNAPSHOT_DIR");
 }
 
@@ -576,9 +577,11 @@ bool TWorkForm::event(QEvent* event) {
     return true;
 }
 
+// Called before every script line and on every input event: only the moment
+// is noted, and the timer, when it fires, waits out the rest of the period.
+// Restarting a timer that often would cost more than the lines themselves.
 void TWorkForm::RestartInactivityTimer() {
-    if (IdleTimer.isActive())
-        IdleTimer.start();
+    LastActivity.restart();
 }
 
 void TWorkForm::YieldBetweenLines(bool suspended) {
@@ -633,7 +636,9 @@ void TWorkForm::StartTimers() {
         LastTick = QTime::currentTime();
         UpdateTimer.start();
     }
-    IdleTimer.setInterval(std::max(1, s.ReturnTime) * 1000);
+    IdlePeriodMs = std::max(1, s.ReturnTime) * 1000;
+    IdleTimer.setInterval(IdlePeriodMs);
+    LastActivity.restart();
     if (s.AutoReturn && !s.ReturnAction.empty())
         IdleTimer.start();
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
@@ -650,10 +655,18 @@ void TWorkForm::StartTimers() {
 
 void TWorkForm::IdleTimerTimer() {
     IdleTimer.stop();
+    const qint64 quiet = LastActivity.elapsed();
+    if (quiet < IdlePeriodMs) {
+        // Something happened since the timer started: wait out the rest.
+        if (!Shutdown)
+            IdleTimer.start(static_cast<int>(IdlePeriodMs - quiet));
+        return;
+    }
     if (ReturnEnabled)
         RunPublicationAction(Model.Settings.ReturnAction, {}, 0, kKindReturn);
+    LastActivity.restart();
     if (!Shutdown)
-        IdleTimer.start();
+        IdleTimer.start(IdlePeriodMs);
 }
 
 void TWorkForm::UpdateTimerTimer() {

@@ -210,6 +210,8 @@ private:
 
     int PendingPosted = 0;
     QElapsedTimer YieldClock;
+    QElapsedTimer LastActivity; // the last input or script line, for the idle timer
+    int IdlePeriodMs = 1000;
     QString SnapshotDir;
     int SnapshotCount = 0;
 };
