@@ -101,14 +101,22 @@ QColor ColorFromRef(int32_t value) {
         // System colours: the entries the platform's palette has.
         const QPalette palette = QApplication::palette();
         switch (value & 0xFF) {
+        case 4:  // menu
+        case 30: // menu bar
+            return palette.color(QPalette::Window);
         case 5: // window
             return palette.color(QPalette::Base);
+        case 6:  // window frame
+        case 21: // 3-D dark shadow
+            return palette.color(QPalette::Shadow);
+        case 7:  // menu text
         case 8:  // window text
         case 18: // button text
             return palette.color(QPalette::WindowText);
         case 13: // highlight
+        case 29: // menu highlight
             return palette.color(QPalette::Highlight);
-        case 14:
+        case 14: // highlighted text
             return palette.color(QPalette::HighlightedText);
         case 16: // button shadow
             return palette.color(QPalette::Dark);
@@ -116,6 +124,14 @@ QColor ColorFromRef(int32_t value) {
             return QColor(0x80, 0x80, 0x80);
         case 20: // button highlight
             return Qt::white;
+        case 22: // 3-D light
+            return palette.color(QPalette::Midlight);
+        case 23: // tooltip text
+            return palette.color(QPalette::ToolTipText);
+        case 24: // tooltip background
+            return palette.color(QPalette::ToolTipBase);
+        case 26: // hot-tracked item
+            return palette.color(QPalette::Link);
         default: // button face and the rest
             return palette.color(QPalette::Button);
         }
