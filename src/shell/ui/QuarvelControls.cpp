@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QThread>
 #include <algorithm>
@@ -1117,8 +1118,11 @@ void TQuarvelTrackBar::UserChanged(bool dragging) {
     if (InChanging)
         return;
     InChanging = true;
+    // The action runs inside this handler and may end the publication.
+    const QPointer<TQuarvelTrackBar> alive(this);
     FireAction(ChangingAction, kObjTrackChanging, kRunNoPageChange, true);
-    InChanging = false;
+    if (alive)
+        InChanging = false;
 }
 
 void TQuarvelTrackBar::mousePressEvent(QMouseEvent* event) {
