@@ -6,6 +6,7 @@
 #include "Compiler.h"
 #include "Play.h"
 #include "UiApp.h"
+#include "imaging/PictureCache.h"
 #include "shell/ui/QVPageList.h"
 #include "shell/ui/QueryForm.h"
 
@@ -353,6 +354,24 @@ TEST(WorkForm, PostedActionsRunBetweenTwoLinesOfARunningAction) {
     play->CommandLineChanged();
     play.Run(Append("first") + "\r\n" + Append("second"));
     EXPECT_EQ(play.Var("Log"), "enterOne,first,posted,handover,second,");
+}
+
+// The publication's cache size holds while it runs, and the cache reads
+// pictures from its store; the window's end empties it.
+TEST(WorkForm, ThePictureCacheServesThePublication) {
+    QImage tile(4, 3, QImage::Format_RGB32);
+    tile.fill(qRgb(0, 128, 255));
+    {
+        TPlay play(ThreePages("CACHESIZE=5\r\n"), {{"tile.png", PngBytes(tile)}});
+        EXPECT_EQ(PictureCache().Capacity(), 5);
+        const TCachedPicture cached = PictureCache().GetCachedPicture(
+            "tile.png", std::nullopt, false, -1, -1, kNoTransparentColour);
+        ASSERT_NE(cached.Picture, nullptr);
+        EXPECT_FALSE(cached.Picture->BadImage());
+        EXPECT_EQ(cached.Picture->Width(), 4);
+        EXPECT_EQ(cached.Picture->Bitmap().Pixel(0, 0), 0x0080FFu);
+    }
+    EXPECT_EQ(PictureCache().Count(), 0u);
 }
 
 TEST(WorkForm, TheReturnActionRunsAfterAQuietSpell) {

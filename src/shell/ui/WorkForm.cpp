@@ -1,5 +1,7 @@
 #include "shell/ui/WorkForm.h"
 
+#include "imaging/PictureCache.h"
+
 #include "common/CodePage.h"
 #include "common/ErrorText.h"
 #include "common/TextUtils.h"
@@ -129,6 +131,8 @@ TWorkForm::~TWorkForm() {
     Pages->OnPageChange = nullptr;
     Pages->ClearPages();
     VarStore.ClearAll();
+    PictureCache().ClearPictureCache();
+    PictureCache().SetSource(nullptr);
     Store.CloseStore(true);
 }
 
@@ -179,6 +183,8 @@ int TWorkForm::Create(const std::string& publicationFile) {
     const TPublicationSettings& s = Model.Settings;
     Store.SetExtractOptions(s.ExtractOp, s.ExtractDir);
     Store.InstallFonts();
+    PictureCache().SetSource(&PictureSource);
+    PictureCache().SetPictureCacheSize(s.CacheSize);
     ActionEngine.SetStore(&Store);
     ActionEngine.SetSubroutines(s.SubroutineAction);
     ActionEngine.EscapeEndsPublication = s.AllowEsc || ProcessEntry().RunMode.Mode != kRunNormal;

@@ -13,6 +13,8 @@
 #include "shell/EmbeddedStore.h"
 #include "shell/ui/QuarvelObj.h"
 
+#include "imaging/StorePictureSource.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
@@ -178,6 +180,8 @@ private:
     bool Chain(const std::string& hostPath, bool clearVars);
 
     TEmbeddedStore Store;
+    // Pictures come to the process-wide cache from this publication's store.
+    TStorePictureSource PictureSource{Store};
     TPublicationModel Model;
     TVarStore VarStore{this};
     TCommandRegistry Registry;
