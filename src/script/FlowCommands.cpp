@@ -9,17 +9,6 @@ namespace qv {
 
 namespace {
 
-constexpr int kIfId = 23;
-constexpr int kIfExId = 167;
-constexpr int kWhileId = 56;
-constexpr int kWhileExId = 155;
-constexpr int kExitWhileId = 169;
-constexpr int kLoopId = 123;
-constexpr int kExitLoopId = 168;
-constexpr int kGotoLineId = 22;
-constexpr int kGoSubId = 118;
-constexpr int kReturnId = 119;
-
 constexpr uint8_t kSkipThen = 1;
 constexpr uint8_t kSkipWhile = 3;
 constexpr uint8_t kSkipLoop = 4;
@@ -333,19 +322,21 @@ void GotoLine(TActionEval& run) {
 } // namespace
 
 void RegisterFlowCommands(TActionEngine& engine) {
-    engine.SetHandler(kIfId, [](TActionEval& run) { SimpleCondition(run, kSkipThen); });
-    engine.SetHandler(kWhileId, [](TActionEval& run) { SimpleCondition(run, kSkipWhile); });
-    engine.SetHandler(kIfExId, [](TActionEval& run) { ExpressionCondition(run, kSkipThen); });
-    engine.SetHandler(kWhileExId, [](TActionEval& run) { ExpressionCondition(run, kSkipWhile); });
-    engine.SetHandler(kLoopId, Loop);
-    engine.SetHandler(kExitWhileId, [](TActionEval& run) { ExitBlock(run, false); });
-    engine.SetHandler(kExitLoopId, [](TActionEval& run) { ExitBlock(run, true); });
-    engine.SetHandler(kGotoLineId, GotoLine);
-    engine.SetHandler(kGoSubId, [](TActionEval& run) {
+    engine.SetHandler(kIfCommandId, [](TActionEval& run) { SimpleCondition(run, kSkipThen); });
+    engine.SetHandler(kWhileCommandId, [](TActionEval& run) { SimpleCondition(run, kSkipWhile); });
+    engine.SetHandler(kIfExCommandId,
+                      [](TActionEval& run) { ExpressionCondition(run, kSkipThen); });
+    engine.SetHandler(kWhileExCommandId,
+                      [](TActionEval& run) { ExpressionCondition(run, kSkipWhile); });
+    engine.SetHandler(kLoopCommandId, Loop);
+    engine.SetHandler(kExitWhileCommandId, [](TActionEval& run) { ExitBlock(run, false); });
+    engine.SetHandler(kExitLoopCommandId, [](TActionEval& run) { ExitBlock(run, true); });
+    engine.SetHandler(kGotoLineCommandId, GotoLine);
+    engine.SetHandler(kGoSubCommandId, [](TActionEval& run) {
         if (!run.Engine().RunSubroutine(run.Param(1), run.Flags()))
             run.ReportActionError(kErrNoSuchSubroutine);
     });
-    engine.SetHandler(kReturnId, [](TActionEval& run) { run.SetReturn(); });
+    engine.SetHandler(kReturnCommandId, [](TActionEval& run) { run.SetReturn(); });
 }
 
 } // namespace qv

@@ -4,16 +4,6 @@ namespace qv {
 
 namespace {
 
-// Built-in identifiers the evaluator looks at.
-constexpr int kIfId = 23;
-constexpr int kIfExId = 167;
-constexpr int kWhileId = 56;
-constexpr int kWhileExId = 155;
-constexpr int kLoopId = 123;
-constexpr int kMathId = 26;
-constexpr int kSetVarId = 46;
-constexpr int kDefineVarId = 142;
-
 // The words the upward search for a block's opener counts.
 enum TSearchWord : uint8_t { kNotCounted, kWhileOpener, kWhileCloser, kLoopOpener, kLoopCloser };
 
@@ -83,14 +73,15 @@ void ResolveCommand(TParsedLine& line, const TCommandRegistry& registry) {
     if (!line.Command || line.Command.Group->Type != kGroupBuiltIn)
         return;
     const int id = line.Command.Record->Id;
-    if (id == kIfId || id == kIfExId)
+    if (id == kIfCommandId || id == kIfExCommandId)
         line.Flow = kFlowIf;
-    else if (id == kWhileId || id == kWhileExId)
+    else if (id == kWhileCommandId || id == kWhileExCommandId)
         line.Flow = kFlowWhile;
-    else if (id == kLoopId)
+    else if (id == kLoopCommandId)
         line.Flow = kFlowLoop;
-    line.SelfPrepared = id == kMathId || id == kSetVarId || id == kCallCommandId ||
-                        id == kDefineVarId || id == kIfExId || id == kWhileExId;
+    line.SelfPrepared = id == kMathCommandId || id == kSetVarCommandId || id == kCallCommandId ||
+                        id == kDefineVarCommandId || id == kIfExCommandId ||
+                        id == kWhileExCommandId;
     const TBuiltInCommand* builtIn = FindBuiltInCommand(id);
     line.Navigation = builtIn && builtIn->Area == TCommandArea::Pages;
 }

@@ -28,16 +28,13 @@ class TEmbeddedStore;
 namespace {
 
 constexpr int kDelayId = 4;
-constexpr int kMathId = 26;
 constexpr int kRandomId = 42;
-constexpr int kSetVarId = 46;
 constexpr int kSystemInfoId = 54;
 constexpr int kSaveVariablesId = 73;
 constexpr int kLoadVariablesId = 74;
 constexpr int kClearVariablesId = 75;
 constexpr int kDeleteArrayId = 121;
 constexpr int kSuspendId = 134;
-constexpr int kDefineVarId = 142;
 constexpr int kShowErrorsId = 166;
 constexpr int kDateToNumId = 185;
 constexpr int kNumToDateId = 186;
@@ -244,8 +241,8 @@ void ClearVariables(TActionEval& run) {
 void RegisterValueCommands(TActionEngine& engine) {
     RegisterTextCommands(engine);
 
-    engine.SetHandler(kSetVarId, SetVar);
-    engine.SetHandler(kDefineVarId, DefineVar);
+    engine.SetHandler(kSetVarCommandId, SetVar);
+    engine.SetHandler(kDefineVarCommandId, DefineVar);
     engine.SetHandler(kSaveVariablesId,
                       [](TActionEval& run) { run.Vars().SaveVariables(run.Param(1)); });
     engine.SetHandler(kLoadVariablesId, [](TActionEval& run) {
@@ -255,7 +252,7 @@ void RegisterValueCommands(TActionEngine& engine) {
     engine.SetHandler(kDeleteArrayId, DeleteArray);
     engine.SetHandler(kGetArrayInfoId, GetArrayInfo);
 
-    engine.SetHandler(kMathId, Math);
+    engine.SetHandler(kMathCommandId, Math);
     engine.SetHandler(kRandomId, Random);
     engine.SetHandler(kDateToNumId, DateToNum);
     engine.SetHandler(kNumToDateId, NumToDate);

@@ -343,3 +343,21 @@ TEST(CommandTable, UnbuiltCommands) {
         EXPECT_EQ(UnbuiltCommandText(id), "");
     }
 }
+
+// The identifiers the evaluator uses by name are those of the table.
+TEST(CommandTable, NamedIdentifiersMatchTheTable) {
+    const std::pair<int, const char*> named[] = {
+        {kGotoLineCommandId, "GotoLine"},   {kIfCommandId, "If"},
+        {kMathCommandId, "Math"},           {kSetVarCommandId, "SetVar"},
+        {kWhileCommandId, "While"},         {kGoSubCommandId, "GoSub"},
+        {kReturnCommandId, "Return"},       {kLoopCommandId, "Loop"},
+        {kDefineVarCommandId, "DefineVar"}, {kWhileExCommandId, "WhileEx"},
+        {kIfExCommandId, "IfEx"},           {kExitLoopCommandId, "ExitLoop"},
+        {kExitWhileCommandId, "ExitWhile"}, {kCallCommandId, "Call"},
+    };
+    for (const auto& [id, name] : named) {
+        const TBuiltInCommand* command = FindBuiltInCommand(id);
+        ASSERT_NE(command, nullptr) << name;
+        EXPECT_STREQ(command->Name, name);
+    }
+}
