@@ -10,6 +10,8 @@ namespace qv {
 std::string Cp1252ToUtf8(std::string_view text);
 // Characters that Windows-1252 cannot show become "?".
 std::string Utf8ToCp1252(std::string_view text);
+// Appends the UTF-8 form of one code point.
+void AppendUtf8(std::string& out, char32_t codePoint);
 // True when `text` is well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);
 

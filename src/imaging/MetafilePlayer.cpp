@@ -60,23 +60,6 @@ TMetafileTextPainter& TextPainter() {
 // UTF-16LE code units to UTF-8; unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(const TBytes& r, size_t at, uint64_t units) {
     std::string out;
-    auto put = [&out](uint32_t c) {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | c >> 6);
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | c >> 12);
-            out += char(0x80 | (c >> 6 & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | c >> 18);
-            out += char(0x80 | (c >> 12 & 0x3F));
-            out += char(0x80 | (c >> 6 & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    };
     for (uint64_t i = 0; i < units; ++i) {
         uint32_t c = r.U16(at + size_t(i) * 2);
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < units) {
@@ -90,7 +73,7 @@ std::string Utf16ToUtf8(const TBytes& r, size_t at, uint64_t units) {
         } else if (c >= 0xD800 && c < 0xE000) {
             c = 0xFFFD;
         }
-        put(c);
+        AppendUtf8(out, c);
     }
     return out;
 }
