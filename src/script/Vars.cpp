@@ -283,29 +283,29 @@ std::string TVarStore::SubstituteVariables(std::string_view text, bool numeric, 
         constexpr int kSized = 8;
         TRef refs[kSized];
         int count = 0;
+        bool sized = true; // every reference is in `refs`
+        bool allUser = !nameOnly;
         size_t total = text.size();
-        for (size_t at = text.find('['); at != std::string_view::npos && count <= kSized;
+        for (size_t at = text.find('['); at != std::string_view::npos;
              at = text.find('[', at + 1)) {
             if (count == kSized) {
-                ++count; // too many to size in advance
+                sized = false; // too many to size in advance
                 break;
             }
             const size_t close = text.find(']', at);
-            const std::string_view name = text.substr(at + 1, close - at - 1);
             const TVarStringList::TEntry* e = nullptr;
             if (!nameOnly) {
+                const std::string_view name = text.substr(at + 1, close - at - 1);
                 e = Local ? Local->Find(name) : nullptr;
                 if (!e)
                     e = Global.Find(name);
             }
             refs[count++] = {at, close, e ? &e->Value : nullptr};
+            allUser = allUser && e;
             if (e)
                 total += e->Value.size();
         }
-        const bool sized = count <= kSized;
-        bool allUser = sized;
-        for (int r = 0; r < count && r < kSized; ++r)
-            allUser = allUser && refs[r].User;
+        allUser = allUser && sized;
         if (sized)
             result.reserve(total);
         size_t i = 0;
