@@ -1,0 +1,20 @@
+// Opens a publication's help file. Compiled HTML help and old-style help
+// files have no viewer of their own here: the file goes to the desktop's
+// handler for its type, which for ".chm" is usually a CHM reader. A topic
+// cannot be handed on that way and only the file opens.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace qv {
+
+// `hostPath` is a path of this system; false when nothing could open it.
+bool OpenHelpFile(const std::string& hostPath, const std::string& topic);
+
+// Opens help files instead of the desktop (tests, headless runs); an empty
+// function restores the default.
+void SetHelpOpener(
+    std::function<bool(const std::string& hostPath, const std::string& topic)> opener);
+
+} // namespace qv
