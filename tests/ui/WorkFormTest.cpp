@@ -3,17 +3,21 @@
 // variables, pages and pixels.
 #include "shell/ui/WorkForm.h"
 #include "../TempDir.h"
+#include "../platform/CursorBytes.h"
 #include "Compiler.h"
 #include "Play.h"
 #include "UiApp.h"
 #include "imaging/PictureCache.h"
+#include "platform/HelpViewer.h"
 #include "shell/ui/QVPageList.h"
+#include "shell/ui/QuarvelBackground.h"
 #include "shell/ui/QueryForm.h"
 
 #include <QBuffer>
 #include <QPainter>
 #include <QTest>
 #include <QWindow>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <initializer_list>
 
@@ -413,4 +417,206 @@ TEST(WorkForm, AnExitInsideTheClosingActionsDoesNotCloseAgain) {
     play.Run("Exit \"\" \"\"");
     EXPECT_FALSE(play->isVisible());
     EXPECT_EQ(play.Var("Log"), "shutdown,exitA,");
+}
+
+TEST(WorkForm, StartAndExitPasswordsGuardThePublication) {
+    const std::string texts = "L_OK=OK\r\nL_CANCEL=Cancel\r\nL_PWORDTITLE=Password\r\n"
+                              "L_PWORDMSG=Say it\r\nL_PWORDPROMPT=Word:\r\nL_PWORDERROR=Wrong\r\n";
+    std::vector<std::string> boxes;
+    std::string typing;
+    int answer = 1;
+    auto respond = [&] {
+        SetQueryResponder([&](const TQueryRequest& r) {
+            boxes.push_back(r.Title + ":" + r.Text);
+            if (r.Entry) {
+                EXPECT_TRUE(r.SecretEntry);
+                EXPECT_EQ(r.EntryPrompt, "Word:");
+                EXPECT_EQ(r.Buttons, (std::vector<std::string>{"OK", "Cancel"}));
+                *r.Entry = typing;
+            }
+            return answer;
+        });
+    };
+    struct TCase {
+        const char* Typed;
+        int Answer;
+        int Created;
+        std::vector<std::string> Boxes;
+    } cases[] = {
+        {"OPEN sesame", 1, 0, {"Password:Say it"}},
+        {"open says me", 1, TWorkForm::kRefused, {"Password:Say it", "Password:Wrong"}},
+        {"open sesame", 2, TWorkForm::kRefused, {"Password:Say it"}},
+    };
+    for (const TCase& c : cases) {
+        boxes.clear();
+        typing = c.Typed;
+        answer = c.Answer;
+        respond();
+        TPlay play(ThreePages(texts + "STARTPASSWORD=open sesame\r\n"));
+        EXPECT_EQ(play.Created, c.Created) << c.Typed;
+        EXPECT_EQ(boxes, c.Boxes) << c.Typed;
+        EXPECT_EQ(play.Var("Log"), c.Created == 0 ? "enterOne," : "") << c.Typed;
+    }
+
+    // The exit password comes before the shut-down action, and a wrong one
+    // keeps the publication open.
+    respond();
+    TPlay play(
+        ThreePages(texts + "EXITPASSWORD=bye\r\nSHUTDOWNACTION=" + Append("shutdown") + "\r\n"));
+    boxes.clear();
+    answer = 1;
+    typing = "hi";
+    play.Run("Exit \"\" \"\"");
+    EXPECT_TRUE(play->isVisible());
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Password:Say it", "Password:Wrong"}));
+    typing = "BYE";
+    play.Run("Exit \"\" \"\"");
+    EXPECT_FALSE(play->isVisible());
+    EXPECT_EQ(play.Var("Log"), "enterOne,shutdown,exitOne,");
+}
+
+// What the window tells the plug-ins and the floating windows, from the
+// definition's loading to the accepted close.
+TEST(WorkForm, PlugInsAndFloatingWindowsHearOfTheWindowsLife) {
+    qvtest::UiApp();
+    qvtest::TTempDir tmp;
+    TStoreWriter writer;
+    writer.Add("RUNTIME.PUB", 1,
+               ThreePages("ACTIVATEACTION=" + Append("active") +
+                          "\r\nDEACTIVATEACTION=" + Append("inactive") + "\r\n"));
+    WritePublication(writer, "", tmp / "pub.qvp");
+    TWorkForm form;
+    std::vector<std::pair<int, int>> notices;
+    form.Hooks.PluginMessage = [&](int code, int param) {
+        if (code != kPluginMovedOrSized)
+            notices.emplace_back(code, param);
+    };
+    int moved = 0;
+    std::string floating;
+    form.Hooks.ShowFloatingWindows = [&](char request) { floating += request; };
+    form.Hooks.CloseFloatingWindows = [&] { floating += 'C'; };
+    ASSERT_EQ(form.Create(tmp / "pub.qvp"), 0);
+    // Losing the focus before the first paint runs nothing.
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Started(); }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notices, (std::vector<std::pair<int, int>>{{9, 0}, {1, 0}}));
+    EXPECT_EQ(form.Vars().GetVariable("Log"), "enterOne,");
+
+    notices.clear();
+    form.Hooks.PluginMessage = [&](int code, int param) {
+        if (code == kPluginMovedOrSized)
+            ++moved;
+        else
+            notices.emplace_back(code, param);
+    };
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    QCoreApplication::processEvents();
+    form.RunPublicationAction("GotoPage \"Three\"", {}, 0, 23);
+    form.move(form.x() + 7, form.y() + 5);
+    QCoreApplication::processEvents();
+    EXPECT_GE(moved, 1);
+    form.showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.Vars().GetVariable("WindowState"), "Minimized");
+    form.showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.Vars().GetVariable("WindowState"), "Normal");
+    form.RunPublicationAction("Exit \"\" \"\"", {}, 0, 23);
+    EXPECT_EQ(notices,
+              (std::vector<std::pair<int, int>>{{3, 0}, {4, 0}, {6, 3}, {7, 0}, {8, 0}, {2, 0}}));
+    EXPECT_EQ(floating, "MRC");
+    EXPECT_EQ(form.Vars().GetVariable("Log"),
+              "enterOne,inactive,active,exitOne,enterThree,exitThree,");
+}
+
+TEST(WorkForm, TheCursorsComeFromThePublication) {
+    QImage picture(8, 6, QImage::Format_ARGB32);
+    picture.fill(QColor(255, 0, 0));
+    const std::string png = PngBytes(picture);
+    TStoreWriter writer;
+    writer.Add("RUNTIME.PUB", 1,
+               "APPCURSOR=app.cur\r\nHOTSPOTCURSOR=hand.ani\r\nDRAGCURSOR=broken.cur\r\n"
+               "BUSYCURSOR=missing.cur\r\nNEWPAGE=One\r\nNEWPAGE=Two\r\n");
+    writer.Add("app.cur", KindForFile("app.cur"), qvtest::CurBytes(png, 8, 6, 5, 3));
+    writer.Add("hand.ani", KindForFile("hand.ani"),
+               qvtest::AniBytes({qvtest::CurBytes(png, 8, 6, 2, 1)}));
+    writer.Add("broken.cur", KindForFile("broken.cur"), "not a cursor");
+    TPlay play(writer);
+    ASSERT_EQ(play.Created, 0);
+    const TPublicationCursors& cursors = play->Cursors();
+    EXPECT_EQ(cursors.App.hotSpot(), QPoint(5, 3));
+    EXPECT_EQ(cursors.App.pixmap().size(), QSize(8, 6));
+    EXPECT_EQ(cursors.App.pixmap().toImage().pixelColor(4, 4), QColor(255, 0, 0));
+    EXPECT_EQ(cursors.Hotspot.hotSpot(), QPoint(2, 1));
+    // What cannot be read leaves the built-in shapes.
+    EXPECT_EQ(cursors.Drag.shape(), Qt::OpenHandCursor);
+    EXPECT_EQ(cursors.Busy.shape(), Qt::BusyCursor);
+    for (int page : {0, 1, 2})
+        EXPECT_EQ(play->PageList().Page(page)->Surface()->cursor().hotSpot(), QPoint(5, 3));
+}
+
+TEST(WorkForm, F1OpensTheHelpFile) {
+    std::vector<std::string> opened;
+    SetHelpOpener([&](const std::string& path, const std::string& topic) {
+        EXPECT_EQ(topic, "");
+        EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+        opened.push_back(std::filesystem::path(path).filename().string());
+        return true;
+    });
+    {
+        TStoreWriter writer;
+        writer.Add("RUNTIME.PUB", 1, ThreePages("HELPFILE=Guide.chm\r\n"));
+        writer.Add("Guide.chm", KindForFile("Guide.chm"), "ITSF help");
+        TPlay play(writer);
+        QTest::keyClick(play.Form.get(), Qt::Key_F1);
+        play.Settle();
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0], "Guide.chm");
+    }
+    {
+        // Named through a variable, the help file is a path as it stands.
+        TPlay play(ThreePages("HELPFILE=[HelpDir]Other.chm\r\n"));
+        play.Tmp.Write("Other.chm", "ITSF");
+        std::string folder = "Z:" + play.Tmp.Str() + "/";
+        std::replace(folder.begin(), folder.end(), '/', '\\');
+        play->Vars().SetVariable("HelpDir", folder);
+        QTest::keyClick(play.Form.get(), Qt::Key_F1);
+        play.Settle();
+        ASSERT_EQ(opened.size(), 2u);
+        EXPECT_EQ(opened[1], "Other.chm");
+    }
+    {
+        TPlay play(ThreePages());
+        QTest::keyClick(play.Form.get(), Qt::Key_F1);
+        play.Settle();
+        EXPECT_EQ(opened.size(), 2u);
+    }
+    SetHelpOpener({});
+}
+
+TEST(WorkForm, RunQuarvelChainsToAPackageKeepingOrClearingWhatItWasAsked) {
+    TPlay play(ThreePages());
+    int closedWindows = 0;
+    play->Hooks.CloseFloatingWindows = [&] { ++closedWindows; };
+    TStoreHeader header;
+    header.IsPackage = true;
+    TStoreWriter writer(header);
+    writer.Add("RUNTIME.PUB", 1,
+               "TITLE=Package\r\nNEWPAGE=P\r\nPGENTERACTION=" + Append("type[QVType]") + "\r\n");
+    // A package is one by its extension, in any letter case.
+    WritePublication(writer, "", play.Tmp / "next.PKG");
+    play.Run("SetVar \"Kept\" \"yes\"");
+    play.Run("RunQuarvel \"next.PKG\" \"\"");
+    EXPECT_EQ(play->windowTitle(), "Package");
+    EXPECT_EQ(play.Var("Log"), "enterOne,exitOne,typeW,");
+    EXPECT_EQ(play.Var("Kept"), "yes");
+    EXPECT_EQ(closedWindows, 0);
+
+    play.Run("RunQuarvel \"next.PKG\" \"ClearVars CloseWindows\"");
+    EXPECT_EQ(play.Var("Log"), "typeW,");
+    EXPECT_EQ(play.Var("Kept"), "");
+    EXPECT_EQ(closedWindows, 1);
 }

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -69,6 +70,18 @@ int ShowQueryForm(QWidget* parent, const TQueryRequest& request) {
     label->setWordWrap(true);
     row->addWidget(label, 1);
     layout->addLayout(row);
+    QLineEdit* entry = nullptr;
+    if (request.Entry) {
+        auto* entryRow = new QHBoxLayout;
+        if (!request.EntryPrompt.empty())
+            entryRow->addWidget(
+                new QLabel(QString::fromStdString(Cp1252ToUtf8(request.EntryPrompt)), &box));
+        entry = new QLineEdit(QString::fromStdString(Cp1252ToUtf8(*request.Entry)), &box);
+        if (request.SecretEntry)
+            entry->setEchoMode(QLineEdit::Password);
+        entryRow->addWidget(entry, 1);
+        layout->addLayout(entryRow);
+    }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (size_t i = 0; i < request.Buttons.size(); ++i) {
@@ -76,12 +89,23 @@ int ShowQueryForm(QWidget* parent, const TQueryRequest& request) {
             new QPushButton(QString::fromStdString(Cp1252ToUtf8(request.Buttons[i])), &box);
         const int answer = static_cast<int>(i) + 1;
         QObject::connect(button, &QPushButton::clicked, &box, [&box, answer] { box.done(answer); });
-        if (i == 0)
+        if (i == 0) {
             button->setDefault(true);
+            if (entry && request.SecretEntry) {
+                button->setEnabled(!entry->text().isEmpty());
+                QObject::connect(
+                    entry, &QLineEdit::textChanged, button,
+                    [button](const QString& typed) { button->setEnabled(!typed.isEmpty()); });
+            }
+        }
         buttons->addWidget(button);
     }
     layout->addLayout(buttons);
+    if (entry)
+        entry->setFocus();
     const int result = box.exec();
+    if (entry)
+        *request.Entry = Utf8ToCp1252(entry->text().toStdString());
     return result > 0 ? result : 0;
 }
 

@@ -20,6 +20,12 @@ struct TQueryRequest {
     std::vector<std::string> Buttons;
     QImage Picture;            // shown beside the text; may be null
     std::optional<QFont> Font; // the publication's dialog font, when it sets one
+    // An entry line under the text, with its prompt: the text typed is
+    // written back here when the box closes. A secret entry shows bullets,
+    // and its first button stays disabled while the line is empty.
+    std::string* Entry = nullptr;
+    std::string EntryPrompt;
+    bool SecretEntry = false;
 };
 
 // Shows a modal box and returns the 1-based button chosen, 0 when it was

@@ -5,6 +5,9 @@
 #include "common/CodePage.h"
 #include "common/ErrorText.h"
 #include "common/TextUtils.h"
+#include "imaging/ImageLib.h"
+#include "platform/CursorFile.h"
+#include "platform/HelpViewer.h"
 #include "shell/RunMode.h"
 #include "shell/ui/KeyCodes.h"
 #include "shell/ui/ObjectFactory.h"
@@ -22,10 +25,14 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMoveEvent>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTextEdit>
 #include <exception>
+#include <fstream>
+#include <iterator>
 
 namespace qv {
 
@@ -107,6 +114,10 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     SlideshowTimer.setSingleShot(true);
     connect(&SlideshowTimer, &QTimer::timeout, this, &TWorkForm::SlideshowTimerTimer);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SessionEnding = true; });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                ApplicationActivated(state == Qt::ApplicationActive);
+            });
     ObjectContext.Vars = &VarStore;
     ObjectContext.Engine = &ActionEngine;
     ObjectContext.Pictures = [this](const std::string& file) {
@@ -182,6 +193,7 @@ int TWorkForm::Create(const std::string& publicationFile) {
 
     const TPublicationSettings& s = Model.Settings;
     Store.SetExtractOptions(s.ExtractOp, s.ExtractDir);
+    InstallCursors();
     Store.InstallFonts();
     PictureCache().SetSource(&PictureSource);
     PictureCache().SetPictureCacheSize(s.CacheSize);
@@ -197,6 +209,12 @@ int TWorkForm::Create(const std::string& publicationFile) {
     BuildPages();
     Pages->setFixedSize(std::max(1, s.ScreenWidth), std::max(1, s.ScreenHeight));
     adjustSize();
+    Notify(kPluginDefinitionLoaded);
+
+    if (!s.StartPassword.empty() && ShowPasswordEntry(s.StartPassword) != TPasswordResult::Yes) {
+        Loading = false;
+        return kRefused;
+    }
 
     Store.ExtractPlugins();
     ObjectContext.Chained = Chaining;
@@ -220,9 +238,95 @@ int TWorkForm::Create(const std::string& publicationFile) {
     return 0;
 }
 
+// The four cursors of the publication; a key without a file, or a file that
+// cannot be read as a cursor, leaves the built-in shape.
+void TWorkForm::InstallCursors() {
+    const TPublicationSettings& s = Model.Settings;
+    PubCursors = TPublicationCursors{};
+    if (auto cursor = LoadCursorFile(s.AppCursor))
+        PubCursors.App = *cursor;
+    if (auto cursor = LoadCursorFile(s.HotspotCursor))
+        PubCursors.Hotspot = *cursor;
+    if (auto cursor = LoadCursorFile(s.DragCursor))
+        PubCursors.Drag = *cursor;
+    if (auto cursor = LoadCursorFile(s.BusyCursor))
+        PubCursors.Busy = *cursor;
+}
+
+std::optional<QCursor> TWorkForm::LoadCursorFile(const std::string& name) {
+    if (name.empty())
+        return std::nullopt;
+    // Cursor files are a few kilobytes; anything this large is not one.
+    constexpr std::streamsize kMaxCursorBytes = 4 << 20;
+    std::string bytes;
+    const TResolveResult where = Store.ResolveFilePath(name);
+    if (!where.Path.empty() && (where.Result == 1 || where.Result == 2)) {
+        std::ifstream in(MapToHostPath(where.Path), std::ios::binary);
+        bytes.resize(size_t(kMaxCursorBytes) + 1);
+        in.read(bytes.data(), kMaxCursorBytes + 1);
+        bytes.resize(size_t(std::max<std::streamsize>(0, in.gcount())));
+    }
+    // The extracted copy served its purpose once read.
+    Store.DeleteExtracted(name);
+    if (bytes.size() > size_t(kMaxCursorBytes))
+        return std::nullopt;
+    const std::optional<TCursorFile> cursor = ReadCursorFile(bytes);
+    if (!cursor)
+        return std::nullopt;
+    const TDecodeResult decoded = DecodePicture(cursor->IconBytes, TPictureFormat::Icon);
+    if (!decoded.Ok() || decoded.Picture.Bitmap.Width() <= 0)
+        return std::nullopt;
+    QImage image = ToQImage(decoded.Picture.Bitmap);
+    if (decoded.Picture.Alpha) {
+        image = image.convertToFormat(QImage::Format_ARGB32);
+        image.setAlphaChannel(ToQImage(*decoded.Picture.Alpha));
+    }
+    return QCursor(QPixmap::fromImage(image), cursor->HotspotX, cursor->HotspotY);
+}
+
+// "NOCTRLALTDEL=" (and every shown screen saver) keeps Alt+Tab from the
+// desktop; "NOPRINTSCRN=" keeps Print Screen. The task manager's switch of
+// another system has nothing to match here.
+void TWorkForm::BlockKeys() {
+    const TPublicationSettings& s = Model.Settings;
+    if (s.NoCtrlAltDel || ProcessEntry().RunMode.Mode == kRunSaverShow)
+        KeyGrab.GrabTaskSwitch();
+    if (s.NoPrintScrn)
+        KeyGrab.GrabPrintScreen();
+}
+
+void TWorkForm::Notify(int code, int param) {
+    if (Hooks.PluginMessage)
+        Hooks.PluginMessage(code, param);
+}
+
+// Objects showing window values take them again.
+void TWorkForm::NotifyWindowValues(std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        NotifyVariableChanged(name, VarStore.SubstituteVariables(name));
+}
+
+bool TWorkForm::OpenHelp(const std::string& topic) {
+    const std::string& file = Model.Settings.HelpFile;
+    if (file.empty())
+        return false;
+    std::string hostPath;
+    if (file.find('[') != std::string::npos) {
+        // A help file named through variables is a path as it stands.
+        hostPath = MapToHostPath(VarStore.SubstituteVariables(file));
+    } else {
+        const TResolveResult where = Store.ResolveFilePath(file);
+        if (where.Path.empty() || (where.Result != 1 && where.Result != 2))
+            return false;
+        hostPath = MapToHostPath(where.Path);
+    }
+    return OpenHelpFile(hostPath, topic);
+}
+
 void TWorkForm::BuildPages() {
     TQuarvelBackground* master = Pages->Page(0)->Surface();
     master->SetPictureSource([this](const QString& file) { return WallpaperPicture(file); });
+    master->setCursor(PubCursors.App);
     ApplyPageKeys(Model.Pages[0], *master);
     BuildObjects(Model.Pages[0].Objects, master, &ObjectContext, master->PageArea.topLeft());
     for (size_t i = 1; i < Model.Pages.size(); ++i) {
@@ -230,6 +334,7 @@ void TWorkForm::BuildPages() {
         TQuarvelBackground* surface = page->Surface();
         surface->MasterPage = master;
         surface->SetPictureSource([this](const QString& file) { return WallpaperPicture(file); });
+        surface->setCursor(PubCursors.App);
         ApplyPageKeys(Model.Pages[i], *surface);
         BuildObjects(Model.Pages[i].Objects, surface, &ObjectContext, surface->PageArea.topLeft());
     }
@@ -430,10 +535,12 @@ void TWorkForm::SetTimersRunning(bool running) {
 void TWorkForm::ShowPage(int index) {
     if (!Pages->IsValidIndex(index))
         return;
-    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    QGuiApplication::setOverrideCursor(PubCursors.Busy);
     struct TRestoreCursor {
         ~TRestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
     } restoreCursor;
+    if (index != Pages->PageIndex())
+        Notify(kPluginShowingPage, index);
 
     if (HistoryEnabled) {
         if (History.size() >= kHistoryLimit)
@@ -630,7 +737,9 @@ void TWorkForm::FirstPaint() {
             return;
     }
     Pages->show();
+    BlockKeys();
     ActionEngine.SeedRandomFromClock();
+    Notify(kPluginFirstPaint);
     StartTimers();
     ShowPage(Pages->PageIndex());
     StartPageShown = true;
@@ -639,7 +748,9 @@ void TWorkForm::FirstPaint() {
 void TWorkForm::StartTimers() {
     const TPublicationSettings& s = Model.Settings;
     if (s.UseUpdateTimer) {
-        LastTick = QTime::currentTime();
+        LastTickWall = QDateTime::currentDateTime();
+        LastTick = LastTickWall.time();
+        TickClock.start();
         UpdateTimer.start();
     }
     IdlePeriodMs = std::max(1, s.ReturnTime) * 1000;
@@ -647,16 +758,18 @@ void TWorkForm::StartTimers() {
     LastActivity.restart();
     if (s.AutoReturn && !s.ReturnAction.empty())
         IdleTimer.start();
-    connect(qApp, &QGuiApplication::applicationStateChanged, this,
-            [this](Qt::ApplicationState state) {
-                if (FirstPaintPending || Shutdown)
-                    return;
-                const bool active = state == Qt::ApplicationActive;
-                const std::string& action =
-                    active ? Model.Settings.ActivateAction : Model.Settings.DeactivateAction;
-                if (!action.empty())
-                    Post(new TActivateActionEvent(active ? 0 : 1));
-            });
+}
+
+// The application gained or lost the focus: plug-ins hear of it, and the
+// publication's action runs once the current handler is done.
+void TWorkForm::ApplicationActivated(bool active) {
+    if (!Created || FirstPaintPending)
+        return;
+    Notify(active ? kPluginActivated : kPluginDeactivated);
+    const std::string& action =
+        active ? Model.Settings.ActivateAction : Model.Settings.DeactivateAction;
+    if (!action.empty() && !Shutdown)
+        Post(new TActivateActionEvent(active ? 0 : 1));
 }
 
 void TWorkForm::IdleTimerTimer() {
@@ -681,11 +794,19 @@ void TWorkForm::UpdateTimerTimer() {
                                             "[DAY]",       "[DAYNUM]",   "[YEAR]"};
     for (const char* name : kTimeVars)
         NotifyVariableChanged(name, VarStore.SubstituteVariables(name));
-    const QTime now = QTime::currentTime();
-    if (now < LastTick)
+    // The date changes at midnight, and whenever the clock is set: a step of
+    // the wall clock that differs from the steady one by more than a little
+    // drift.
+    constexpr qint64 kClockSetMs = 2000;
+    const QDateTime wall = QDateTime::currentDateTime();
+    const qint64 steady = TickClock.restart();
+    const bool clockSet = std::llabs(LastTickWall.msecsTo(wall) - steady) > kClockSetMs;
+    const QTime now = wall.time();
+    if (now < LastTick || clockSet)
         for (const char* name : kDateVars)
             NotifyVariableChanged(name, VarStore.SubstituteVariables(name));
     LastTick = now;
+    LastTickWall = wall;
 }
 
 bool TWorkForm::eventFilter(QObject* watched, QEvent* event) {
@@ -719,6 +840,10 @@ bool TWorkForm::HandleKey(QKeyEvent* key) {
     }
     if (FirstPaintPending || Shutdown)
         return false;
+    if (key->key() == Qt::Key_F1 && !s.HelpFile.empty() && key->modifiers() == Qt::NoModifier) {
+        OpenHelp({});
+        return true;
+    }
     if (!s.AllowPageUpDn)
         return OfferShortcut(key);
     const int current = CurrentPage();
@@ -811,7 +936,15 @@ void TWorkForm::closeEvent(QCloseEvent* event) {
 
 bool TWorkForm::CloseQuery() {
     const TPublicationSettings& s = Model.Settings;
-    if (s.ShutdownAction.empty())
+    if (Hooks.MailSending && Hooks.MailSending() &&
+        Ask(s.Title, "Sending eMail. Do you want to cancel?",
+            {Model.LanguageText(802), Model.LanguageText(803)}, s.MsgBoxImage) == 1)
+        return false;
+    // A screen saver asks for its password only on a platform family that
+    // has no counterpart here; elsewhere the saver closes without one.
+    if (!s.ExitPassword.empty() && ShowPasswordEntry(s.ExitPassword) != TPasswordResult::Yes)
+        return false;
+    if (s.ShutdownAction.empty() || Shutdown)
         return true;
     VarStore.SetVariable("ShutdownStatus", "TRUE");
     VarStore.SetVariable("ShutdownSource", CloseSourceName(CloseSource));
@@ -825,6 +958,9 @@ bool TWorkForm::CloseQuery() {
 
 void TWorkForm::CloseAccepted() {
     StopSlideShow(nullptr);
+    // A chain keeps the floating windows unless it asked to close them.
+    if (Hooks.CloseFloatingWindows && (!Chaining || ChainClosesWindows))
+        Hooks.CloseFloatingWindows();
     if (TQVPage* page = Pages->Page(CurrentPage()))
         RunPublicationAction(page->Surface()->ExitAction, page->Name(), kRunNoPageChange,
                              kEventPageLeave);
@@ -834,9 +970,60 @@ void TWorkForm::CloseAccepted() {
     ActionEngine.Abort();
     for (int i = 0; i < Pages->PageCount(); ++i)
         SendToPage(i, kOmHosted, false);
+    Notify(kPluginCloseAccepted);
     IdleTimer.stop();
     UpdateTimer.stop();
     SlideshowTimer.stop();
+    KeyGrab.ReleaseAll();
+}
+
+// ---------------------------------------------------------------------------
+// Minimise, restore, move and size
+
+void TWorkForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !Created || Loading)
+        return;
+    const bool minimised = isMinimized();
+    if (minimised && !WasMinimised) {
+        Notify(kPluginMinimised);
+        if (Hooks.ShowFloatingWindows)
+            Hooks.ShowFloatingWindows('M');
+    } else if (!minimised && WasMinimised) {
+        Notify(kPluginRestored);
+        if (Hooks.ShowFloatingWindows)
+            Hooks.ShowFloatingWindows('R');
+    }
+    WasMinimised = minimised;
+    NotifyWindowValues({"[WINDOWSTATE]"});
+}
+
+void TWorkForm::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (!Created || Loading || !isVisible())
+        return;
+    NotifyWindowValues({"[WINDOWLEFT]", "[WINDOWTOP]"});
+    Notify(kPluginMovedOrSized);
+}
+
+void TWorkForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (!Created || Loading)
+        return;
+    NotifyWindowValues(
+        {"[WINDOWWIDTH]", "[WINDOWHEIGHT]", "[CLIENTWIDTH]", "[CLIENTHEIGHT]", "[WINDOWSTATE]"});
+    Notify(kPluginMovedOrSized);
+}
+
+IVarHost::TRect TWorkForm::WindowRect() {
+    const QRect frame = frameGeometry();
+    return {frame.x(), frame.y(), frame.width(), frame.height()};
+}
+
+std::string TWorkForm::WindowState() {
+    if (isMinimized())
+        return "Minimized";
+    return isMaximized() ? "Maximized" : "Normal";
 }
 
 // ---------------------------------------------------------------------------
@@ -853,6 +1040,13 @@ void TWorkForm::AlertBox(std::string_view title, std::string_view text) {
 
 int TWorkForm::Ask(const std::string& title, const std::string& text,
                    std::vector<std::string> buttons, const std::string& pictureName) {
+    const TQueryRequest request = DialogRequest(title, text, std::move(buttons), pictureName);
+    return ShowQueryForm(isVisible() ? this : nullptr, request);
+}
+
+TQueryRequest TWorkForm::DialogRequest(const std::string& title, const std::string& text,
+                                       std::vector<std::string> buttons,
+                                       const std::string& pictureName) {
     TQueryRequest request{title, text, std::move(buttons), {}, {}};
     if (!pictureName.empty())
         request.Picture = LoadPagePicture(Store, pictureName);
@@ -868,7 +1062,28 @@ int TWorkForm::Ask(const std::string& title, const std::string& text,
         font.setStrikeOut(style & 8);
         request.Font = font;
     }
-    return ShowQueryForm(isVisible() ? this : nullptr, request);
+    return request;
+}
+
+// The password form: the language texts name it, the first button checks
+// the typed text (letter case aside) and a wrong one is reported here.
+TPasswordResult TWorkForm::ShowPasswordEntry(const std::string& expected) {
+    std::string typed;
+    TQueryRequest request = DialogRequest(Model.LanguageText(811), Model.LanguageText(812),
+                                          {Model.LanguageText(800), Model.LanguageText(801)}, {});
+    request.Entry = &typed;
+    request.EntryPrompt = Model.LanguageText(813);
+    request.SecretEntry = true;
+    const int answer = ShowQueryForm(isVisible() ? this : nullptr, request);
+    if (answer != 1 || typed.empty())
+        return TPasswordResult::Cancel;
+    const bool matches = SameTextLocale(typed, expected);
+    std::fill(typed.begin(), typed.end(), '\0');
+    if (matches)
+        return TPasswordResult::Yes;
+    Ask(Model.LanguageText(811), Model.LanguageText(814), {Model.LanguageText(800)},
+        Model.Settings.AlertBoxImage);
+    return TPasswordResult::No;
 }
 
 int TWorkForm::PageCount() {

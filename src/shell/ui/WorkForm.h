@@ -12,9 +12,13 @@
 #include "shell/Definition.h"
 #include "shell/EmbeddedStore.h"
 #include "shell/ui/QuarvelObj.h"
+#include "shell/ui/QueryForm.h"
 
 #include "imaging/StorePictureSource.h"
+#include "platform/KeyGrab.h"
 
+#include <QCursor>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
@@ -49,6 +53,44 @@ enum TWindowEventKind : uint8_t {
 // Who asked to close, as the shut-down action sees it in "ShutdownSource".
 enum TCloseSource : uint8_t { kCloseWindows = 0, kCloseQuarvel = 1, kCloseButton = 2 };
 
+// The answer of the password entry.
+enum class TPasswordResult : uint8_t { Yes, No, Cancel };
+
+// The codes of the notices every plug-in is sent through its "_qvMessage".
+enum TPluginNotice : int {
+    kPluginFirstPaint = 1,
+    kPluginCloseAccepted = 2,
+    kPluginDeactivated = 3,
+    kPluginActivated = 4,
+    kPluginMovedOrSized = 5,
+    kPluginShowingPage = 6, // parameter: the page index
+    kPluginMinimised = 7,
+    kPluginRestored = 8,
+    kPluginDefinitionLoaded = 9,
+};
+
+// The cursor table of the publication: built-in shapes unless the
+// definition names cursor files.
+struct TPublicationCursors {
+    QCursor App{Qt::ArrowCursor};
+    QCursor Hotspot{Qt::PointingHandCursor};
+    QCursor Drag{Qt::OpenHandCursor};
+    QCursor Busy{Qt::BusyCursor};
+};
+
+// What later parts of the runtime plug into the window. Each may be empty,
+// and the window then does that step without them.
+struct TWindowHooks {
+    // Hands a notice to every loaded plug-in.
+    std::function<void(int code, int param)> PluginMessage;
+    // A mail is being sent: the close asks first whether to cancel.
+    std::function<bool()> MailSending;
+    // The floating windows: closed when the window closes (unless a chain
+    // keeps them), minimised ('M') and restored ('R') with the application.
+    std::function<void()> CloseFloatingWindows;
+    std::function<void(char request)> ShowFloatingWindows;
+};
+
 class TWorkForm : public QMainWindow, public IActionHost, public IVarHost, public IStoreHost {
     Q_OBJECT
 
@@ -61,6 +103,8 @@ public:
     // is returned (100 for a damaged definition), or kHandedOver.
     int Create(const std::string& publicationFile);
     static constexpr int kHandedOver = -1;
+    // The start password was not given: the program ends without a message.
+    static constexpr int kRefused = -2;
     // Called once the store is open; false ends creation quietly (another
     // copy of a single-instance publication took the command line).
     std::function<bool(const TEmbeddedStore&)> AcceptStore;
@@ -76,6 +120,17 @@ public:
     bool Started() const { return StartPageShown; }
     int SlideShowInterval() const { return SlideshowTimer.interval(); }
     bool ShuttingDown() const { return Shutdown; }
+    const TPublicationCursors& Cursors() const { return PubCursors; }
+    // Task switching and Print Screen are being kept from the desktop.
+    bool HoldingKeys() const { return KeyGrab.Holding(); }
+
+    TWindowHooks Hooks;
+
+    // Opens the publication's help file ("HELPFILE=") at `topic`, or at its
+    // contents when `topic` is empty; false when there is none to open.
+    bool OpenHelp(const std::string& topic);
+    // The password form: Yes when the text typed matches `expected`.
+    TPasswordResult ShowPasswordEntry(const std::string& expected);
 
     // The object named `name` (without case): on the current page first,
     // then on every page in index order (the master page is page 0).
@@ -121,6 +176,8 @@ public:
     std::string Caption() override;
     void SetCaption(const std::string& caption) override;
     std::string AppTitle() override { return Model.Settings.Title; }
+    TRect WindowRect() override;
+    std::string WindowState() override;
     int ScreenWidth() override;
     int ScreenHeight() override;
 
@@ -129,6 +186,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct TSlideShowRec {
@@ -140,9 +200,17 @@ private:
     };
 
     void FailCreation(int code);
+    void InstallCursors();
+    std::optional<QCursor> LoadCursorFile(const std::string& name);
+    void BlockKeys();
+    void Notify(int code, int param = 0);
+    void ApplicationActivated(bool active);
+    void NotifyWindowValues(std::initializer_list<const char*> names);
     // The window's query dialog: the publication's dialog font and picture.
     int Ask(const std::string& title, const std::string& text, std::vector<std::string> buttons,
             const std::string& pictureName);
+    TQueryRequest DialogRequest(const std::string& title, const std::string& text,
+                                std::vector<std::string> buttons, const std::string& pictureName);
     void BuildPages();
     void ApplyPageKeys(const TDefPage& def, TQuarvelBackground& surface);
     int ChooseStartPage() const;
@@ -207,10 +275,17 @@ private:
     bool CloseQueryRunning = false;
     bool OwnClose = false;
     bool Chaining = false;
+    bool ChainClosesWindows = false; // "CLOSEWINDOWS" was given
     bool SessionEnding = false;
     bool ReturnEnabled = true;
     TCloseSource CloseSource = kCloseWindows;
     QTime LastTick;
+    // The wall clock against a steady one: a jump means the clock was set.
+    QDateTime LastTickWall;
+    QElapsedTimer TickClock;
+    TPublicationCursors PubCursors;
+    TKeyGrab KeyGrab;
+    bool WasMinimised = false;
 
     int PendingPosted = 0;
     QElapsedTimer YieldClock;

@@ -252,8 +252,10 @@ void TWorkForm::RunQuarvel(TActionEval& run) {
         VarStore.SetLastErrorText("File not found!");
         return;
     }
-    // Floating windows arrive later; "CLOSEWINDOWS" has nothing to close yet.
-    Chain(found, AnsiUpperCase(run.Param(2)).find("CLEARVARS") != std::string::npos);
+    const std::string options = AnsiUpperCase(run.Param(2));
+    ChainClosesWindows = options.find("CLOSEWINDOWS") != std::string::npos;
+    Chain(found, options.find("CLEARVARS") != std::string::npos);
+    ChainClosesWindows = false;
 }
 
 bool TWorkForm::Chain(const std::string& hostPath, bool clearVars) {
@@ -278,11 +280,14 @@ bool TWorkForm::Chain(const std::string& hostPath, bool clearVars) {
     FirstPaintPending = true;
     const int code = Create(hostPath);
     if (code != 0) {
-        // The message was shown; what the chain kept goes, and the program ends.
+        // The message was shown (or the start password refused); what the
+        // chain kept goes, and the program ends.
+        if (Hooks.CloseFloatingWindows)
+            Hooks.CloseFloatingWindows();
         VarStore.ClearAll();
         Shutdown = true;
         hide();
-        QCoreApplication::exit(1);
+        QCoreApplication::exit(code == kRefused ? 0 : 1);
         return true;
     }
     FirstPaint();

@@ -73,7 +73,9 @@ int main(int argc, char** argv) {
         return false;
     };
     const int created = window.Create(plan.PublicationFile);
-    if (created == TWorkForm::kHandedOver)
+    // A second copy that handed its command line over, or a start password
+    // not given: the program ends quietly.
+    if (created == TWorkForm::kHandedOver || created == TWorkForm::kRefused)
         return 0;
     if (created != 0)
         return 1;
