@@ -598,7 +598,16 @@ TEST(WorkForm, F1OpensTheHelpFile) {
 }
 
 TEST(WorkForm, RunQuarvelChainsToAPackageKeepingOrClearingWhatItWasAsked) {
-    TPlay play(ThreePages());
+    QImage red(2, 2, QImage::Format_RGB32), blue(2, 2, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    blue.fill(qRgb(0, 0, 255));
+    auto cachedPixel = [] {
+        const TCachedPicture cached = PictureCache().GetCachedPicture(
+            "tile.png", std::nullopt, false, -1, -1, kNoTransparentColour);
+        return cached.Picture ? cached.Picture->Bitmap().Pixel(0, 0) : 0u;
+    };
+    TPlay play(ThreePages(), {{"tile.png", PngBytes(red)}});
+    EXPECT_EQ(cachedPixel(), 0xFF0000u);
     int closedWindows = 0;
     play->Hooks.CloseFloatingWindows = [&] { ++closedWindows; };
     TStoreHeader header;
@@ -607,6 +616,7 @@ TEST(WorkForm, RunQuarvelChainsToAPackageKeepingOrClearingWhatItWasAsked) {
     writer.Add("RUNTIME.PUB", 1,
                "TITLE=Package\r\nNEWPAGE=P\r\nPGENTERACTION=" + Append("type[QVType]") + "\r\n");
     // A package is one by its extension, in any letter case.
+    writer.Add("tile.png", 3, PngBytes(blue));
     WritePublication(writer, "", play.Tmp / "next.PKG");
     play.Run("SetVar \"Kept\" \"yes\"");
     play.Run("RunQuarvel \"next.PKG\" \"\"");
@@ -614,9 +624,36 @@ TEST(WorkForm, RunQuarvelChainsToAPackageKeepingOrClearingWhatItWasAsked) {
     EXPECT_EQ(play.Var("Log"), "enterOne,exitOne,typeW,");
     EXPECT_EQ(play.Var("Kept"), "yes");
     EXPECT_EQ(closedWindows, 0);
+    // The picture of the same name is the new publication's.
+    EXPECT_EQ(cachedPixel(), 0x0000FFu);
 
     play.Run("RunQuarvel \"next.PKG\" \"ClearVars CloseWindows\"");
     EXPECT_EQ(play.Var("Log"), "typeW,");
     EXPECT_EQ(play.Var("Kept"), "");
     EXPECT_EQ(closedWindows, 1);
+}
+
+TEST(WorkForm, PagesKeepTheirPaletteAndHiddenPagesGiveUpTheirWindows) {
+    TPlay play(ThreePages() + "NEWPAGE=Four\r\nPAGEPALETTE=255 65280 x 16711680 \r\n");
+    EXPECT_TRUE(play->PaletteCustomised());
+    const std::vector<QRgb>& palette = play->PageList().Page(4)->Surface()->Palette;
+    ASSERT_EQ(palette.size(), 256u);
+    EXPECT_EQ(palette[0], qRgb(255, 0, 0));
+    EXPECT_EQ(palette[1], qRgb(0, 255, 0));
+    EXPECT_EQ(palette[2], qRgb(0, 0, 0)); // not a number
+    EXPECT_EQ(palette[3], qRgb(0, 0, 255));
+    EXPECT_EQ(palette[4], qRgb(0, 0, 0));
+    EXPECT_TRUE(play->PageList().Page(1)->Surface()->Palette.empty());
+
+    // A page that needed a native window of its own gives it up off screen.
+    TQVPage* one = play->PageList().Page(1);
+    one->winId();
+    ASSERT_NE(one->internalWinId(), 0u);
+    play.Run("GotoPage \"Two\"");
+    EXPECT_EQ(one->internalWinId(), 0u);
+    play->PageList().ConserveResources = false;
+    TQVPage* two = play->PageList().Page(2);
+    two->winId();
+    play.Run("GotoPage \"One\"");
+    EXPECT_NE(two->internalWinId(), 0u);
 }

@@ -142,6 +142,8 @@ TWorkForm::~TWorkForm() {
     Pages->OnPageChange = nullptr;
     Pages->ClearPages();
     VarStore.ClearAll();
+    if (Hooks.Destroying)
+        Hooks.Destroying();
     PictureCache().ClearPictureCache();
     PictureCache().SetSource(nullptr);
     Store.CloseStore(true);
@@ -158,6 +160,7 @@ void TWorkForm::FailCreation(int code) {
 int TWorkForm::Create(const std::string& publicationFile) {
     Loading = true;
     Model = TPublicationModel{};
+    CustomPalette = false;
     Wallpapers.clear();
     // A chained publication starts from the built-in commands alone.
     Registry.Clear();
@@ -379,6 +382,7 @@ void TWorkForm::ApplyPageKeys(const TDefPage& def, TQuarvelBackground& surface) 
             break;
         case 55:
             surface.Palette = ParsePagePalette(key.Text);
+            CustomPalette = true;
             break;
         case 59:
             surface.Effect = FromAnsi(key.Text);
@@ -520,6 +524,8 @@ TQuarvelObj* TWorkForm::FindObject(std::string_view name) const {
 }
 
 void TWorkForm::NotifyVariableChanged(const std::string& bracketedName, const std::string& value) {
+    if (Hooks.VariableChanged)
+        Hooks.VariableChanged(bracketedName, value);
     ObjectContext.Broadcast(bracketedName, value);
 }
 
@@ -811,6 +817,14 @@ void TWorkForm::UpdateTimerTimer() {
 
 bool TWorkForm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Wheel && watched->isWidgetType()) {
+        // The control under the pointer takes the focus with the wheel.
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->window() == this && !widget->hasFocus() &&
+            (widget->focusPolicy() & Qt::ClickFocus))
+            widget->setFocus(Qt::MouseFocusReason);
+        return false;
+    }
     const bool input = type == QEvent::KeyPress || type == QEvent::MouseMove ||
                        type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
                        type == QEvent::MouseButtonDblClick;
@@ -975,6 +989,8 @@ void TWorkForm::CloseAccepted() {
     UpdateTimer.stop();
     SlideshowTimer.stop();
     KeyGrab.ReleaseAll();
+    if (Hooks.Closing)
+        Hooks.Closing();
 }
 
 // ---------------------------------------------------------------------------

@@ -89,6 +89,14 @@ struct TWindowHooks {
     // keeps them), minimised ('M') and restored ('R') with the application.
     std::function<void()> CloseFloatingWindows;
     std::function<void(char request)> ShowFloatingWindows;
+    // A variable changed: floating windows and menu items bound to it
+    // (the page objects are told by the window itself).
+    std::function<void(const std::string& bracketedName, const std::string& value)> VariableChanged;
+    // The close steps of the window's other parts: the placement saved,
+    // moving objects, media and the find window stopped.
+    std::function<void()> Closing;
+    // The end of the publication: plug-ins unloaded.
+    std::function<void()> Destroying;
 };
 
 class TWorkForm : public QMainWindow, public IActionHost, public IVarHost, public IStoreHost {
@@ -123,6 +131,7 @@ public:
     const TPublicationCursors& Cursors() const { return PubCursors; }
     // Task switching and Print Screen are being kept from the desktop.
     bool HoldingKeys() const { return KeyGrab.Holding(); }
+    bool PaletteCustomised() const { return CustomPalette; }
 
     TWindowHooks Hooks;
 
@@ -276,6 +285,8 @@ private:
     bool OwnClose = false;
     bool Chaining = false;
     bool ChainClosesWindows = false; // "CLOSEWINDOWS" was given
+    // A page gave its own palette; only 256-colour displays would use it.
+    bool CustomPalette = false;
     bool SessionEnding = false;
     bool ReturnEnabled = true;
     TCloseSource CloseSource = kCloseWindows;

@@ -1,6 +1,7 @@
 // The commands the main window owns: page navigation, the slide show and Exit.
 #include "common/CodePage.h"
 #include "common/TextUtils.h"
+#include "imaging/PictureCache.h"
 #include "shell/ui/QVPageList.h"
 #include "shell/ui/QuarvelBackground.h"
 #include "shell/ui/WorkForm.h"
@@ -272,6 +273,10 @@ bool TWorkForm::Chain(const std::string& hostPath, bool clearVars) {
     CurrentSurface = nullptr;
     if (clearVars)
         VarStore.ClearAll();
+    if (Hooks.Destroying)
+        Hooks.Destroying();
+    // The next publication may use the same names for other pictures.
+    PictureCache().ClearPictureCache();
     Store.CloseStore(true);
     Pages->OnPageChange = [this](int index, bool& allow) { PageListPageChange(index, allow); };
     History.clear();
