@@ -134,3 +134,33 @@ TEST(Runtime, ASecondCopyOfASingleInstancePublicationHandsOverAndEnds) {
     first.kill();
     first.waitForFinished();
 }
+
+TEST(Runtime, ChainsToAPackageAndEndsQuietlyWithoutItsStartPassword) {
+    qvtest::TTempDir tmp;
+    TStoreWriter first;
+    first.Add("RUNTIME.PUB", 1,
+              "SCREENWIDTH=40\r\nSCREENHEIGHT=30\r\nNEWPAGE=First\r\n"
+              "PGENTERACTION=RunQuarvel \"next.pkg\" \"\"\r\n");
+    WritePublication(first, QUARVEL_PATH, tmp / "pub");
+    TStoreHeader header;
+    header.IsPackage = true;
+    TStoreWriter package(header);
+    package.Add("RUNTIME.PUB", 1,
+                "SCREENWIDTH=40\r\nSCREENHEIGHT=30\r\nNEWPAGE=Packed\r\nPAGECOLOR=65280\r\n"
+                "PGENTERACTION=Exit \"\" \"\"\r\n");
+    WritePublication(package, "", tmp / "next.pkg");
+    TRun run = Play(tmp / "pub", {}, tmp / "shots");
+    EXPECT_EQ(run.Code, 0) << run.Err.toStdString();
+    QImage packed(QString::fromStdString(tmp / "shots/002-Packed.png"));
+    EXPECT_EQ(packed.pixelColor(20, 15), QColor(0, 255, 0));
+
+    // Nobody can answer the password here: the publication does not start,
+    // and that is no failure of the program.
+    TStoreWriter locked;
+    locked.Add("RUNTIME.PUB", 1, "STARTPASSWORD=secret\r\nNEWPAGE=Inside\r\n");
+    WritePublication(locked, QUARVEL_PATH, tmp / "locked");
+    TRun refused = Play(tmp / "locked", {}, tmp / "locked-shots");
+    EXPECT_EQ(refused.Code, 0) << refused.Err.toStdString();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(tmp / "locked-shots")));
+    EXPECT_FALSE(refused.Err.contains("secret"));
+}
