@@ -14,6 +14,7 @@
 #include "shell/ui/PagePicture.h"
 #include "shell/ui/QVPageList.h"
 #include "shell/ui/QuarvelBackground.h"
+#include "shell/ui/QuarvelShapes.h"
 #include "shell/ui/QueryForm.h"
 #include "system/PathMap.h"
 
@@ -507,8 +508,23 @@ void TWorkForm::SendToPage(int index, int message, bool withMaster, int param) {
     if (!page)
         return;
     SendObjectMessage(page->Surface(), message, param);
-    if (withMaster && index >= 1 && page->Surface()->ShowMasterPage)
-        SendObjectMessage(Pages->Page(0)->Surface(), message, param);
+    if (!withMaster || index < 1)
+        return;
+    TQuarvelBackground* master = Pages->Page(0)->Surface();
+    if (page->Surface()->ShowMasterPage) {
+        SendObjectMessage(master, message, param);
+        return;
+    }
+    // Rectangles of the master page may host windows, which must hear that
+    // the page is left even when it did not show them.
+    if (message != kOmPageExit)
+        return;
+    for (TQuarvelObj* object : ObjectsOf(master)) {
+        if (!qobject_cast<TQuarvelRect*>(object))
+            continue;
+        TObjMessageEvent event(message, {}, {}, param);
+        QCoreApplication::sendEvent(object, &event);
+    }
 }
 
 TQuarvelObj* TWorkForm::FindObject(std::string_view name) const {
