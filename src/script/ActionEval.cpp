@@ -111,11 +111,17 @@ std::string_view TActionEval::CurrentLineText() const {
 }
 
 const std::string& TActionEval::Param(int index) const {
-    return index >= 1 && index <= Count ? Shown[static_cast<size_t>(index - 1)]->Text : kEmpty;
+    if (index < 1 || index > Count)
+        return kEmpty;
+    const TPreparedParameter* p = Shown[static_cast<size_t>(index - 1)];
+    return p ? p->Text : kEmpty; // null: a lazy line's parameter not prepared
 }
 
 bool TActionEval::Literal(int index) const {
-    return index >= 1 && index <= Count && Shown[static_cast<size_t>(index - 1)]->Literal;
+    if (index < 1 || index > Count)
+        return false;
+    const TPreparedParameter* p = Shown[static_cast<size_t>(index - 1)];
+    return p && p->Literal;
 }
 
 std::string_view TActionEval::RawParam(int index) const {
@@ -140,8 +146,12 @@ const std::string& TActionEval::PrepareParam(int index, int kind, bool evaluate)
         }
     }
     TPreparedParameter& p = Params[static_cast<size_t>(index - 1)];
+    const TReferenceText* cut =
+        Current >= 1 && Current <= LineCount()
+            ? Script->Lines[static_cast<size_t>(Current - 1)].Cut(static_cast<size_t>(index - 1))
+            : nullptr;
     PrepareParameter(RawParam(index), kind, evaluate, Owner.VarStore, Owner.EmbeddedStore,
-                     Owner.DecimalSeparator, p);
+                     Owner.DecimalSeparator, p, cut);
     Shown[static_cast<size_t>(index - 1)] = &p;
     return p.Text;
 }
@@ -150,6 +160,8 @@ std::string TActionEval::TakeParam(int index) {
     if (index < 1 || index > Count)
         return {};
     const size_t i = static_cast<size_t>(index - 1);
+    if (!Shown[i])
+        return {};
     if (Shown[i] != &Params[i])
         return Shown[i]->Text; // a ready parameter belongs to the parsed line
     return std::move(Params[i].Text);
@@ -167,9 +179,13 @@ void TActionEval::PrepareAll(const TParsedLine& line) {
             i < record.MaxParams ? int{record.Kinds[static_cast<size_t>(i)]} : int{kParamText};
         PrepareParameter(line.Params[static_cast<size_t>(i)], kind, true, Owner.VarStore,
                          Owner.EmbeddedStore, Owner.DecimalSeparator,
-                         Params[static_cast<size_t>(i)]);
+                         Params[static_cast<size_t>(i)], line.Cut(static_cast<size_t>(i)));
         Shown[static_cast<size_t>(i)] = &Params[static_cast<size_t>(i)];
     }
+}
+
+bool TActionEval::ReadyParamsValid() const {
+    return Script->DecimalSeparator == Owner.DecimalSeparator;
 }
 
 void TActionEval::Suspend() {
@@ -424,7 +440,10 @@ void TActionEval::RunCommand(const TParsedLine& line) {
             Owner.PlugInRunner(*this);
         return;
     }
-    if (line.SelfPrepared) {
+    Running = &line;
+    if (line.Lazy) {
+        std::fill_n(Shown.begin(), Count, nullptr);
+    } else if (line.SelfPrepared) {
         for (int i = 0; i < Count; ++i) {
             Params[static_cast<size_t>(i)].Text.assign(line.Params[static_cast<size_t>(i)]);
             Params[static_cast<size_t>(i)].Literal = false;

@@ -28,6 +28,7 @@ class TVarStringList;
 class TActionEval;
 class TActionEngine;
 struct TParsedScript;
+struct TParsedLine;
 
 // Flags of a run.
 enum TRunFlag : uint8_t {
@@ -194,6 +195,13 @@ public:
     const std::string& PrepareParam(int index, int kind, bool evaluate);
     // Param(index) handed over to the caller; the parameter is left empty.
     std::string TakeParam(int index);
+    // The line being executed, as parsed. Handlers of lazy lines (If, While,
+    // Loop, Math) call PrepareParams before reading Param when they do not
+    // read the line faster themselves.
+    const TParsedLine& Line() const { return *Running; }
+    void PrepareParams() { PrepareAll(*Running); }
+    // The line's ready parameters were prepared with the separator in use.
+    bool ReadyParamsValid() const;
 
     // Ends the run with a script error, or lets the debugger link decide.
     void ReportActionError(int code, std::string_view text = {}, long long number = 0);
@@ -234,7 +242,7 @@ private:
     friend class TActionEngine;
 
     void Execute();
-    void ExecuteLine(const struct TParsedLine& line);
+    void ExecuteLine(const TParsedLine& line);
     void RunCommand(const TParsedLine& line);
     void BlockKeyword(const TParsedLine& line);
     void PrepareAll(const TParsedLine& line);
@@ -265,6 +273,7 @@ private:
     bool LoopContinuation = false;
     uint8_t SkipMode = 0;
     TCommandRef Cmd;
+    const TParsedLine* Running = nullptr;
     std::unique_ptr<TVarStringList> SavedLocals;
     int OwnSusp = 0;
 };

@@ -1,9 +1,11 @@
 // The commands that steer a run: conditions, loops, jumps and subroutines.
 #include "script/ActionEval.h"
 #include "script/Numbers.h"
+#include "script/ParsedScript.h"
 #include "script/Vars.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace qv {
 
@@ -119,8 +121,100 @@ bool Compare(std::string_view a, bool aLiteral, TOperator op, std::string_view b
     return false;
 }
 
-// If and While: operand, operator, operand, already prepared.
+// If and While mostly compare a counter with a number. An operand that is
+// a whole number as written, or a lone plain reference, is read as an
+// integer without preparing any text; when both operands read so, the
+// comparison is the one the prepared texts would give.
+struct TIntegerOperand {
+    const TReferenceText::TPiece* Reference = nullptr;
+    int64_t Constant = 0;
+    bool Usable = false;
+};
+
+struct TConditionCache {
+    TOperator Op = kOpNone;
+    TIntegerOperand Left, Right;
+};
+
+// An optional "-" and 1 to 18 digits: as ReadComparable reads it, exactly.
+bool ReadInteger(std::string_view text, int64_t& value) {
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::string_view digits = negative ? text.substr(1) : text;
+    if (digits.empty() || digits.size() > 18)
+        return false;
+    int64_t v = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    value = negative ? -v : v;
+    return true;
+}
+
+TIntegerOperand IntegerOperandOf(const TParsedLine& line, size_t i) {
+    TIntegerOperand operand;
+    if (const TPreparedParameter* ready = ReadyParam(line, i)) {
+        operand.Usable = !ready->Literal && ReadInteger(ready->Text, operand.Constant);
+    } else if (const TReferenceText* cut = line.Cut(i);
+               cut && cut->Pieces.size() == 1 && cut->Pieces[0].Reference) {
+        operand.Reference = &cut->Pieces[0];
+        operand.Usable = true;
+    }
+    return operand;
+}
+
+void BuildConditionCache(const TParsedLine& line, TConditionCache& cache) {
+    const TPreparedParameter* op = ReadyParam(line, 1);
+    if (line.Params.size() != 3 || !op)
+        return;
+    cache.Op = OperatorOf(op->Text);
+    cache.Left = IntegerOperandOf(line, 0);
+    cache.Right = IntegerOperandOf(line, 2);
+}
+
+bool ReadOperand(TVarStore& vars, const TIntegerOperand& operand, int64_t& value) {
+    if (!operand.Reference) {
+        value = operand.Constant;
+        return true;
+    }
+    const TVarStringList::TEntry* e =
+        vars.FindUser(operand.Reference->Text, operand.Reference->Ref);
+    return e && ReadInteger(e->Value, value);
+}
+
+bool Holds(int64_t a, TOperator op, int64_t b) {
+    switch (op) {
+    case kOpEq:
+        return a == b;
+    case kOpNe:
+        return a != b;
+    case kOpLt:
+        return a < b;
+    case kOpGt:
+        return a > b;
+    case kOpLe:
+        return a <= b;
+    case kOpGe:
+        return a >= b;
+    case kOpNone:
+        break;
+    }
+    return false;
+}
+
+// If and While: operand, operator, operand.
 void SimpleCondition(TActionEval& run, uint8_t skipWhenFalse) {
+    const TConditionCache& cache = HandlerCacheOf<TConditionCache>(
+        run.Line(), kIfCommandId, [&](TConditionCache& c) { BuildConditionCache(run.Line(), c); });
+    int64_t a = 0, b = 0;
+    if (cache.Op != kOpNone && cache.Left.Usable && cache.Right.Usable && run.ReadyParamsValid() &&
+        ReadOperand(run.Vars(), cache.Left, a) && ReadOperand(run.Vars(), cache.Right, b)) {
+        if (!Holds(a, cache.Op, b))
+            run.SkipState() = skipWhenFalse;
+        return;
+    }
+    run.PrepareParams();
     const std::string& opText = run.Param(2);
     const TOperator op = OperatorOf(opText);
     if (op == kOpNone) {
@@ -272,10 +366,61 @@ int32_t IntegerOf(std::string_view text) {
     return ParseInt32(text, v) ? v : 0;
 }
 
+// What Loop keeps of a line with ready bounds and a plain variable name.
+struct TLoopCache {
+    bool Usable = false;
+    int32_t From = 0, To = 0;
+    std::string_view Variable;
+    TVarRef Ref;
+};
+
+void BuildLoopCache(const TParsedLine& line, TLoopCache& cache) {
+    const TPreparedParameter* from = ReadyParam(line, 0);
+    const TPreparedParameter* to = ReadyParam(line, 1);
+    const TPreparedParameter* variable = ReadyParam(line, 2);
+    if (!from || !to || !variable || variable->Text.empty() ||
+        variable->Text.find_first_of("[]") != std::string::npos)
+        return;
+    cache.From = IntegerOf(from->Text);
+    cache.To = IntegerOf(to->Text);
+    cache.Variable = variable->Text;
+    cache.Usable = true;
+}
+
+// The next value of the loop variable, or false when the loop is done.
+bool LoopStep(int32_t from, int32_t to, int32_t value, int32_t& next) {
+    if (from < to && value < to)
+        next = value + 1;
+    else if (from >= to && value > to)
+        next = value - 1;
+    else
+        return false;
+    return true;
+}
+
 void Loop(TActionEval& run) {
-    const std::string& variable = run.Param(3);
+    const bool continuation = run.TakeLoopContinuation();
+    TLoopCache& cache = HandlerCacheOf<TLoopCache>(
+        run.Line(), kLoopCommandId, [&](TLoopCache& c) { BuildLoopCache(run.Line(), c); });
     TVarStore& vars = run.Vars();
-    if (!run.TakeLoopContinuation()) {
+    if (continuation && cache.Usable && run.ReadyParamsValid()) {
+        // Going round again: the variable is read and written where it lives.
+        if (const TVarStringList::TEntry* e = vars.FindUser(cache.Variable, cache.Ref)) {
+            int32_t next = 0;
+            if (!LoopStep(cache.From, cache.To, IntegerOf(e->Value), next)) {
+                run.SkipState() = kSkipLoop;
+                return;
+            }
+            char text[16];
+            const char* end = std::to_chars(text, text + sizeof text, next).ptr;
+            vars.SetPlainVariable(
+                cache.Variable, std::string_view(text, static_cast<size_t>(end - text)), cache.Ref);
+            return;
+        }
+    }
+    run.PrepareParams();
+    const std::string& variable = run.Param(3);
+    if (!continuation) {
         if (variable.empty()) {
             run.ReportActionError(kErrLoopVariable);
             return;
@@ -283,13 +428,10 @@ void Loop(TActionEval& run) {
         vars.SetVariable(variable, std::to_string(IntegerOf(run.Param(1))));
         return;
     }
-    const int32_t from = IntegerOf(run.Param(1));
-    const int32_t to = IntegerOf(run.Param(2));
-    const int32_t value = IntegerOf(vars.GetVariable(variable));
-    if (from < to && value < to)
-        vars.SetVariable(variable, std::to_string(value + 1));
-    else if (from >= to && value > to)
-        vars.SetVariable(variable, std::to_string(value - 1));
+    int32_t next = 0;
+    if (LoopStep(IntegerOf(run.Param(1)), IntegerOf(run.Param(2)),
+                 IntegerOf(vars.GetVariable(variable)), next))
+        vars.SetVariable(variable, std::to_string(next));
     else
         run.SkipState() = kSkipLoop;
 }

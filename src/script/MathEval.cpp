@@ -788,4 +788,147 @@ TExpressionResult EvaluateExpression(std::string_view text, int decimals, char d
     return {Format(v.Value, decimals, decimalSeparator), false};
 }
 
+// ---------------------------------------------------------------------------
+// Integer formulas
+
+namespace {
+
+class TFormulaCompiler {
+public:
+    TFormulaCompiler(std::string_view text, TIntegerFormula& out) : Text(text), Out(out) {}
+
+    bool Compile() {
+        Out.Steps.clear();
+        Out.References = 0;
+        if (!Sum())
+            return false;
+        Blanks();
+        return Pos == Text.size();
+    }
+
+private:
+    void Blanks() {
+        while (Pos < Text.size() && Text[Pos] == ' ')
+            ++Pos;
+    }
+    bool Peek(char c) {
+        Blanks();
+        if (Pos < Text.size() && Text[Pos] == c) {
+            ++Pos;
+            return true;
+        }
+        return false;
+    }
+    bool Sum() {
+        if (!Product())
+            return false;
+        for (;;) {
+            TIntegerFormula::TOp op;
+            if (Peek('+'))
+                op = TIntegerFormula::kAdd;
+            else if (Peek('-'))
+                op = TIntegerFormula::kSubtract;
+            else
+                return true;
+            if (!Product())
+                return false;
+            Out.Steps.push_back({op, 0});
+        }
+    }
+    bool Product() {
+        if (!Operand())
+            return false;
+        while (Peek('*')) {
+            if (!Operand())
+                return false;
+            Out.Steps.push_back({TIntegerFormula::kMultiply, 0});
+        }
+        return true;
+    }
+    bool Operand() {
+        Blanks();
+        if (Pos >= Text.size())
+            return false;
+        if (Text[Pos] == '[') {
+            const size_t close = Text.find(']', Pos);
+            if (close == std::string_view::npos || close == Pos + 1)
+                return false;
+            const std::string_view name = Text.substr(Pos + 1, close - Pos - 1);
+            if (name.find('[') != std::string_view::npos)
+                return false;
+            Out.Steps.push_back({TIntegerFormula::kReference, Out.References++});
+            Pos = close + 1;
+            return true;
+        }
+        const size_t start = Pos;
+        int64_t value = 0;
+        while (Pos < Text.size() && Text[Pos] >= '0' && Text[Pos] <= '9')
+            value = value * 10 + (Text[Pos++] - '0');
+        if (Pos == start || Pos - start > 18)
+            return false;
+        // "2.5", "1E3" or a function name right after the digits: not ours.
+        if (Pos < Text.size() && Text[Pos] != ' ' && Text[Pos] != '+' && Text[Pos] != '-' &&
+            Text[Pos] != '*')
+            return false;
+        Out.Steps.push_back({TIntegerFormula::kLiteral, value});
+        return true;
+    }
+
+    std::string_view Text;
+    TIntegerFormula& Out;
+    size_t Pos = 0;
+};
+
+} // namespace
+
+bool CompileIntegerFormula(std::string_view text, TIntegerFormula& out) {
+    return TFormulaCompiler(text, out).Compile();
+}
+
+bool RunIntegerFormula(const TIntegerFormula& formula, std::span<const int64_t> references,
+                       int64_t& result) {
+    int64_t stack[64];
+    size_t depth = 0;
+    for (const TIntegerFormula::TStep& step : formula.Steps) {
+        switch (step.Op) {
+        case TIntegerFormula::kLiteral:
+        case TIntegerFormula::kReference:
+            if (depth == std::size(stack))
+                return false;
+            stack[depth++] = step.Op == TIntegerFormula::kLiteral
+                                 ? step.Value
+                                 : references[static_cast<size_t>(step.Value)];
+            continue;
+        case TIntegerFormula::kAdd:
+        case TIntegerFormula::kSubtract:
+        case TIntegerFormula::kMultiply:
+            break;
+        }
+        const int64_t b = stack[--depth];
+        int64_t& a = stack[depth - 1];
+        const bool overflow = step.Op == TIntegerFormula::kAdd ? __builtin_add_overflow(a, b, &a)
+                              : step.Op == TIntegerFormula::kSubtract
+                                  ? __builtin_sub_overflow(a, b, &a)
+                                  : __builtin_mul_overflow(a, b, &a);
+        if (overflow)
+            return false;
+    }
+    if (depth != 1)
+        return false;
+    result = stack[0];
+    return true;
+}
+
+bool ReadFormulaOperand(std::string_view text, int64_t& value) {
+    if (text.size() > 18)
+        return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
 } // namespace qv

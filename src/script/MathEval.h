@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -51,5 +53,30 @@ TMathValue ComputeExpression(std::string_view text,
 // The text EvaluateExpression gives for a value computed without error.
 std::string FormatMathValue(long double value, int decimals,
                             char decimalSeparator = kDefaultDecimalSeparator);
+
+// Counting and summing in loops ("[i]+1", "[a]*2-[b]") is integer work the
+// text evaluator would do the long way: such an expression is compiled once
+// into steps over whole numbers. It covers integer literals of up to 18
+// digits and plain references joined by +, - and *, with blanks between;
+// for operands of up to 18 digits and no overflow, it computes exactly what
+// the text evaluator computes from the substituted text.
+struct TIntegerFormula {
+    enum TOp : uint8_t { kLiteral, kReference, kAdd, kSubtract, kMultiply };
+    struct TStep {
+        TOp Op;
+        int64_t Value; // the literal, or which reference (from 0, in text order)
+    };
+    std::vector<TStep> Steps; // postfix order
+    int References = 0;
+};
+
+// False when `text` is not of that shape.
+bool CompileIntegerFormula(std::string_view text, TIntegerFormula& out);
+// False on overflow; `references` holds the values of the references.
+bool RunIntegerFormula(const TIntegerFormula& formula, std::span<const int64_t> references,
+                       int64_t& result);
+// A variable's value as such an operand: 1 to 18 digits and nothing else
+// (an empty value counts as 0, as a Number parameter substitutes it).
+bool ReadFormulaOperand(std::string_view text, int64_t& value);
 
 } // namespace qv

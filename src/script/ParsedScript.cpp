@@ -69,6 +69,7 @@ void ResolveCommand(TParsedLine& line, const TCommandRegistry& registry) {
     line.Command = registry.FindCommand(line.UpperWord);
     line.Flow = kFlowNone;
     line.SelfPrepared = false;
+    line.Lazy = false;
     line.Navigation = false;
     if (!line.Command || line.Command.Group->Type != kGroupBuiltIn)
         return;
@@ -79,9 +80,11 @@ void ResolveCommand(TParsedLine& line, const TCommandRegistry& registry) {
         line.Flow = kFlowWhile;
     else if (id == kLoopCommandId)
         line.Flow = kFlowLoop;
-    line.SelfPrepared = id == kMathCommandId || id == kSetVarCommandId || id == kCallCommandId ||
+    line.SelfPrepared = id == kSetVarCommandId || id == kCallCommandId ||
                         id == kDefineVarCommandId || id == kIfExCommandId ||
                         id == kWhileExCommandId;
+    line.Lazy =
+        id == kMathCommandId || id == kIfCommandId || id == kWhileCommandId || id == kLoopCommandId;
     const TBuiltInCommand* builtIn = FindBuiltInCommand(id);
     line.Navigation = builtIn && builtIn->Area == TCommandArea::Pages;
 }
@@ -104,6 +107,16 @@ void PrepareInAdvance(TParsedLine& line, TVarStore& vars, char sep) {
             continue;
         PrepareParameter(line.Params[i], kind, true, vars, nullptr, sep, line.Ready[i]);
         line.ReadyMask = static_cast<uint16_t>(line.ReadyMask | (1u << i));
+    }
+}
+
+void CutReferences(TParsedLine& line) {
+    line.Cuts.clear();
+    for (size_t i = 0; i < line.Params.size(); ++i) {
+        if (line.Params[i].find('[') == std::string_view::npos)
+            continue;
+        line.Cuts.resize(line.Params.size());
+        SplitReferences(line.Params[i], line.Cuts[i]);
     }
 }
 
@@ -131,6 +144,7 @@ std::shared_ptr<TParsedScript> ParseScript(std::string_view text, const TCommand
         ResolveCommand(line, registry);
         line.QuoteError = !SplitParameters(syntax.Text, line.Params);
         PrepareInAdvance(line, vars, decimalSeparator);
+        CutReferences(line);
     }
     FindOpeners(*script);
     return script;

@@ -14,6 +14,7 @@
 #include "common/TextUtils.h"
 #include "script/CommandTable.h"
 #include "script/ScriptSyntax.h"
+#include "script/Vars.h"
 
 #include <memory>
 #include <string>
@@ -37,7 +38,10 @@ struct TParsedLine {
     std::string UpperWord;
     TCommandRef Command; // null for an unknown word
     TFlowTag Flow = kFlowNone;
-    bool SelfPrepared = false;            // the handler prepares its own parameters
+    bool SelfPrepared = false; // the handler prepares its own parameters
+    // The handler prepares the parameters itself when it needs them, or
+    // reads them faster through HandlerCache (If, While, Loop, Math).
+    bool Lazy = false;
     bool Navigation = false;              // a page navigation command
     bool QuoteError = false;              // a quote left open
     std::vector<std::string_view> Params; // as written, between the quotes
@@ -46,12 +50,39 @@ struct TParsedLine {
     // File names are left out, since they depend on the store.
     std::vector<TPreparedParameter> Ready;
     uint16_t ReadyMask = 0;
+    // Parameters whose references are all plain, cut into pieces once; each
+    // name remembers where it was found (null where a parameter is not cut).
+    std::vector<TReferenceText> Cuts;
+    const TReferenceText* Cut(size_t i) const {
+        return i < Cuts.size() && !Cuts[i].Pieces.empty() ? &Cuts[i] : nullptr;
+    }
     // The While/WhileEx and the Loop line that the upward search from the
     // line above finds (0 when there is none): the partner of an EndWhile or
     // EndLoop on this line, the block an ExitWhile or ExitLoop leaves.
     int WhileAbove = 0;
     int LoopAbove = 0;
+    // What a handler worked out about this line the first time it ran it,
+    // tagged with the command's identifier; a function of the text alone.
+    mutable int HandlerCacheTag = 0;
+    mutable std::shared_ptr<void> HandlerCache;
 };
+
+// The cache a handler keeps on `line` under `tag` (its command's
+// identifier), made by `build` the first time.
+template <class T, class Build> T& HandlerCacheOf(const TParsedLine& line, int tag, Build build) {
+    if (line.HandlerCacheTag != tag || !line.HandlerCache) {
+        auto cache = std::make_shared<T>();
+        build(*cache);
+        line.HandlerCache = cache;
+        line.HandlerCacheTag = tag;
+    }
+    return *static_cast<T*>(line.HandlerCache.get());
+}
+
+// The text of ready parameter `i` of `line`; null when it is not ready.
+inline const TPreparedParameter* ReadyParam(const TParsedLine& line, size_t i) {
+    return i < line.Ready.size() && (line.ReadyMask >> i) & 1u ? &line.Ready[i] : nullptr;
+}
 
 struct TParsedScript {
     std::string Text;

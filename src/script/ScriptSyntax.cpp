@@ -137,13 +137,16 @@ TPreparedParameter PrepareParameter(std::string_view raw, int kind, bool evaluat
 }
 
 void PrepareParameter(std::string_view raw, int kind, bool evaluate, TVarStore& vars,
-                      const TEmbeddedStore* store, char sep, TPreparedParameter& out) {
+                      const TEmbeddedStore* store, char sep, TPreparedParameter& out,
+                      const TReferenceText* cut) {
     out.Literal = false;
     const bool fileKind =
         kind == kParamFileName || kind == kParamDataFile || kind == kParamUnnamedFile;
-    const bool hasReference = raw.find('[') != std::string_view::npos;
+    const bool hasReference = cut || raw.find('[') != std::string_view::npos;
     if (!hasReference) {
         out.Text.assign(raw);
+    } else if (cut && !fileKind) {
+        vars.SubstituteInto(*cut, kind == kParamNumber, kind == kParamVariable, out.Text);
     } else if (fileKind) {
         out.Text = vars.SubstituteVariables(Trim(raw));
         if (store)

@@ -14,6 +14,7 @@ namespace qv {
 
 class TEmbeddedStore;
 class TVarStore;
+struct TReferenceText;
 
 // The messages of the syntax errors that stop a run.
 extern const char* const kUnknownCommandText; // "I don't understand this command!"
@@ -68,8 +69,10 @@ struct TPreparedParameter {
 // file names (5 and 10) and data-file names (7). `store` may be null.
 TPreparedParameter PrepareParameter(std::string_view raw, int kind, bool evaluate, TVarStore& vars,
                                     const TEmbeddedStore* store, char decimalSeparator);
-// The same into `out`, reusing its buffer.
+// The same into `out`, reusing its buffer. `cut`, when given, is `raw` as
+// SplitReferences cut it, and spares the substitution its search.
 void PrepareParameter(std::string_view raw, int kind, bool evaluate, TVarStore& vars,
-                      const TEmbeddedStore* store, char decimalSeparator, TPreparedParameter& out);
+                      const TEmbeddedStore* store, char decimalSeparator, TPreparedParameter& out,
+                      const TReferenceText* cut = nullptr);
 
 } // namespace qv

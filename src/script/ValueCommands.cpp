@@ -9,9 +9,11 @@
 #include "script/DateTime.h"
 #include "script/MathEval.h"
 #include "script/Numbers.h"
+#include "script/ParsedScript.h"
 #include "script/Vars.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -125,10 +127,78 @@ void GetArrayInfo(TActionEval& run) {
     StoreResult(run, 4, std::to_string(bounds.Count));
 }
 
+// What Math keeps of a line whose expression is integer arithmetic on
+// plain references, with ready decimals and a plain target name.
+struct TMathCache {
+    bool Usable = false;
+    TIntegerFormula Formula;
+    std::vector<const TReferenceText::TPiece*> References; // in formula order
+    int32_t Decimals = 0;
+    std::string_view Target;
+    TVarRef TargetRef;
+};
+
+constexpr size_t kFormulaReferences = 16;
+
+void BuildMathCache(const TParsedLine& line, TMathCache& cache) {
+    const TPreparedParameter* decimals = ReadyParam(line, 1);
+    if (line.Params.size() != 3 || !decimals ||
+        !CompileIntegerFormula(line.Params[0], cache.Formula))
+        return;
+    if (const TReferenceText* cut = line.Cut(0))
+        for (const TReferenceText::TPiece& piece : cut->Pieces)
+            if (piece.Reference)
+                cache.References.push_back(&piece);
+    const std::string_view target = line.Params[2];
+    if (cache.References.size() != static_cast<size_t>(cache.Formula.References) ||
+        cache.References.size() > kFormulaReferences || target.empty() ||
+        target.find_first_of("[]") != std::string_view::npos)
+        return;
+    int32_t value = 0;
+    cache.Decimals = ParseInt32(decimals->Text, value) ? value : 0;
+    cache.Target = target;
+    cache.Usable = true;
+}
+
+// Integer arithmetic straight from the variables' values; false when a
+// value is not a plain whole number or the result leaves the exact range.
+bool FastMath(TActionEval& run, TMathCache& cache) {
+    TVarStore& vars = run.Vars();
+    vars.SetLastErrorText("");
+    int64_t values[kFormulaReferences];
+    for (size_t i = 0; i < cache.References.size(); ++i) {
+        const TReferenceText::TPiece& piece = *cache.References[i];
+        const TVarStringList::TEntry* e = vars.FindUser(piece.Text, piece.Ref);
+        if (!e || !ReadFormulaOperand(e->Value, values[i]))
+            return false;
+    }
+    constexpr int64_t kExact = 1'000'000'000'000'000'000; // written without an exponent
+    int64_t result = 0;
+    if (!RunIntegerFormula(cache.Formula, {values, cache.References.size()}, result) ||
+        result <= -kExact || result >= kExact)
+        return false;
+    if (cache.Decimals > 0) {
+        vars.SetPlainVariable(cache.Target,
+                              FormatMathValue(static_cast<long double>(result), cache.Decimals,
+                                              run.Engine().DecimalSeparator),
+                              cache.TargetRef);
+        return true;
+    }
+    char text[24];
+    const char* end = std::to_chars(text, text + sizeof text, result).ptr;
+    vars.SetPlainVariable(cache.Target, std::string_view(text, static_cast<size_t>(end - text)),
+                          cache.TargetRef);
+    return true;
+}
+
 // Math: a syntax error stops the run only when the expression as written
 // names no variable; with a reference the script cannot know what it will
 // compute, so the failure stays silent and only "Error" is stored.
 void Math(TActionEval& run) {
+    TMathCache& cache = HandlerCacheOf<TMathCache>(
+        run.Line(), kMathCommandId, [&](TMathCache& c) { BuildMathCache(run.Line(), c); });
+    if (cache.Usable && run.ReadyParamsValid() && FastMath(run, cache))
+        return;
     run.Vars().SetLastErrorText("");
     const bool hasReference = run.RawParam(1).find('[') != std::string_view::npos;
     const std::string expression = run.PrepareParam(1, kParamNumber, false);

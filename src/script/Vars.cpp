@@ -8,6 +8,7 @@
 #include "system/PathMap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -56,6 +57,19 @@ std::string Replace(std::string text, const char* from, const char* to) {
 
 // ---------------------------------------------------------------------------
 // TVarStringList
+
+namespace {
+// Stamps come from one counter, so no two lists ever share one.
+std::atomic<uint64_t> StampClock{0};
+} // namespace
+
+TVarStringList::TVarStringList() {
+    Restamp();
+}
+
+void TVarStringList::Restamp() {
+    Layout = StampClock.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 uint64_t TVarStringList::HashOf(std::string_view name) {
     const uint64_t h = TAnsiCaseHash{}(name);
@@ -154,6 +168,7 @@ TVarStringList::TEntry& TVarStringList::Add(std::string name, std::string value,
     Items.push_back({std::move(name), std::move(value), std::move(info)});
     auto it = std::prev(Items.end());
     Index(it);
+    Restamp();
     return *it;
 }
 
@@ -166,6 +181,7 @@ void TVarStringList::Remove(std::string_view name) {
     const TIterator item = Slots[i].It;
     Unindex(i);
     Items.erase(item);
+    Restamp();
 }
 
 TVarStringList::TIterator TVarStringList::Erase(TIterator it) {
@@ -174,6 +190,7 @@ TVarStringList::TIterator TVarStringList::Erase(TIterator it) {
         if (Slots[i].Used() && Slots[i].It == it)
             Unindex(i);
     }
+    Restamp();
     return Items.erase(it);
 }
 
@@ -182,6 +199,7 @@ void TVarStringList::Clear() {
     Shift = 64;
     Indexed = 0;
     Items.clear();
+    Restamp();
 }
 
 // ---------------------------------------------------------------------------
@@ -260,6 +278,82 @@ void TVarStore::AppendValue(std::string_view name, std::string& out, double& mom
             code = 0;
         out += static_cast<char>(std::clamp(code, 0, 255));
     }
+}
+
+bool SplitReferences(std::string_view text, TReferenceText& out) {
+    out.Pieces.clear();
+    out.LiteralSize = 0;
+    if (!HasBrackets(text) || !OnlyPlainReferences(text))
+        return false;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t open = text.find('[', i);
+        if (open != i) {
+            const std::string_view literal = text.substr(i, open - i);
+            out.Pieces.push_back({literal, false, {}});
+            out.LiteralSize += literal.size();
+            if (open == std::string_view::npos)
+                break;
+        }
+        const size_t close = text.find(']', open);
+        out.Pieces.push_back({text.substr(open + 1, close - open - 1), true, {}});
+        i = close + 1;
+    }
+    return true;
+}
+
+void TVarStore::SubstituteInto(const TReferenceText& text, bool numeric, bool nameOnly,
+                               std::string& out) {
+    out.clear();
+    double moment = NAN; // read once, when a time variable needs it
+    for (const TReferenceText::TPiece& piece : text.Pieces) {
+        if (!piece.Reference || nameOnly) {
+            out += piece.Text;
+            continue;
+        }
+        const size_t before = out.size();
+        AppendReference(piece.Text, piece.Ref, out, moment);
+        if (numeric && out.size() == before)
+            out += '0';
+    }
+}
+
+TVarStringList::TEntry* TVarStore::FindUser(std::string_view name, TVarRef& ref) {
+    const uint64_t localStamp = Local ? Local->Stamp() : 0;
+    if (ref.GlobalStamp == Global.Stamp() && ref.LocalStamp == localStamp)
+        return ref.Entry;
+    TVarStringList::TEntry* e = Local ? Local->Find(name) : nullptr;
+    ref.InLocal = e != nullptr;
+    if (!e)
+        e = Global.Find(name);
+    ref = {Global.Stamp(), localStamp, e, ref.InLocal};
+    return e;
+}
+
+void TVarStore::AppendReference(std::string_view name, TVarRef& ref, std::string& out,
+                                double& moment) {
+    if (const TVarStringList::TEntry* e = FindUser(name, ref))
+        out += e->Value;
+    else
+        AppendValue(name, out, moment); // a system variable or a character code
+}
+
+void TVarStore::SetPlainVariable(std::string_view name, std::string_view value, TVarRef& ref,
+                                 std::string* owned) {
+    TVarStringList::TEntry* e = FindUser(name, ref);
+    // Emptying, typed variables, LastError and new names take the full path.
+    if (!e || value.empty() || (e->Info && e->Info->Type > kVarString) ||
+        SameTextLocale(name, "LastError")) {
+        Assign(name, value, owned);
+        return;
+    }
+    if (e->Value == value)
+        return;
+    if (owned)
+        e->Value = std::move(*owned);
+    else
+        e->Value.assign(value);
+    Announce(2, e->Name, e->Value, ref.InLocal, e->Info.get());
 }
 
 std::string TVarStore::SubstituteVariables(std::string_view text, bool numeric, bool nameOnly,
@@ -446,9 +540,9 @@ bool TVarStore::ConvertToVarType(std::string_view value, uint8_t type, std::stri
 
 void TVarStore::SetLastErrorText(std::string_view text) {
     // Commands clear LastError on every success; with nothing to clear that
-    // is two lookups instead of a whole assignment.
+    // is a remembered lookup instead of a whole assignment.
     constexpr std::string_view kName = "LastError";
-    if (text.empty() && !(Local && Local->Find(kName)) && !Global.Find(kName))
+    if (text.empty() && !FindUser(kName, LastErrorRef))
         return;
     SetVariable(kName, text);
 }

@@ -50,6 +50,8 @@ public:
     };
     using TIterator = std::list<TEntry>::iterator;
 
+    TVarStringList();
+
     TEntry* Find(std::string_view name);
     const TEntry* Find(std::string_view name) const;
     TEntry& Add(std::string name, std::string value, std::unique_ptr<TGenericVarInfo> info = {});
@@ -62,8 +64,10 @@ public:
     // Starts loading the index slot of a name about to be looked up, so that
     // a loop creating many variables does not wait for memory each time.
     void Prefetch(std::string_view name) const;
-    std::list<TEntry>& Entries() { return Items; }
     const std::list<TEntry>& Entries() const { return Items; }
+    // Changes whenever an entry is added or removed, and differs between any
+    // two lists: equal stamps mean the same entries at the same addresses.
+    uint64_t Stamp() const { return Layout; }
 
     // Set by a typed assignment whose value could not be converted.
     bool ConversionFailed = false;
@@ -85,11 +89,40 @@ private:
     void Unindex(size_t slot);
     void Grow(size_t slots);
 
+    void Restamp();
+
     std::list<TEntry> Items;
     std::vector<TSlot> Slots;
+    uint64_t Layout = 0;
     size_t Indexed = 0;
     int Shift = 64; // 64 - log2 of the slot count
 };
+
+// Where a name written in a script was last found. Valid while both lists
+// keep the stamps it was found under; then the entry (or its absence from
+// both lists) is known without hashing the name again.
+struct TVarRef {
+    uint64_t GlobalStamp = 0; // no list has stamp 0
+    uint64_t LocalStamp = 0;
+    TVarStringList::TEntry* Entry = nullptr;
+    bool InLocal = false;
+};
+
+// A text whose references are all plain "[name]", cut once into literal
+// pieces and names, each name with its own lookup memory.
+struct TReferenceText {
+    struct TPiece {
+        std::string_view Text; // literal text, or the name of a reference
+        bool Reference = false;
+        mutable TVarRef Ref;
+    };
+    std::vector<TPiece> Pieces;
+    size_t LiteralSize = 0;
+};
+
+// Cuts `text` (which must outlive `out`); false when it holds no reference
+// or one that is not plain (nested, empty or unclosed, or a stray "]").
+bool SplitReferences(std::string_view text, TReferenceText& out);
 
 class TVarStore {
 public:
@@ -111,14 +144,26 @@ public:
     // `moment` is the date number the time variables report (NaN: now).
     std::string SubstituteVariables(std::string_view text, bool numeric = false,
                                     bool nameOnly = false, double moment = NAN);
+    // SubstituteVariables for a text cut by SplitReferences, written to `out`.
+    void SubstituteInto(const TReferenceText& text, bool numeric, bool nameOnly, std::string& out);
     static std::string NormalizeVarName(std::string_view text);
     std::string GetVariable(std::string_view name);
+    // The user variable `name` (plain, without brackets), local first; null
+    // when neither list has it. `ref` remembers the answer for the next call.
+    TVarStringList::TEntry* FindUser(std::string_view name, TVarRef& ref);
+    // Appends the value of the plain reference `name` as substitution reads
+    // it; `ref` caches the user variable lookup. `moment` as in AppendValue.
+    void AppendReference(std::string_view name, TVarRef& ref, std::string& out, double& moment);
     // "Score", "[Score]" and "[Sc[x]]" with x = "ore" all give "Score".
     std::string ResolveName(std::string_view name);
 
     void SetVariable(std::string_view name, std::string_view value);
     // The same, taking the text over instead of copying it.
     void MoveIntoVariable(std::string_view name, std::string&& value);
+    // SetVariable for a name known to hold no reference; `ref` caches where
+    // it lives, so a loop assigning it again finds it without a lookup.
+    void SetPlainVariable(std::string_view name, std::string_view value, TVarRef& ref,
+                          std::string* owned = nullptr);
     bool DefineVariable(std::string_view name, std::string_view typeName, std::string_view format,
                         bool local);
     uint8_t GetVariableType(std::string_view name);
@@ -163,6 +208,7 @@ private:
                   const TGenericVarInfo* info);
 
     std::string AnnouncedName;
+    TVarRef LastErrorRef;
     IVarHost NullHost;
     IVarHost* Host;
     TPublicationFacts PubFacts;

@@ -1,4 +1,5 @@
 #include "EvalFixture.h"
+#include "script/MathEval.h"
 #include "script/ParsedScript.h"
 
 #include <gtest/gtest.h>
@@ -540,5 +541,145 @@ TEST(ActionEval, BlockOpenersMatchTheUpwardSearch) {
                     << text << " line " << n + 1;
             }
         }
+    }
+}
+
+// Math, If, While and Loop read whole numbers straight from the variables
+// when they can; whatever they meet, the result is the one the prepared
+// texts give. Math is checked against the text evaluator on random
+// expressions over values of every shape, each run twice so that the
+// second run reads through the remembered lookups.
+TEST(ActionEval, MathOnVariablesAgreesWithTheTextEvaluator) {
+    const char* values[] = {"",
+                            "0",
+                            "7",
+                            "42",
+                            "007",
+                            "-3",
+                            " 5",
+                            "5 ",
+                            "12.5",
+                            "3*4",
+                            "abc",
+                            "1E3",
+                            "999999999999999999",
+                            "123456789012",
+                            "(2"};
+    const char* names[] = {"a", "b", "c"};
+    const char* operators[] = {"+", "-", "*", "+", "-", "*", "/", "^"};
+    std::mt19937 random(11);
+    for (int round = 0; round < 400; ++round) {
+        qvtest::TScriptRig rig;
+        std::string assigned[3];
+        for (int v = 0; v < 3; ++v) {
+            assigned[v] = values[random() % std::size(values)];
+            rig.Vars.SetVariable(names[v], assigned[v]);
+        }
+        std::string formula, substituted;
+        const int operands = 1 + static_cast<int>(random() % 4);
+        for (int k = 0; k < operands; ++k) {
+            if (k > 0) {
+                const std::string op = operators[random() % std::size(operators)];
+                const std::string blank = random() % 3 == 0 ? " " : "";
+                formula += blank + op + blank;
+                substituted += blank + op + blank;
+            }
+            if (random() % 3 == 0) {
+                const std::string literal =
+                    random() % 8 == 0 ? "987654321987654321" : std::to_string(random() % 1000);
+                formula += literal;
+                substituted += literal;
+            } else {
+                const int v = static_cast<int>(random() % 3);
+                formula += std::string("[") + names[v] + "]";
+                substituted += assigned[v].empty() ? "0" : assigned[v];
+            }
+        }
+        const char* decimals = random() % 3 == 0 ? "2" : "0";
+        const std::string expected = EvaluateExpression(substituted, std::atoi(decimals)).Text;
+        const std::string script = "Loop \"1\" \"2\" \"k\"\r\nMath \"" + formula + "\" \"" +
+                                   decimals + "\" \"r\"\r\nEndLoop\r\n";
+        SCOPED_TRACE(formula + " as " + substituted);
+        rig.Run(script);
+        EXPECT_EQ(rig.Get("r"), expected);
+    }
+}
+
+TEST(ActionEval, ConditionsCompareNumbersOrTextsWhateverTheVariablesHold) {
+    struct TCase {
+        const char* Value; // of v; empty leaves it unset
+        const char* Op;
+        const char* Right;
+        bool Holds;
+    };
+    const TCase cases[] = {
+        {"10", ">", "9", true}, // numbers, not texts
+        {"-5", "<", "3", true},
+        {"007", "=", "7", true},
+        {" 5", "=", "5", true},
+        {"5.0", "=", "5", true},
+        {"1e2", "=", "100", true},
+        {"10", "<", "9", false},
+        {"99999999999999999999", ">", "1", true},
+        {"abc", "=", "ABC", true}, // texts ignore case
+        {"x", "<>", "!X", false},
+        {"x", "=", "!x", false},
+        {"", "<", "0", true}, // an empty operand compares as text
+        {"7", ">=", "[w]", true},
+        {"6", ">=", "[w]", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Value) + " " + c.Op + " " + c.Right);
+        for (const char* command : {"If", "While"}) {
+            qvtest::TScriptRig rig;
+            rig.Vars.SetVariable("v", c.Value);
+            rig.Vars.SetVariable("w", "7");
+            const std::string condition =
+                std::string(command) + " \"[v]\" \"" + c.Op + "\" \"" + c.Right + "\"\r\n";
+            const std::string script =
+                std::string(command) == "If"
+                    ? condition + "SetVar \"r\" \"yes\"\r\nElse\r\nSetVar \"r\" \"no\"\r\nEndIf\r\n"
+                    : "SetVar \"r\" \"no\"\r\n" + condition +
+                          "SetVar \"r\" \"yes\"\r\nExitWhile\r\nEndWhile\r\n";
+            EXPECT_EQ(rig.Run(script), 0) << rig.LastError();
+            EXPECT_EQ(rig.Get("r"), c.Holds ? "yes" : "no") << command;
+        }
+    }
+}
+
+// The remembered lookups follow variables that go, come back, or are hidden
+// by a local of the same name in the middle of a loop.
+TEST(ActionEval, LoopsFollowVariablesThatComeAndGo) {
+    struct TCase {
+        const char* Name;
+        std::string Script;
+        const char* Variable;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {"removed and made again",
+         Lines({"SetVar \"x\" \"0\"", "Loop \"1\" \"5\" \"i\"", "Math \"[x]+1\" \"0\" \"x\"",
+                "SetVar \"x\" \"\"", "SetVar \"x\" \"[i]\"", "EndLoop", "SetVar \"r\" \"[x]\""}),
+         "r", "5"},
+        {"hidden by a local",
+         Lines({"SetVar \"n\" \"100\"", "Loop \"1\" \"3\" \"i\"", "If \"[i]\" \"=\" \"2\"",
+                "DefineVar \"n\" \"Integer\" \"\" \"Local\" \"0\"", "EndIf",
+                "Math \"[n]+1\" \"0\" \"n\"", "EndLoop", "SetVar \"r\" \"[n]\""}),
+         "r", "2"},
+        {"the global stays as the local left it", std::string(), "n", "101"},
+        {"loop variable set to text",
+         Lines({"Loop \"4\" \"1\" \"i\"", "SetVar \"seen\" \"[seen][i]\"", "If \"[i]\" \"=\" \"3\"",
+                "SetVar \"i\" \"x\"", "EndIf", "EndLoop"}),
+         "seen", "43"},
+        {"typed target",
+         Lines({"DefineVar \"d\" \"Decimal\" \"2\" \"\" \"1\"", "Loop \"1\" \"2\" \"i\"",
+                "Math \"[d]+[i]\" \"0\" \"d\"", "EndLoop"}),
+         "d", "4.00"},
+    };
+    qvtest::TScriptRig rig;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(rig.Run(c.Script), 0) << rig.LastError();
+        EXPECT_EQ(rig.Get(c.Variable), c.Expected);
     }
 }
