@@ -33,9 +33,11 @@ TQuarvelObj* CreateObject(int type, TObjectContext* context, QWidget* parent) {
     case 13:
         return new TQuarvelRadioBtn(context, parent);
     case 14:
+        return new TQuarvelWebBrowser(context, parent);
     case 18:
+        return new TQuarvelMediaPlayer(context, parent);
     case 22:
-        return new TPlaceholderObj(type, context, parent);
+        return new TQuarvelFlash(context, parent);
     case 15:
         return new TQuarvelTimer(context, parent);
     case 16:
@@ -83,10 +85,13 @@ void BuildObjects(const std::vector<TDefObject>& objects, QWidget* parent, TObje
         if (!def.Children.empty())
             BuildObjects(def.Children, object, context, QPoint());
         object->Loaded();
+        object->UpdateCursor();
         if (object->VisibleState() && def.Type != 15)
             object->show();
     }
     RebuildTabOrder(parent);
+    if (!qobject_cast<TQuarvelObj*>(parent))
+        WatchSurfaceSize(parent);
 }
 
 } // namespace qv

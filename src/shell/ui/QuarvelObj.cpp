@@ -35,6 +35,11 @@ std::string TObjectContext::Substitute(const std::string& text) const {
     return Vars->SubstituteVariables(text);
 }
 
+void TObjectContext::ReportError(const std::string& text) {
+    if (Vars)
+        Vars->SetLastErrorText(text);
+}
+
 void TObjectContext::RunAction(const std::string& script, uint8_t flags, uint8_t kind, int objType,
                                const std::string& name) {
     if (!Engine || script.empty())
@@ -79,6 +84,29 @@ void TObjectContext::Broadcast(const std::string& bracketedName, const std::stri
         TObjMessageEvent event(kOmVarChanged, bracketedName, value);
         QCoreApplication::sendEvent(object, &event);
     }
+}
+
+void TObjectContext::AddFloatingSurface(QWidget* surface) {
+    RemoveFloatingSurface(surface);
+    if (surface)
+        Floating.emplace_back(surface);
+}
+
+void TObjectContext::RemoveFloatingSurface(QWidget* surface) {
+    std::erase_if(Floating, [surface](const QPointer<QWidget>& s) { return !s || s == surface; });
+}
+
+TQuarvelObj* TObjectContext::FindInFloating(std::string_view name, QWidget** surface) const {
+    for (const QPointer<QWidget>& window : Floating) {
+        if (!window)
+            continue;
+        if (TQuarvelObj* found = FindObjectIn(window, name)) {
+            if (surface)
+                *surface = window;
+            return found;
+        }
+    }
+    return nullptr;
 }
 
 std::vector<TQuarvelObj*> TObjectContext::BoundTo(const std::string& bracketedName) const {
@@ -200,6 +228,61 @@ constexpr uint8_t kHatch[47][8] = {
     {0x03, 0x79, 0x79, 0x79, 0x79, 0x01, 0x81, 0xff},
 };
 
+// The upper half of the symbol set (bytes 0xA0 to 0xFF) by what the signs
+// mean, so that any font shows them; 0 where the set has no sign.
+constexpr char16_t kSymbolHigh[96] = {
+    0x20AC, 0x03D2, 0x2032, 0x2264, 0x2044, 0x221E, 0x0192, 0x2663, 0x2666, 0x2665, 0x2660, 0x2194,
+    0x2190, 0x2191, 0x2192, 0x2193, 0x00B0, 0x00B1, 0x2033, 0x2265, 0x00D7, 0x221D, 0x2202, 0x2022,
+    0x00F7, 0x2260, 0x2261, 0x2248, 0x2026, 0x23D0, 0x23AF, 0x21B5, 0x2135, 0x2111, 0x211C, 0x2118,
+    0x2297, 0x2295, 0x2205, 0x2229, 0x222A, 0x2283, 0x2287, 0x2284, 0x2282, 0x2286, 0x2208, 0x2209,
+    0x2220, 0x2207, 0x00AE, 0x00A9, 0x2122, 0x220F, 0x221A, 0x22C5, 0x00AC, 0x2227, 0x2228, 0x21D4,
+    0x21D0, 0x21D1, 0x21D2, 0x21D3, 0x25CA, 0x2329, 0x00AE, 0x00A9, 0x2122, 0x2211, 0x239B, 0x239C,
+    0x239D, 0x23A1, 0x23A2, 0x23A3, 0x23A7, 0x23A8, 0x23A9, 0x23AA, 0x0000, 0x232A, 0x222B, 0x2320,
+    0x23AE, 0x2321, 0x239E, 0x239F, 0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB, 0x23AC, 0x23AD, 0x0000};
+
+// The conversion gives the upper half as the private-use addresses symbol
+// fonts are reached by (0xF0A0 to 0xF0FF); those become the signs.
+char16_t SymbolUpperHalf(char16_t address) {
+    return address >= 0xF0A0 && address <= 0xF0FF ? kSymbolHigh[address - 0xF0A0] : 0;
+}
+
+// The reverse: a sign of the upper half back to its address.
+char16_t SymbolAddress(char16_t sign) {
+    for (int i = 0; i < 96; ++i)
+        if (sign != 0 && kSymbolHigh[i] == sign)
+            return static_cast<char16_t>(0xF0A0 + i);
+    return 0;
+}
+
+// Fonts the publications name that Debian does not have, by the installed
+// font whose letters take the same room.
+void InstallFontSubstitutes() {
+    static const bool installed = [] {
+        const QString sans = QStringLiteral("Liberation Sans");
+        const QString serif = QStringLiteral("Liberation Serif");
+        const QString mono = QStringLiteral("Liberation Mono");
+        const std::pair<const char*, QString> table[] = {
+            {"Arial", sans},
+            {"Helvetica", sans},
+            {"MS Sans Serif", sans},
+            {"Microsoft Sans Serif", sans},
+            {"Tahoma", sans},
+            {"Arial Narrow", QStringLiteral("Liberation Sans Narrow")},
+            {"Verdana", QStringLiteral("DejaVu Sans")},
+            {"Times New Roman", serif},
+            {"Times", serif},
+            {"MS Serif", serif},
+            {"Courier New", mono},
+            {"Courier", mono},
+            {"Symbol", QStringLiteral("Standard Symbols PS")},
+        };
+        for (const auto& [family, substitute] : table)
+            QFont::insertSubstitution(QString::fromLatin1(family), substitute);
+        return true;
+    }();
+    (void)installed;
+}
+
 Qt::PenStyle DashOf(uint8_t style) {
     switch (style) {
     case qvpsDash:
@@ -275,11 +358,44 @@ std::vector<TQuarvelObj*> ObjectsOf(const QWidget* parent) {
     return objects;
 }
 
-void SendObjectMessage(const QWidget* parent, int message, int param) {
+void SendObjectMessage(const QWidget* parent, int message, int param, QRect rect) {
     for (TQuarvelObj* object : ObjectsOf(parent)) {
-        TObjMessageEvent event(message, {}, {}, param);
+        TObjMessageEvent event(message, {}, {}, param, rect);
         QCoreApplication::sendEvent(object, &event);
     }
+}
+
+QWidget* SurfaceOf(const QWidget* widget) {
+    QWidget* surface = widget ? widget->parentWidget() : nullptr;
+    while (surface && qobject_cast<const TQuarvelObj*>(surface))
+        surface = surface->parentWidget();
+    return surface;
+}
+
+namespace {
+
+// A page surface that changes size changes what lies in its visible area.
+class TSurfaceWatch : public QObject {
+public:
+    explicit TSurfaceWatch(QWidget* surface) : QObject(surface) {
+        setObjectName(QStringLiteral("qv_surface_watch"));
+        surface->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            SendObjectMessage(static_cast<QWidget*>(watched), kOmPlaced);
+        return false;
+    }
+};
+
+} // namespace
+
+void WatchSurfaceSize(QWidget* surface) {
+    if (surface && !surface->findChild<TSurfaceWatch*>(QStringLiteral("qv_surface_watch"),
+                                                       Qt::FindDirectChildrenOnly))
+        new TSurfaceWatch(surface);
 }
 
 TQuarvelObj* FindObjectIn(const QWidget* parent, std::string_view name) {
@@ -345,12 +461,28 @@ TQuarvelObj::~TQuarvelObj() {
 
 // The page rectangle of the object against the surface it lies on.
 bool TQuarvelObj::InVisiblePageArea() const {
-    const QWidget* surface = parentWidget();
-    while (surface && qobject_cast<const TQuarvelObj*>(surface))
-        surface = surface->parentWidget();
-    if (!surface)
-        return false;
-    return QRect(mapTo(surface, QPoint(0, 0)), size()).intersects(surface->rect());
+    const QWidget* surface = SurfaceOf(this);
+    return surface && PageRect().intersects(surface->rect());
+}
+
+QRect TQuarvelObj::PageRect() const {
+    const QWidget* surface = SurfaceOf(this);
+    return surface ? QRect(mapTo(surface, QPoint(0, 0)), size()) : geometry();
+}
+
+void TQuarvelObj::NotifyPlaced() {
+    PlacePending = false;
+    if (!Live)
+        return;
+    QWidget* surface = SurfaceOf(this);
+    const QRect now = surface && isVisibleTo(surface) ? PageRect() : QRect();
+    TObjMessageEvent placed(kOmPlaced);
+    QCoreApplication::sendEvent(this, &placed);
+    if (now == ShownRect || !surface)
+        return;
+    const QRect dirty = ShownRect.isEmpty() ? now : now.isEmpty() ? ShownRect : now | ShownRect;
+    ShownRect = now;
+    SendObjectMessage(surface, kOmRefresh, 1, dirty);
 }
 
 void TQuarvelObj::SetName(const std::string& name) {
@@ -481,7 +613,9 @@ void TQuarvelObj::SetTxt(const std::string& text) {
 
 void TQuarvelObj::SetVisibleState(bool visible) {
     Visible = visible;
-    setVisible(visible);
+    // Timers keep the setting but have nothing to show.
+    setVisible(visible && Type != 15);
+    NotifyPlaced();
 }
 
 void TQuarvelObj::SetEnabledState(bool enabled) {
@@ -521,14 +655,26 @@ bool TQuarvelObj::IsTransparent() const {
 
 QString TQuarvelObj::ToUnicode(const std::string& text) const {
     const int codePage = CharsetCodePage(FontCharset);
-    return QString::fromStdString(codePage == 1252 ? Cp1252ToUtf8(text)
-                                                   : AnsiToUtf8(text, codePage));
+    QString shown =
+        QString::fromStdString(codePage == 1252 ? Cp1252ToUtf8(text) : AnsiToUtf8(text, codePage));
+    if (codePage == kSymbolCodePage)
+        for (QChar& c : shown)
+            if (const char16_t code = SymbolUpperHalf(c.unicode()))
+                c = QChar(code);
+    return shown;
 }
 
 std::string TQuarvelObj::FromUnicode(const QString& text) const {
     const int codePage = CharsetCodePage(FontCharset);
-    const std::string utf8 = text.toStdString();
-    return codePage == 1252 ? Utf8ToCp1252(utf8) : Utf8ToAnsi(utf8, codePage);
+    if (codePage != kSymbolCodePage) {
+        const std::string utf8 = text.toStdString();
+        return codePage == 1252 ? Utf8ToCp1252(utf8) : Utf8ToAnsi(utf8, codePage);
+    }
+    QString addressed = text;
+    for (QChar& c : addressed)
+        if (const char16_t code = SymbolAddress(c.unicode()))
+            c = QChar(code);
+    return Utf8ToAnsi(addressed.toStdString(), codePage);
 }
 
 void TQuarvelObj::SetVarName(const std::string& name) {
@@ -558,6 +704,7 @@ void TQuarvelObj::UpdateWatch() {
 }
 
 void TQuarvelObj::ApplyFont() {
+    InstallFontSubstitutes();
     QFont f = parentWidget() ? parentWidget()->font() : font();
     if (!FontName.empty())
         f.setFamily(QString::fromStdString(Cp1252ToUtf8(FontName)));
@@ -639,6 +786,35 @@ void TQuarvelObj::DrawShape(QPainter& painter, const QPen& pen, const QBrush& br
     painter.drawRect(QRectF(r).adjusted(half, half, -half, -half));
 }
 
+void TQuarvelObj::PaintToDC(QPainter& painter, QPoint offset) {
+    painter.save();
+    painter.translate(offset);
+    // Painting into a given device draws the object itself, also when it
+    // lets the page show through on the screen.
+    render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.restore();
+}
+
+void TQuarvelObj::UpdateCursor() {
+    switch (CursorKind()) {
+    case kHotspotCursor:
+        setCursor(Ctx ? Ctx->HotspotCursor : QCursor(Qt::PointingHandCursor));
+        break;
+    case kDragCursor:
+        setCursor(Ctx ? Ctx->DragCursor : QCursor(Qt::OpenHandCursor));
+        break;
+    case kCaretCursor:
+        setCursor(Qt::IBeamCursor);
+        break;
+    case kPanCursor:
+        setCursor(Qt::SizeAllCursor);
+        break;
+    default:
+        unsetCursor();
+        break;
+    }
+}
+
 void TQuarvelObj::Realign() {
     AlignObjects(ObjectsOf(this), ClientArea());
 }
@@ -651,10 +827,15 @@ bool TQuarvelObj::event(QEvent* event) {
             Ctx->RunAction(action->Script, action->Flags, action->Kind, Type, ObjName);
         return true;
     }
-    case kOmInit:
+    case kOmInit: {
         Init();
         UpdateTabStop();
+        UpdateCursor();
+        Live = true;
+        const QWidget* surface = SurfaceOf(this);
+        ShownRect = surface && isVisibleTo(surface) ? PageRect() : QRect();
         return true;
+    }
     case kOmVarChanged: {
         const TObjMessageEvent& message = MessageOf(event);
         if (message.Name.empty())
@@ -675,12 +856,17 @@ bool TQuarvelObj::event(QEvent* event) {
         PageEnter();
         return true;
     case kOmRefresh: {
-        const int param = MessageOf(event).Param;
-        if (param == 0 && !BoundVar.empty() && Ctx)
+        const TObjMessageEvent& message = MessageOf(event);
+        if (message.Param == 0 && !BoundVar.empty() && Ctx)
             VarChanged(UpperVar, Ctx->GetVariable(BoundVar));
-        Refresh(param);
-        if (param == 0)
+        Refresh(message.Param);
+        if (message.Param == 0) {
+            UpdateTabStop();
             update();
+        } else if (const QRect part = PageRect() & message.Rect; !part.isEmpty()) {
+            // What lay above or below a placed object shows again.
+            update(part.translated(-PageRect().topLeft()));
+        }
         return true;
     }
     case kOmPlaced:
@@ -734,6 +920,18 @@ void TQuarvelObj::leaveEvent(QEvent* event) {
 void TQuarvelObj::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     Realign();
+    if (Live && !PlacePending) {
+        PlacePending = true;
+        QMetaObject::invokeMethod(this, &TQuarvelObj::NotifyPlaced, Qt::QueuedConnection);
+    }
+}
+
+void TQuarvelObj::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (Live && !PlacePending) {
+        PlacePending = true;
+        QMetaObject::invokeMethod(this, &TQuarvelObj::NotifyPlaced, Qt::QueuedConnection);
+    }
 }
 
 bool TQuarvelDragObj::ApplyTypeKey(const TKeyValue& key) {

@@ -6,6 +6,7 @@
 
 #include "shell/Definition.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QFont>
 #include <QImage>
@@ -104,10 +105,25 @@ public:
     // Keyboard navigation ("SHOWMARQUEE="): buttons take part in tab order
     // and show the focus.
     bool KeyboardNavigation = false;
+    // The cursors the window installs: over buttons, lists and objects with
+    // a click action, and over draggable objects. Objects take them when
+    // they are initialised; elsewhere the window's own cursor shows.
+    QCursor HotspotCursor{Qt::PointingHandCursor};
+    QCursor DragCursor{Qt::OpenHandCursor};
+
+    // The surfaces of the open custom windows, searched by name before the
+    // pages. Those windows register their surface while they are open.
+    void AddFloatingSurface(QWidget* surface);
+    void RemoveFloatingSurface(QWidget* surface);
+    // The first object of that name in an open custom window; `surface`
+    // receives the window's surface.
+    TQuarvelObj* FindInFloating(std::string_view name, QWidget** surface = nullptr) const;
 
     std::string GetVariable(const std::string& name) const;
     void SetVariable(const std::string& name, const std::string& value);
     std::string Substitute(const std::string& text) const;
+    // An ordinary failure: into LastError (shown when errors are shown).
+    void ReportError(const std::string& text);
     bool IsClosing() const { return Closing && Closing(); }
     void RunAction(const std::string& script, uint8_t flags, uint8_t kind, int objType,
                    const std::string& name);
@@ -127,6 +143,7 @@ public:
 private:
     std::unordered_map<std::string, std::vector<TQuarvelObj*>> Bound;
     std::vector<TQuarvelObj*> Watchers;
+    std::vector<QPointer<QWidget>> Floating;
 };
 
 enum TQuarvelPenStyle : uint8_t {
@@ -217,10 +234,32 @@ public:
     // Whether the object has a place in its parent's tab order.
     virtual bool Focusable() const { return focusProxy() != nullptr; }
     bool InVisiblePageArea() const;
+    // The object's rectangle on the page surface it lies on.
+    QRect PageRect() const;
+    // After the object was shown, hidden, moved or resized: it recomputes
+    // its tab stop (OM_PLACED) and the objects under its old and new place
+    // repaint there (OM_REFRESH with 1). Commands that place objects call it;
+    // moves and resizes of a shown object call it on their own.
+    void NotifyPlaced();
 
     // Paints frame and fill (and the shape) into `painter`, in this
     // object's coordinates.
     void PaintObject(QPainter& painter);
+    // Paints the object and its visible children into `painter` with the
+    // object's corner at `offset`: snapshots, transitions, drag images and
+    // printing. Transparent objects paint what they hold, not the page.
+    void PaintToDC(QPainter& painter, QPoint offset);
+
+    enum TCursorKind : uint8_t {
+        kAppCursor,
+        kHotspotCursor,
+        kDragCursor,
+        kCaretCursor,
+        kPanCursor
+    };
+    // The cursor the object shows over itself.
+    virtual TCursorKind CursorKind() const { return kAppCursor; }
+    void UpdateCursor();
 
 protected:
     virtual bool ApplyTypeKey(const TKeyValue& /*key*/) { return false; }
@@ -260,6 +299,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
     // Children that fill or dock (ANCHOR=) are laid out in this rectangle.
     virtual QRect ClientArea() const { return rect(); }
@@ -296,6 +336,11 @@ protected:
     std::string BoundVar, UpperVar;
     bool Watching = false;
     bool MouseInside = false;
+    // Placement notices start once the publication is initialised; one is
+    // sent per turn of the event loop however often the object moved.
+    bool Live = false;
+    bool PlacePending = false;
+    QRect ShownRect;
 
     // Font as the definition gives it; applied when the object is loaded.
     std::string FontName;
@@ -314,6 +359,10 @@ public:
     using TQuarvelObj::TQuarvelObj;
     int DragMode = 0;
     std::string DropAction, DropTargets;
+    // A click action shows the hotspot cursor, dragging the drag cursor.
+    TCursorKind CursorKind() const override {
+        return !ClickAction.empty() ? kHotspotCursor : DragMode != 0 ? kDragCursor : kAppCursor;
+    }
 
 protected:
     bool ApplyTypeKey(const TKeyValue& key) override;
@@ -370,7 +419,11 @@ private:
 std::vector<TQuarvelObj*> ObjectsOf(const QWidget* parent);
 // Sends object message `message` to every object of `parent` (and, through
 // groups and containers, to their members).
-void SendObjectMessage(const QWidget* parent, int message, int param = 0);
+void SendObjectMessage(const QWidget* parent, int message, int param = 0, QRect rect = {});
+// The page surface `widget` lies on: the first ancestor that is no object.
+QWidget* SurfaceOf(const QWidget* widget);
+// Tells the objects of `surface` when it changes size (OM_PLACED to all).
+void WatchSurfaceSize(QWidget* surface);
 // Orders the tab chain of `parent`'s objects by their TABORDER= values.
 void RebuildTabOrder(const QWidget* parent);
 // The first visible and enabled object below `parent` (depth first, in
