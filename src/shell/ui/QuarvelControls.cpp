@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 
 namespace qv {
 
@@ -101,15 +102,45 @@ protected:
     }
 };
 
+// A field with an input mask. Esc while what is typed does not fill the
+// mask brings back the text the field had when editing began; leaving the
+// field changed and incomplete reports the invalid value.
+class TMaskedEdit : public QLineEdit {
+public:
+    TMaskedEdit(QWidget* parent, std::function<void()> invalid)
+        : QLineEdit(parent), Invalid(std::move(invalid)) {}
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        Before = text();
+        QLineEdit::focusInEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && !hasAcceptableInput()) {
+            setText(Before);
+            event->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QLineEdit::focusOutEvent(event);
+        if (text() != Before && !hasAcceptableInput() && Invalid)
+            Invalid();
+    }
+
+private:
+    std::function<void()> Invalid;
+    QString Before;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Buttons
 
 TQuarvelButton::TQuarvelButton(int objType, TObjectContext* context, QWidget* parent)
-    : TQuarvelObj(objType, context, parent) {
-    setCursor(Qt::PointingHandCursor);
-}
+    : TQuarvelObj(objType, context, parent) {}
 
 bool TQuarvelButton::ApplyTypeKey(const TKeyValue& key) {
     switch (key.Code) {
@@ -631,7 +662,6 @@ void THostingObj::FontChanged() {
 
 TQuarvelEditField::TQuarvelEditField(TObjectContext* context, QWidget* parent)
     : THostingObj(9, context, parent) {
-    setCursor(Qt::IBeamCursor);
     FillC = Qt::white;
 }
 
@@ -692,12 +722,22 @@ void TQuarvelEditField::Loaded() {
         connect(Lines, &QPlainTextEdit::textChanged, this, &TQuarvelEditField::UserEdited);
         AdoptInner(Lines);
     } else {
-        Line = Number ? new TNumberEdit(this) : new QLineEdit(this);
+        if (Number)
+            Line = new TNumberEdit(this);
+        else if (!EditMask.empty())
+            Line = new TMaskedEdit(this, [this] {
+                if (Ctx)
+                    Ctx->ReportError("Invalid input value. Use ESC to abandon changes.");
+            });
+        else
+            Line = new QLineEdit(this);
         Line->setFrame(false);
         if (MaxLength > 0)
             Line->setMaxLength(MaxLength);
-        if (Password)
+        if (Password) {
             Line->setEchoMode(QLineEdit::Password);
+            Line->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+        }
         if (!EditMask.empty())
             Line->setInputMask(ConvertEditMask(ToUnicode(EditMask)).QtMask);
         connect(Line, &QLineEdit::textChanged, this, &TQuarvelEditField::UserEdited);
@@ -749,11 +789,20 @@ void TQuarvelEditField::UserEdited() {
     if (CharCase == 1 || CharCase == 2) {
         const QString typed = Line ? Line->text() : Lines->toPlainText();
         const QString cased = CharCase == 1 ? typed.toUpper() : typed.toLower();
+        // The new text comes back through this handler.
         if (cased != typed && Line) {
             const int pos = Line->cursorPosition();
             Line->setText(cased);
             Line->setCursorPosition(pos);
-            return; // the new text comes back through this handler
+            return;
+        }
+        if (cased != typed && Lines) {
+            const int pos = Lines->textCursor().position();
+            Lines->setPlainText(cased);
+            QTextCursor cursor = Lines->textCursor();
+            cursor.setPosition(std::min(pos, static_cast<int>(cased.size())));
+            Lines->setTextCursor(cursor);
+            return;
         }
     }
     const std::string text = EditText();
@@ -837,7 +886,6 @@ TQuarvelListBox::TQuarvelListBox(TObjectContext* context, QWidget* parent)
     FillC = Qt::white;
     ListWidget->setFrameShape(QFrame::NoFrame);
     AdoptInner(ListWidget);
-    setCursor(Qt::PointingHandCursor);
     connect(ListWidget, &QListWidget::itemSelectionChanged, this, &TQuarvelListBox::UserSelected);
     connect(ListWidget, &QListWidget::itemDoubleClicked, this, [this] {
         if (Ctx && !Ctx->IsClosing())
@@ -944,7 +992,6 @@ TQuarvelComboBox::TQuarvelComboBox(TObjectContext* context, QWidget* parent)
     : TQuarvelListObj(11, context, parent), ComboWidget(new QComboBox(this)) {
     FillC = Qt::white;
     AdoptInner(ComboWidget);
-    setCursor(Qt::PointingHandCursor);
     connect(ComboWidget, &QComboBox::activated, this, [this] { UserSelected(); });
     FillChanged();
 }
@@ -1009,9 +1056,7 @@ void TQuarvelComboBox::VarChanged(const std::string&, const std::string& value) 
 // Track bars
 
 TQuarvelTrackBar::TQuarvelTrackBar(TObjectContext* context, QWidget* parent)
-    : TQuarvelObj(16, context, parent) {
-    setCursor(Qt::PointingHandCursor);
-}
+    : TQuarvelObj(16, context, parent) {}
 
 bool TQuarvelTrackBar::ApplyTypeKey(const TKeyValue& key) {
     switch (key.Code) {
@@ -1059,6 +1104,18 @@ bool TQuarvelTrackBar::ApplyTypeKey(const TKeyValue& key) {
         return true;
     default:
         return ApplyCommonKey(key, kHintKey | kEnterExitKeys | kVarKey);
+    }
+}
+
+// A track or thumb picture gives the track or thumb its size.
+void TQuarvelTrackBar::Loaded() {
+    if (const QImage track = LoadPicture(TrackImageFile, TrackTransColor); !track.isNull()) {
+        TrackWidth = track.width();
+        TrackHeight = track.height();
+    }
+    if (const QImage thumb = LoadPicture(ThumbImageFile, ThumbTransColor); !thumb.isNull()) {
+        ThumbWidth = thumb.width();
+        ThumbHeight = thumb.height();
     }
 }
 
@@ -1207,8 +1264,6 @@ bool TQuarvelTimer::ApplyTypeKey(const TKeyValue& key) {
         return true;
     case 451:
         RunOnce = key.Bool();
-        return true;
-    case 102: // a timer never shows
         return true;
     default:
         return ApplyCommonKey(key, kVarKey);

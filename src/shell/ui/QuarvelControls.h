@@ -29,6 +29,7 @@ public:
     uint8_t InitialState = qvbsUp;
     bool UseXPTheme = true;
     bool Checked() const { return State == qvbsDown; }
+    TCursorKind CursorKind() const override { return kHotspotCursor; }
     bool TakeShortcut() override;
     void UpdateTabStop() override;
     bool Focusable() const override { return true; }
@@ -153,6 +154,7 @@ public:
     std::string ChangeAction;
     std::string EditText() const;
     void SetEditText(const std::string& text);
+    TCursorKind CursorKind() const override { return kCaretCursor; }
 
 protected:
     bool ApplyTypeKey(const TKeyValue& key) override;
@@ -180,6 +182,7 @@ public:
     std::string ChangeAction;
     // The items as shown, from Txt with variables substituted.
     std::vector<std::string> Items() const;
+    TCursorKind CursorKind() const override { return kHotspotCursor; }
 
 protected:
     bool ApplyTypeKey(const TKeyValue& key) override;
@@ -245,9 +248,11 @@ public:
     int Value() const { return Position; }
     void SetValue(int value);
     bool IsTransparent() const override { return true; }
+    TCursorKind CursorKind() const override { return kHotspotCursor; }
 
 protected:
     bool ApplyTypeKey(const TKeyValue& key) override;
+    void Loaded() override;
     void Init() override;
     void VarChanged(const std::string& name, const std::string& value) override;
     bool PaintsShape() const override { return false; }

@@ -186,8 +186,6 @@ QPolygon TQuarvelPolygon::Vertices() const {
 }
 
 void TQuarvelPolygon::Loaded() {
-    if (!ClickAction.empty())
-        setCursor(Qt::PointingHandCursor);
     UpdateRegion();
 }
 

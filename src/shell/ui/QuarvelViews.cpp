@@ -1,5 +1,7 @@
 #include "shell/ui/QuarvelViews.h"
 
+#include "script/Vars.h"
+
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -272,10 +274,6 @@ void TQuarvelPicture::Loaded() {
         Pattern = Pattern == 1 ? 0 : Pattern;
         TransparentFill = false;
     }
-    if (MouseScrollable && !Image().isNull())
-        setCursor(Qt::SizeAllCursor);
-    else if (!ClickAction.empty())
-        setCursor(Qt::PointingHandCursor);
     BuildScrollBox();
 }
 
@@ -336,6 +334,12 @@ QImage TQuarvelPicture::Image() const {
         CacheValid = true;
     }
     return Cached;
+}
+
+TQuarvelObj::TCursorKind TQuarvelPicture::CursorKind() const {
+    if (MouseScrollable && !Image().isNull())
+        return kPanCursor;
+    return ClickAction.empty() ? kAppCursor : kHotspotCursor;
 }
 
 bool TQuarvelPicture::IsTransparent() const {
@@ -453,13 +457,139 @@ void TQuarvelAnimator::Loaded() {
 TPlaceholderObj::TPlaceholderObj(int objType, TObjectContext* context, QWidget* parent)
     : TQuarvelObj(objType, context, parent) {}
 
-bool TPlaceholderObj::ApplyTypeKey(const TKeyValue& key) {
-    if (key.Code == 22)
+namespace {
+
+std::string VarNameOf(const std::string& text) {
+    return TVarStore::NormalizeVarName(text);
+}
+
+} // namespace
+
+bool TQuarvelWebBrowser::ApplyTypeKey(const TKeyValue& key) {
+    switch (key.Code) {
+    case 22:
+        DefaultURL = FileName = key.Text;
+        return true;
+    case 27:
+        BeforeAction = key.Text;
+        return true;
+    case 607:
+        AfterAction = key.Text;
+        return true;
+    // The browser's download actions use the enter and exit keys.
+    case 100:
+        DownloadBeginAction = key.Text;
+        return true;
+    case 101:
+        DownloadCompleteAction = key.Text;
+        return true;
+    case 56:
+        StatusVarName = VarNameOf(key.Text);
+        return true;
+    case 600:
+        TitleVarName = VarNameOf(key.Text);
+        return true;
+    case 601:
+        URLVarName = VarNameOf(key.Text);
+        return true;
+    case 104:
+        HideScrollBars = key.Bool();
+        return true;
+    case 602:
+        AllowContextMenu = key.Bool();
+        return true;
+    case 603:
+        SilentMode = key.Bool();
+        return true;
+    case 604:
+        TrapPopupWindows = key.Bool();
+        return true;
+    case 605:
+        ShowToolBar = key.Bool();
+        return true;
+    case 606:
+        ShowStatusBar = key.Bool();
+        return true;
+    case 608:
+        EnhancedSecurity = key.Bool();
+        return true;
+    default:
+        return ApplyCommonKey(key, kFontKeys);
+    }
+}
+
+bool TQuarvelMediaPlayer::ApplyTypeKey(const TKeyValue& key) {
+    switch (key.Code) {
+    case 22:
         FileName = key.Text;
-    if (key.Code == 56 && Type != 22)
-        SetVarName(key.Text);
-    Settings.push_back(key);
-    return true;
+        return true;
+    case 27:
+        ClickAction = key.Text;
+        return true;
+    case 654:
+        PlayAction = key.Text;
+        return true;
+    case 652:
+        DoneAction = key.Text;
+        return true;
+    case 653:
+        CancelAction = key.Text;
+        return true;
+    case 400:
+        PaintMode = static_cast<uint8_t>(std::clamp(key.Int, 0, 6));
+        return true;
+    case 650:
+        ShowControls = key.Bool();
+        return true;
+    case 651:
+        Loop = key.Bool();
+        return true;
+    default:
+        return ApplyCommonKey(key, kEnterExitKeys | kVarKey);
+    }
+}
+
+bool TQuarvelFlash::ApplyTypeKey(const TKeyValue& key) {
+    switch (key.Code) {
+    case 22:
+        FileName = key.Text;
+        return true;
+    case 200:
+        ScaleMode = key.Int;
+        return true;
+    case 121:
+        AutoStart = key.Bool();
+        return true;
+    case 852:
+        AutoRewind = key.Bool();
+        return true;
+    case 651:
+        Loop = key.Bool();
+        return true;
+    case 854:
+        UseFlashLoopSettings = key.Bool();
+        return true;
+    case 853:
+        UseBackgroundColor = key.Bool();
+        return true;
+    case 602:
+        AllowContextMenu = key.Bool();
+        return true;
+    case 608: // the setting names the opposite of what it sets
+        AllowScriptAccess = !key.Bool();
+        return true;
+    case 607:
+        LoadedAction = key.Text;
+        return true;
+    case 652:
+        DoneAction = key.Text;
+        return true;
+    case 653:
+        CancelAction = key.Text;
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString TPlaceholderObj::Note() const {

@@ -83,6 +83,7 @@ public:
     int32_t TransColor = 0x1FFFFFFF;
     bool ScrollBars = false, MouseScrollable = false, Centered = false, Resample = false;
     bool IsTransparent() const override;
+    TCursorKind CursorKind() const override;
     QPoint PanOffset() const { return Pan; }
     // The picture shows its image in a scrolling box.
     bool Scrolls() const { return Scroll != nullptr; }
@@ -125,7 +126,7 @@ protected:
 };
 
 // Media player, web browser and Flash: they keep their settings and paint
-// the note of what they need.
+// the note of what they need until their players exist.
 class TPlaceholderObj : public TQuarvelObj {
     Q_OBJECT
 
@@ -135,10 +136,54 @@ public:
     QString Note() const;
 
 protected:
-    bool ApplyTypeKey(const TKeyValue& key) override;
     void paintEvent(QPaintEvent* event) override;
-    // Settings kept for the players to come, by key code.
-    std::vector<TKeyValue> Settings;
+};
+
+class TQuarvelWebBrowser : public TPlaceholderObj {
+    Q_OBJECT
+
+public:
+    TQuarvelWebBrowser(TObjectContext* context, QWidget* parent)
+        : TPlaceholderObj(14, context, parent) {}
+    std::string DefaultURL;
+    std::string BeforeAction, AfterAction, DownloadBeginAction, DownloadCompleteAction;
+    // The variables the browser writes: status text, title and address.
+    std::string StatusVarName, TitleVarName, URLVarName;
+    bool HideScrollBars = false, AllowContextMenu = true, SilentMode = false;
+    bool TrapPopupWindows = false, ShowToolBar = false, ShowStatusBar = false;
+    bool EnhancedSecurity = true;
+
+protected:
+    bool ApplyTypeKey(const TKeyValue& key) override;
+};
+
+class TQuarvelMediaPlayer : public TPlaceholderObj {
+    Q_OBJECT
+
+public:
+    TQuarvelMediaPlayer(TObjectContext* context, QWidget* parent)
+        : TPlaceholderObj(18, context, parent) {}
+    std::string PlayAction, DoneAction, CancelAction;
+    uint8_t PaintMode = 1; // stretched
+    bool ShowControls = true, Loop = false;
+
+protected:
+    bool ApplyTypeKey(const TKeyValue& key) override;
+};
+
+class TQuarvelFlash : public TPlaceholderObj {
+    Q_OBJECT
+
+public:
+    TQuarvelFlash(TObjectContext* context, QWidget* parent)
+        : TPlaceholderObj(22, context, parent) {}
+    int ScaleMode = 0;
+    bool AutoStart = true, AutoRewind = true, Loop = false, UseFlashLoopSettings = false;
+    bool UseBackgroundColor = false, AllowContextMenu = false, AllowScriptAccess = true;
+    std::string LoadedAction, DoneAction, CancelAction;
+
+protected:
+    bool ApplyTypeKey(const TKeyValue& key) override;
 };
 
 // Words of rich text: control words and groups that hold no text are dropped,
