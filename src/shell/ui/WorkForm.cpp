@@ -528,6 +528,9 @@ void TWorkForm::SendToPage(int index, int message, bool withMaster, int param) {
 }
 
 TQuarvelObj* TWorkForm::FindObject(std::string_view name) const {
+    // The open custom windows are searched before the pages.
+    if (TQuarvelObj* found = ObjectContext.FindInFloating(name))
+        return found;
     const int current = Pages->PageIndex();
     if (TQVPage* page = Pages->Page(current))
         if (TQuarvelObj* found = FindObjectIn(page->Surface(), name))
