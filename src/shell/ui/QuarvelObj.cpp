@@ -125,7 +125,10 @@ size_t TObjectContext::BoundCount() const {
 // Helpers
 
 QColor ColorFromRef(int32_t value) {
-    if ((static_cast<uint32_t>(value) >> 24) == 0xFF) {
+    // System colours carry 0xFF in the high byte, or 0x80 as older
+    // definitions write them (-2147483633 is the button face).
+    const uint32_t high = static_cast<uint32_t>(value) >> 24;
+    if (high == 0xFF || high == 0x80) {
         // System colours: the entries the platform's palette has.
         const QPalette palette = QApplication::palette();
         switch (value & 0xFF) {
