@@ -255,6 +255,9 @@ void TWorkForm::InstallCursors() {
         PubCursors.Drag = *cursor;
     if (auto cursor = LoadCursorFile(s.BusyCursor))
         PubCursors.Busy = *cursor;
+    // Objects take theirs when they are initialised.
+    ObjectContext.HotspotCursor = PubCursors.Hotspot;
+    ObjectContext.DragCursor = PubCursors.Drag;
 }
 
 std::optional<QCursor> TWorkForm::LoadCursorFile(const std::string& name) {
