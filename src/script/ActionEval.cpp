@@ -156,15 +156,19 @@ const std::string& TActionEval::PrepareParam(int index, int kind, bool evaluate)
     return p.Text;
 }
 
-std::string TActionEval::TakeParam(int index) {
-    if (index < 1 || index > Count)
-        return {};
+void TActionEval::MoveParamInto(int index, std::string_view name) {
+    TVarStore& vars = Owner.VarStore;
     const size_t i = static_cast<size_t>(index - 1);
-    if (!Shown[i])
-        return {};
-    if (Shown[i] != &Params[i])
-        return Shown[i]->Text; // a ready parameter belongs to the parsed line
-    return std::move(Params[i].Text);
+    if (index < 1 || index > Count || !Shown[i]) {
+        vars.SetVariable(name, {});
+    } else if (Shown[i] != &Params[i]) {
+        vars.SetVariable(name, Shown[i]->Text); // a ready parameter belongs to the parsed line
+    } else {
+        // The variable's old text comes back as this buffer: a loop that
+        // rebuilds a long text reuses the same two buffers.
+        vars.MoveIntoVariable(name, std::move(Params[i].Text));
+        Params[i].Text.clear();
+    }
 }
 
 void TActionEval::PrepareAll(const TParsedLine& line) {
@@ -332,16 +336,20 @@ void TActionEval::ExecuteLine(const TParsedLine& line) {
         break;
     }
 
-    const TParsedLine* resolved = &line;
-    TParsedLine fresh;
-    if (Script->RegistryGeneration != Owner.Commands.Generation()) {
+    if (Script->RegistryGeneration != Owner.Commands.Generation()) [[unlikely]] {
         // Plug-ins came or went since the script was read.
-        fresh = line;
+        TParsedLine fresh = line;
         ResolveCommand(fresh, Owner.Commands);
         fresh.ReadyMask = 0; // prepared for the record found before
-        resolved = &fresh;
+        ExecuteCommandLine(fresh);
+        return;
     }
-    Cmd = resolved->Command;
+    ExecuteCommandLine(line);
+}
+
+void TActionEval::ExecuteCommandLine(const TParsedLine& resolved) {
+    IDebugLink* link = Owner.Debug;
+    Cmd = resolved.Command;
     if (!Cmd) {
         if (link)
             link->LineReached(*this, IDebugLink::kLineExecuted);
@@ -349,17 +357,17 @@ void TActionEval::ExecuteLine(const TParsedLine& line) {
         return;
     }
     if (SkipMode != 0) {
-        if (SkipMode <= 2 && resolved->Flow == kFlowIf)
+        if (SkipMode <= 2 && resolved.Flow == kFlowIf)
             ++IfDepth;
-        else if (SkipMode == 3 && resolved->Flow == kFlowWhile)
+        else if (SkipMode == 3 && resolved.Flow == kFlowWhile)
             ++WhileDepth;
-        else if (SkipMode == 4 && resolved->Flow == kFlowLoop)
+        else if (SkipMode == 4 && resolved.Flow == kFlowLoop)
             ++LoopDepth;
         if (link)
             link->LineReached(*this, IDebugLink::kLineSkipped);
         return;
     }
-    RunCommand(*resolved);
+    RunCommand(resolved);
 }
 
 void TActionEval::BlockKeyword(const TParsedLine& line) {

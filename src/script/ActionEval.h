@@ -193,8 +193,9 @@ public:
     std::string_view RawParam(int index) const;
     // Prepares raw parameter `index` by `kind`; the result replaces Param(index).
     const std::string& PrepareParam(int index, int kind, bool evaluate);
-    // Param(index) handed over to the caller; the parameter is left empty.
-    std::string TakeParam(int index);
+    // Assigns Param(index) to the variable `name` without copying it when the
+    // run prepared it; the parameter is left empty.
+    void MoveParamInto(int index, std::string_view name);
     // The line being executed, as parsed. Handlers of lazy lines (If, While,
     // Loop, Math) call PrepareParams before reading Param when they do not
     // read the line faster themselves.
@@ -243,6 +244,7 @@ private:
 
     void Execute();
     void ExecuteLine(const TParsedLine& line);
+    void ExecuteCommandLine(const TParsedLine& resolved);
     void RunCommand(const TParsedLine& line);
     void BlockKeyword(const TParsedLine& line);
     void PrepareAll(const TParsedLine& line);

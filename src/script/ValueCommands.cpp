@@ -59,7 +59,7 @@ void SetVar(TActionEval& run) {
     const std::string name = run.PrepareParam(1, kParamVariable, false);
     const uint8_t type = run.Vars().GetVariableType(name);
     run.PrepareParam(2, kParamMixed, EvaluatesFor(type));
-    run.Vars().MoveIntoVariable(name, run.TakeParam(2));
+    run.MoveParamInto(2, name);
 }
 
 // DefineVar: defines, then assigns the initial value unless the definition

@@ -305,6 +305,15 @@ bool SplitReferences(std::string_view text, TReferenceText& out) {
 void TVarStore::SubstituteInto(const TReferenceText& text, bool numeric, bool nameOnly,
                                std::string& out) {
     out.clear();
+    if (!nameOnly) {
+        // Sized once: a long value (a text built up in a loop) is copied once.
+        size_t total = text.LiteralSize;
+        for (const TReferenceText::TPiece& piece : text.Pieces)
+            if (piece.Reference)
+                if (const TVarStringList::TEntry* e = FindUser(piece.Text, piece.Ref))
+                    total += e->Value.size();
+        out.reserve(total);
+    }
     double moment = NAN; // read once, when a time variable needs it
     for (const TReferenceText::TPiece& piece : text.Pieces) {
         if (!piece.Reference || nameOnly) {
@@ -350,7 +359,7 @@ void TVarStore::SetPlainVariable(std::string_view name, std::string_view value, 
     if (e->Value == value)
         return;
     if (owned)
-        e->Value = std::move(*owned);
+        e->Value.swap(*owned);
     else
         e->Value.assign(value);
     Announce(2, e->Name, e->Value, ref.InLocal, e->Info.get());
@@ -587,7 +596,7 @@ void TVarStore::Assign(std::string_view rawName, std::string_view value, std::st
             return;
         if (!e->Info || e->Info->Type <= kVarString) {
             if (owned)
-                e->Value = std::move(*owned);
+                e->Value.swap(*owned);
             else
                 e->Value = std::string(value);
         } else {

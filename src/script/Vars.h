@@ -158,7 +158,8 @@ public:
     std::string ResolveName(std::string_view name);
 
     void SetVariable(std::string_view name, std::string_view value);
-    // The same, taking the text over instead of copying it.
+    // The same, taking the text over instead of copying it; `value` is left
+    // holding the variable's old text, or anything.
     void MoveIntoVariable(std::string_view name, std::string&& value);
     // SetVariable for a name known to hold no reference; `ref` caches where
     // it lives, so a loop assigning it again finds it without a lookup.
