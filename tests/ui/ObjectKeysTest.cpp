@@ -513,3 +513,20 @@ TEST(ObjectKeys, PasswordFieldsShowStars) {
     SendObjectMessage(&built->Page, kOmInit);
     EXPECT_EQ(built->Object->findChild<QLineEdit*>()->displayText(), "***");
 }
+
+TEST(ObjectKeys, ThemedButtonsAreDrawnByTheStyleInsteadOfTheirFill) {
+    auto built = Build(
+        Obj(3, {"NAME=Flat", "X=0", "Y=0", "W=60", "H=30", "FILLCOLOR=255"}) +
+        Obj(3, {"NAME=Themed", "X=0", "Y=40", "W=60", "H=30", "FILLCOLOR=255", "XPTHEME=Yes"}) +
+        Obj(12, {"NAME=Box", "X=0", "Y=80", "W=20", "H=20", "INITSTATE=1"}) +
+        Obj(12, {"NAME=Classic", "X=0", "Y=110", "W=20", "H=20", "INITSTATE=1", "XPTHEME=No"}));
+    SendObjectMessage(&built->Page, kOmInit);
+    auto grab = [&](const char* name) {
+        return FindObjectIn(&built->Page, name)->grab().toImage();
+    };
+    EXPECT_EQ(grab("Flat").pixelColor(30, 15), QColor(255, 0, 0));
+    EXPECT_NE(grab("Themed").pixelColor(30, 15), QColor(255, 0, 0));
+    EXPECT_FALSE(FindObjectIn(&built->Page, "Flat")->IsTransparent());
+    EXPECT_TRUE(FindObjectIn(&built->Page, "Themed")->IsTransparent());
+    EXPECT_NE(grab("Box"), grab("Classic"));
+}

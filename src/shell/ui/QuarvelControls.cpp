@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QThread>
 #include <algorithm>
 #include <charconv>
@@ -349,18 +351,32 @@ QImage TQuarvelPushBtn::StateImage() const {
 void TQuarvelPushBtn::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const bool down = Pressed && PressedInside;
-    PaintObject(painter);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    const QRect inner = rect().adjusted(LineW, LineW, -LineW, -LineW);
-    int shift = 0;
-    if (BevelWidth > 0) {
-        DrawBevel(painter, inner, BevelWidth, !down);
-        shift = down ? (LineW > 0 ? BevelWidth : 1) : 0;
-    } else if (down && DepressEffect && ImageStyle != 1) {
-        shift = 1;
+    QRect inner;
+    int bevel = 0, shift = 0;
+    if (UseXPTheme) {
+        // The style draws the button in its state instead of fill and frame.
+        QStyleOptionButton option;
+        option.initFrom(this);
+        option.state |= down ? QStyle::State_Sunken : QStyle::State_Raised;
+        if (MouseInside && Enabled)
+            option.state |= QStyle::State_MouseOver;
+        style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
+        inner = rect().adjusted(2, 2, -2, -2);
+        shift = down && DepressEffect && ImageStyle != 1 ? 1 : 0;
+    } else {
+        PaintObject(painter);
+        inner = rect().adjusted(LineW, LineW, -LineW, -LineW);
+        bevel = BevelWidth;
+        if (bevel > 0) {
+            DrawBevel(painter, inner, bevel, !down);
+            shift = down ? (LineW > 0 ? bevel : 1) : 0;
+        } else if (down && DepressEffect && ImageStyle != 1) {
+            shift = 1;
+        }
     }
-    const QRect content = inner.adjusted(BevelWidth + shift, BevelWidth + shift,
-                                         -BevelWidth + shift, -BevelWidth + shift);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QRect content =
+        inner.adjusted(bevel + shift, bevel + shift, -bevel + shift, -bevel + shift);
     const QImage image = StateImage();
     const QString caption = Caption();
     const QSize textSize =
@@ -399,8 +415,7 @@ void TQuarvelPushBtn::paintEvent(QPaintEvent*) {
                              blockRect.top(), textSize.width(), block.height());
         }
     }
-    DrawFocus(painter,
-              inner.adjusted(BevelWidth + 2, BevelWidth + 2, -BevelWidth - 2, -BevelWidth - 2));
+    DrawFocus(painter, inner.adjusted(bevel + 2, bevel + 2, -bevel - 2, -bevel - 2));
     if (!image.isNull()) {
         painter.drawImage(imageRect.topLeft(), image);
         if (!Enabled)
@@ -489,6 +504,34 @@ void TQuarvelCheckBox::paintEvent(QPaintEvent*) {
         }
     }
     const bool pressing = Pressed && PressedInside;
+    if (UseXPTheme) {
+        QStyleOptionButton option;
+        option.initFrom(this);
+        option.rect = glyph;
+        option.state |= State == qvbsDown     ? QStyle::State_On
+                        : State == qvbsGrayed ? QStyle::State_NoChange
+                                              : QStyle::State_Off;
+        if (pressing)
+            option.state |= QStyle::State_Sunken;
+        if (MouseInside && Enabled)
+            option.state |= QStyle::State_MouseOver;
+        style()->drawPrimitive(Radio() ? QStyle::PE_IndicatorRadioButton
+                                       : QStyle::PE_IndicatorCheckBox,
+                               &option, &painter, this);
+    } else {
+        DrawClassicGlyph(painter, glyph, pressing);
+    }
+    DrawFocus(painter, rect());
+    if (caption.isEmpty())
+        return;
+    int flags = Qt::TextShowMnemonic | Qt::AlignVCenter | Qt::TextWordWrap;
+    flags |= Alignment == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
+    painter.setPen(Enabled ? palette().color(QPalette::WindowText) : QColor(kShadow));
+    painter.drawText(textRect, flags, caption);
+}
+
+// The flat glyph of the system without themes.
+void TQuarvelCheckBox::DrawClassicGlyph(QPainter& painter, QRect glyph, bool pressing) {
     const QColor face =
         !Enabled || pressing || State == qvbsGrayed ? QColor(0xE0, 0xE0, 0xE0) : QColor(Qt::white);
     const QColor mark = Enabled ? QColor(Qt::black) : QColor(kShadow);
@@ -514,13 +557,6 @@ void TQuarvelCheckBox::paintEvent(QPaintEvent*) {
             painter.drawPath(tick);
         }
     }
-    DrawFocus(painter, rect());
-    if (caption.isEmpty())
-        return;
-    int flags = Qt::TextShowMnemonic | Qt::AlignVCenter | Qt::TextWordWrap;
-    flags |= Alignment == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
-    painter.setPen(Enabled ? palette().color(QPalette::WindowText) : QColor(kShadow));
-    painter.drawText(textRect, flags, caption);
 }
 
 TQuarvelRadioBtn::TQuarvelRadioBtn(TObjectContext* context, QWidget* parent)

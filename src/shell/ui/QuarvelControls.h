@@ -60,6 +60,8 @@ class TQuarvelPushBtn : public TQuarvelButton {
 
 public:
     TQuarvelPushBtn(TObjectContext* context, QWidget* parent);
+    // A themed button lets the page show around its rounded corners.
+    bool IsTransparent() const override { return UseXPTheme || TQuarvelButton::IsTransparent(); }
 
     int ImageStyle = 0;
     int BevelWidth = 2;
@@ -99,6 +101,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void Loaded() override;
     virtual bool Radio() const { return false; }
+
+private:
+    void DrawClassicGlyph(QPainter& painter, QRect glyph, bool pressing);
 };
 
 class TQuarvelRadioBtn : public TQuarvelCheckBox {
