@@ -388,6 +388,10 @@ bool WriteEvalSeeds(const fs::path& dir) {
         ("IfEx \"[#34]a b[#34] = [#34]!A B[#34] AND 1 < 2\"\r\nGoSub \"B\"\r\nEndIf\r\n"
          "StrParse \"a,b,c\" \",\" \"p\" \"c\"\r\nDeleteArray \"p\" \"All\"\r\nReturn"),
         "GotoLine \"0\"",
+        ("SetVar \"n\" \"100\"\r\nLoop \"1\" \"3\" \"i\"\r\nIf \"[i]\" \"=\" \"2\"\r\n"
+         "DefineVar \"n\" \"Integer\" \"\" \"Local\" \"0\"\r\nEndIf\r\n"
+         "Math \"[n]*2-[i] + 7\" \"0\" \"n\"\r\nSetVar \"s\" \"[s]a[n]\"\r\nSetVar \"n\" \"\"\r\n"
+         "While \"[k]\" \"<=\" \"-2\"\r\nEndWhile\r\nEndLoop\r\n"),
     };
     const std::string subroutines = ":A\r\nSetVar \"s\" \"[s]x\"\r\nReturn\r\n:B\r\nGoSub \"B\"";
     bool ok = !ec;

@@ -424,6 +424,7 @@ void TActionEval::BlockKeyword(const TParsedLine& line) {
 
 void TActionEval::RunCommand(const TParsedLine& line) {
     IDebugLink* link = Owner.Debug;
+    Running = &line;
     if (link)
         link->LineReached(*this, IDebugLink::kLineExecuted);
     const TCommandGroup& group = *Cmd.Group;
@@ -448,7 +449,6 @@ void TActionEval::RunCommand(const TParsedLine& line) {
             Owner.PlugInRunner(*this);
         return;
     }
-    Running = &line;
     if (line.Lazy) {
         std::fill_n(Shown.begin(), Count, nullptr);
     } else if (line.SelfPrepared) {
