@@ -657,3 +657,47 @@ TEST(WorkForm, PagesKeepTheirPaletteAndHiddenPagesGiveUpTheirWindows) {
     play.Run("GotoPage \"One\"");
     EXPECT_NE(two->internalWinId(), 0u);
 }
+
+TEST(WorkForm, AShownScreenSaverWithMouseExitEndsAtInput) {
+    const TEntryPlan before = ProcessEntry();
+    TEntryPlan saver = before;
+    saver.RunMode.Mode = kRunSaverShow;
+    SetProcessEntry(saver);
+    struct TRestore {
+        TEntryPlan Plan;
+        ~TRestore() { SetProcessEntry(Plan); }
+    } restore{before};
+    struct TCase {
+        const char* What;
+        std::function<void(QWidget*)> Input;
+        bool Ends;
+    } cases[] = {
+        {"a pixel's move", [](QWidget* w) { QTest::mouseMove(w, QPoint(19, 19)); }, false},
+        {"a longer move", [](QWidget* w) { QTest::mouseMove(w, QPoint(23, 20)); }, true},
+        {"a click", [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(20, 20)); },
+         true},
+        {"a key", [](QWidget* w) { QTest::keyClick(w, Qt::Key_A); }, true},
+    };
+    for (const TCase& c : cases) {
+        TPlay play(ThreePages("MOUSEEXIT=Yes\r\n"));
+        ASSERT_EQ(QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape()
+                                                    : Qt::ArrowCursor,
+                  Qt::BlankCursor);
+        QWidget* page = play->PageList().Page(1)->Surface();
+        QTest::mouseMove(page, QPoint(20, 20));
+        c.Input(page);
+        play.Settle();
+        EXPECT_EQ(play->isVisible(), !c.Ends) << c.What;
+        if (c.Ends) {
+            EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << c.What;
+        }
+    }
+    // Without mouse exit a saver still ends at Escape alone.
+    TPlay play(ThreePages("ALLOWESC=No\r\n"));
+    QTest::keyClick(play.Form.get(), Qt::Key_A);
+    play.Settle();
+    EXPECT_TRUE(play->isVisible());
+    QTest::keyClick(play.Form.get(), Qt::Key_Escape);
+    play.Settle();
+    EXPECT_FALSE(play->isVisible());
+}

@@ -26,6 +26,7 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
@@ -136,6 +137,8 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
 
 TWorkForm::~TWorkForm() {
     qApp->removeEventFilter(this);
+    if (PointerHidden)
+        QGuiApplication::restoreOverrideCursor();
     IdleTimer.stop();
     UpdateTimer.stop();
     SlideshowTimer.stop();
@@ -750,6 +753,10 @@ void TWorkForm::ProcessEventsFor(int milliseconds, bool suspended) {
 
 void TWorkForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    if (Created && Model.Settings.MouseExit && !PointerHidden) {
+        QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+        PointerHidden = true;
+    }
     if (Created && FirstPaintPending)
         QCoreApplication::postEvent(this, new QEvent(kFirstPaintEvent));
 }
@@ -839,6 +846,8 @@ void TWorkForm::UpdateTimerTimer() {
 
 bool TWorkForm::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (Model.Settings.MouseExit && SaverInputEnds(watched, event))
+        return true;
     if (type == QEvent::Wheel && watched->isWidgetType()) {
         // The control under the pointer takes the focus with the wheel.
         auto* widget = static_cast<QWidget*>(watched);
@@ -856,6 +865,36 @@ bool TWorkForm::eventFilter(QObject* watched, QEvent* event) {
     if (type != QEvent::KeyPress || static_cast<QWidget*>(watched)->window() != this)
         return false;
     return HandleKey(static_cast<QKeyEvent*>(event));
+}
+
+// A screen saver with mouse exit ends at a key, a click, or a move of the
+// pointer past the pixels around where it first was.
+bool TWorkForm::SaverInputEnds(QObject* watched, QEvent* event) {
+    if (!Created || Shutdown || FirstPaintPending || !watched->isWidgetType())
+        return false;
+    bool ends = false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        ends = true;
+        break;
+    case QEvent::MouseMove: {
+        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        if (!SaverMouseRect)
+            SaverMouseRect = QRect(at.x() - 1, at.y() - 1, 2, 2);
+        else
+            ends = !SaverMouseRect->contains(at);
+        break;
+    }
+    default:
+        return false;
+    }
+    if (ends)
+        QMetaObject::invokeMethod(
+            this, [this] { CloseWith(kCloseWindows); }, Qt::QueuedConnection);
+    return ends;
 }
 
 // Key preview: Escape closes, the page keys post a page change so that it
@@ -1011,6 +1050,11 @@ void TWorkForm::CloseAccepted() {
     UpdateTimer.stop();
     SlideshowTimer.stop();
     KeyGrab.ReleaseAll();
+    if (PointerHidden) {
+        QGuiApplication::restoreOverrideCursor();
+        PointerHidden = false;
+    }
+    SaverMouseRect.reset();
     if (Hooks.Closing)
         Hooks.Closing();
 }

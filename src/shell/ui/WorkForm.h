@@ -237,6 +237,7 @@ private:
     void IdleTimerTimer();
     void UpdateTimerTimer();
     bool HandleKey(QKeyEvent* key);
+    bool SaverInputEnds(QObject* watched, QEvent* event);
     bool OfferShortcut(QKeyEvent* key);
     void Post(QEvent* event);
 
@@ -297,6 +298,9 @@ private:
     TPublicationCursors PubCursors;
     TKeyGrab KeyGrab;
     bool WasMinimised = false;
+    // A screen saver with mouse exit: the pointer is hidden, and input ends it.
+    bool PointerHidden = false;
+    std::optional<QRect> SaverMouseRect;
 
     int PendingPosted = 0;
     QElapsedTimer YieldClock;
