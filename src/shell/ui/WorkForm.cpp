@@ -765,6 +765,8 @@ void TWorkForm::FirstPaint() {
     if (!FirstPaintPending || Shutdown)
         return;
     FirstPaintPending = false;
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+        OpeningActivationSeen = true;
     if (!Chaining) {
         QCoreApplication::processEvents();
         ProcessEventsFor(150, false);
@@ -798,7 +800,15 @@ void TWorkForm::StartTimers() {
 // The application gained or lost the focus: plug-ins hear of it, and the
 // publication's action runs once the current handler is done.
 void TWorkForm::ApplicationActivated(bool active) {
-    if (!Created || FirstPaintPending)
+    if (!Created)
+        return;
+    // The activation that comes with the window opening is no switch back
+    // to the publication; on some platforms it arrives after the first paint.
+    if (active && !OpeningActivationSeen) {
+        OpeningActivationSeen = true;
+        return;
+    }
+    if (FirstPaintPending)
         return;
     Notify(active ? kPluginActivated : kPluginDeactivated);
     const std::string& action =

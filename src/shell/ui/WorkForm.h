@@ -279,6 +279,7 @@ private:
     bool Loading = false;
     bool Created = false;
     bool FirstPaintPending = true;
+    bool OpeningActivationSeen = false;
     bool StartupDone = false;
     bool StartPageShown = false;
     bool Shutdown = false;
