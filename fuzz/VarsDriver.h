@@ -125,8 +125,18 @@ inline std::string CheckCanonical(qv::TVarStore& store, const qv::TVarStringList
 
 inline std::string CheckSubstitution(qv::TVarStore& store, std::string_view text, double moment) {
     const size_t firstBracket = text.find_first_of("[]");
+    qv::TReferenceText cut;
+    const bool plain = qv::SplitReferences(text, cut);
     for (int flags = 0; flags < 4; ++flags) {
         const std::string out = store.SubstituteVariables(text, flags & 1, flags & 2, moment);
+        // A text cut once substitutes the same, the second time through the
+        // lookups it remembers.
+        for (int pass = 0; plain && pass < 2; ++pass) {
+            std::string again = "stale";
+            store.SubstituteInto(cut, flags & 1, flags & 2, again, moment);
+            if (again != out)
+                return "the cut text substituted \"" + again + "\", not \"" + out + "\"";
+        }
         // Text before the first bracket is copied as it stands.
         if (firstBracket == std::string_view::npos
                 ? out != text

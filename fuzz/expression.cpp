@@ -7,7 +7,9 @@
 //
 // Each expression is evaluated with "." and with "," as the decimal
 // separator. A result is "Error" or a number that evaluates to itself, and
-// general-format digits agree with printf's.
+// general-format digits agree with printf's. An expression the integer
+// formula compiler takes computes the same there, its references read as
+// small numbers.
 #include "FuzzCheck.h"
 #include "script/MathEval.h"
 
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace qv;
 
@@ -71,6 +74,31 @@ TExpressionResult EvaluateChecked(std::string_view text, int decimals, char sepa
     return r;
 }
 
+void CheckIntegerFormula(std::string_view text, int decimals) {
+    TIntegerFormula formula;
+    if (!CompileIntegerFormula(text, formula))
+        return;
+    // Reference k reads as k + 3; the text evaluator sees those digits.
+    std::string substituted;
+    std::vector<int64_t> values;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '[') {
+            substituted += text[i];
+            continue;
+        }
+        values.push_back(static_cast<int64_t>(values.size()) + 3);
+        substituted += std::to_string(values.back());
+        i = text.find(']', i);
+    }
+    Check(values.size() == static_cast<size_t>(formula.References));
+    int64_t result = 0;
+    if (!RunIntegerFormula(formula, values, result) || result <= -1'000'000'000'000'000'000 ||
+        result >= 1'000'000'000'000'000'000)
+        return;
+    Check(EvaluateExpression(substituted, decimals).Text ==
+          FormatMathValue(static_cast<long double>(result), decimals));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -99,6 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string general = FormatMathValue(value.Value, -1);
         Check(std::strtold(general.c_str(), nullptr) == std::strtold(reference, nullptr));
     }
+
+    CheckIntegerFormula(text, decimals);
 
     // Without a comma in the text the separator only changes how the result
     // is written.

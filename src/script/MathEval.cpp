@@ -862,9 +862,12 @@ private:
         }
         const size_t start = Pos;
         int64_t value = 0;
-        while (Pos < Text.size() && Text[Pos] >= '0' && Text[Pos] <= '9')
+        while (Pos < Text.size() && Text[Pos] >= '0' && Text[Pos] <= '9') {
+            if (Pos - start == 18)
+                return false; // beyond what a 64-bit integer holds exactly
             value = value * 10 + (Text[Pos++] - '0');
-        if (Pos == start || Pos - start > 18)
+        }
+        if (Pos == start)
             return false;
         // "2.5", "1E3" or a function name right after the digits: not ours.
         if (Pos < Text.size() && Text[Pos] != ' ' && Text[Pos] != '+' && Text[Pos] != '-' &&
@@ -887,6 +890,8 @@ bool CompileIntegerFormula(std::string_view text, TIntegerFormula& out) {
 
 bool RunIntegerFormula(const TIntegerFormula& formula, std::span<const int64_t> references,
                        int64_t& result) {
+    if (references.size() < static_cast<size_t>(formula.References))
+        return false;
     int64_t stack[64];
     size_t depth = 0;
     for (const TIntegerFormula::TStep& step : formula.Steps) {

@@ -303,7 +303,7 @@ bool SplitReferences(std::string_view text, TReferenceText& out) {
 }
 
 void TVarStore::SubstituteInto(const TReferenceText& text, bool numeric, bool nameOnly,
-                               std::string& out) {
+                               std::string& out, double moment) {
     out.clear();
     if (!nameOnly) {
         // Sized once: a long value (a text built up in a loop) is copied once.
@@ -314,7 +314,7 @@ void TVarStore::SubstituteInto(const TReferenceText& text, bool numeric, bool na
                     total += e->Value.size();
         out.reserve(total);
     }
-    double moment = NAN; // read once, when a time variable needs it
+    // `moment` is read once, when a time variable needs it.
     for (const TReferenceText::TPiece& piece : text.Pieces) {
         if (!piece.Reference || nameOnly) {
             out += piece.Text;

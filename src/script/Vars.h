@@ -145,7 +145,8 @@ public:
     std::string SubstituteVariables(std::string_view text, bool numeric = false,
                                     bool nameOnly = false, double moment = NAN);
     // SubstituteVariables for a text cut by SplitReferences, written to `out`.
-    void SubstituteInto(const TReferenceText& text, bool numeric, bool nameOnly, std::string& out);
+    void SubstituteInto(const TReferenceText& text, bool numeric, bool nameOnly, std::string& out,
+                        double moment = NAN);
     static std::string NormalizeVarName(std::string_view text);
     std::string GetVariable(std::string_view name);
     // The user variable `name` (plain, without brackets), local first; null

@@ -687,3 +687,18 @@ TEST(ActionEval, LoopsFollowVariablesThatComeAndGo) {
         EXPECT_EQ(rig.Get(c.Variable), c.Expected);
     }
 }
+
+// Inputs the fuzzer found, kept as they were.
+TEST(ActionEval, FuzzFoundScriptsRunCleanly) {
+    const std::string scripts[] = {
+        // A literal too long for a 64-bit integer in a Math expression.
+        "SetVar \"x\" \"0\"" + std::string(41, '\xff') +
+            "\r\nLoop \"3\" \"5\" \"i\"\r\nMath \"[x]+" + std::string(119, '4') +
+            "\xc5[i]\" \"2\" \"x\x88\x13\"\nEndLoop\r\n",
+    };
+    for (const std::string& script : scripts) {
+        qvtest::TScriptRig rig;
+        rig.Run(script);
+        EXPECT_EQ(rig.Engine.LiveRuns(), 0);
+    }
+}

@@ -352,3 +352,53 @@ TEST(MathEval, FormatMathValueAlone) {
     EXPECT_EQ(FormatMathValue(1.5L, 3, ','), "1,500");
     EXPECT_EQ(FormatMathValue(1e300L, -1), "1E300");
 }
+
+TEST(MathEval, IntegerFormulasTakeOnlyWholeNumberArithmetic) {
+    struct TCase {
+        const char* Text;
+        bool Compiles;
+        int64_t Result; // with reference k read as k + 3
+    };
+    const TCase cases[] = {
+        {"[i]+1", true, 4},
+        {" [a] * 2 - [b]+10 ", true, 12},
+        {"2+3*4-1", true, 13},
+        {"10-3-2", true, 5},
+        {"999999999999999999*[x]", true, 2999999999999999997},
+        {"9999999999999999999+1", false, 0}, // 19 digits
+        {"44444444444444444444444444444444444444444[i]", false, 0},
+        {"-[i]", false, 0},
+        {"+[i]", false, 0},
+        {"[i]/2", false, 0},
+        {"([i]+1)", false, 0},
+        {"2.5+[i]", false, 0},
+        {"1E3", false, 0},
+        {"[i]2", false, 0},
+        {"[i][j]", false, 0},
+        {"[a[b]]+1", false, 0},
+        {"[]+1", false, 0},
+        {"[i", false, 0},
+        {"", false, 0},
+        {"1+", false, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TIntegerFormula formula;
+        ASSERT_EQ(CompileIntegerFormula(c.Text, formula), c.Compiles);
+        if (!c.Compiles)
+            continue;
+        std::vector<int64_t> values;
+        for (int k = 0; k < formula.References; ++k)
+            values.push_back(k + 3);
+        int64_t result = 0;
+        ASSERT_TRUE(RunIntegerFormula(formula, values, result));
+        EXPECT_EQ(result, c.Result);
+    }
+    // Overflow is refused, not wrapped.
+    TIntegerFormula square;
+    ASSERT_TRUE(CompileIntegerFormula("[a]*[a]", square));
+    const int64_t big[] = {4'000'000'000, 4'000'000'000};
+    int64_t result = 0;
+    EXPECT_FALSE(RunIntegerFormula(square, big, result));
+    EXPECT_FALSE(RunIntegerFormula(square, std::span(big, 1), result)); // a value missing
+}
