@@ -443,6 +443,8 @@ TEST(Objects, WithKeyboardNavigationButtonsTakeTheFocusAndClickOnSpace) {
                "NEWPAGE=One\r\n" +
                Obj(3, {"NAME=Go", "X=0", "Y=0", "W=80", "H=24", "OBJACTION=" + Append("go")}));
     auto* button = Find<TQuarvelPushBtn>(play, "Go");
+    EXPECT_TRUE(button->hasFocus()); // the first control takes it when its page shows
+    button->clearFocus();
     const QImage plain = Grab(button);
     button->setFocus();
     ASSERT_TRUE(button->hasFocus());

@@ -587,6 +587,7 @@ void TWorkForm::ShowPage(int index) {
         return;
     // The page is visible: its objects take their variables' values again.
     SendToPage(index, kOmRefresh);
+    FocusFirstControl();
     if (!StartupDone && !Model.Settings.StartupAction.empty()) {
         StartupDone = true;
         RunPublicationAction(Model.Settings.StartupAction, {}, 0, kKindStartup);
@@ -596,6 +597,19 @@ void TWorkForm::ShowPage(int index) {
     TQVPage* page = Pages->Page(index);
     RunPublicationAction(page->Surface()->EnterAction, page->Name(), 0, kEventPageEnter);
     RestartInactivityTimer();
+}
+
+// The keyboard starts at the first control of the tab order that can take
+// it; a page without one leaves the focus with the window.
+void TWorkForm::FocusFirstControl() {
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this) &&
+            isAncestorOf(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    setFocus(Qt::OtherFocusReason);
 }
 
 void TWorkForm::ChangePage(int index, bool withActions) {

@@ -200,6 +200,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void FocusFirstControl();
     struct TSlideShowRec {
         std::vector<std::string> Pages;
         int Position = 0;
