@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QToolTip>
 #include <functional>
 #include <set>
@@ -653,4 +654,67 @@ TEST(Objects, PicturesPanWithTheMouseAndScrollInABox) {
     Click(box);
     play.Settle();
     EXPECT_EQ(play.Var("Log"), "");
+}
+
+// Commands find objects by name, so a name that is no identifier or that a
+// sibling already has (without case) stops the start with the message; the
+// same name under another parent or on another page is fine.
+TEST(Objects, BadOrDuplicateNamesStopTheStart) {
+    struct TCase {
+        std::string Definition;
+        std::string Error; // empty: the publication starts
+    };
+    const std::string two = "NEWPAGE=Two\r\n";
+    const TCase cases[] = {
+        {OnePage(Obj(5, {"NAME=1st"})), "\"1st\" is not a valid object name."},
+        {OnePage(Obj(5, {"NAME=Big box"})), "\"Big box\" is not a valid object name."},
+        {OnePage(Obj(5, {"NAME=K\xE4se"})), "\"K\xE4se\" is not a valid object name."},
+        {OnePage(Obj(5, {"NAME=Box"}) + Obj(6, {"NAME=BOX"})),
+         "An object named \"BOX\" already exists."},
+        // A member's name comes before a later sibling of its group.
+        {OnePage(Obj(20, {"NAME=G", "GROUPBEGIN"}) + Obj(5, {"NAME=a-b"}) + "GROUPEND\r\n" +
+                 Obj(5, {"NAME=G"})),
+         "\"a-b\" is not a valid object name."},
+        {OnePage(Obj(5, {"NAME=Box"}) + Obj(20, {"NAME=G", "GROUPBEGIN"}) + Obj(5, {"NAME=Box"}) +
+                 "GROUPEND\r\n" + two + Obj(5, {"NAME=box"}) +
+                 Obj(5, {"NAME=_Box2", "NAME=Box_3"})),
+         ""},
+        // Renaming an object leaves its old name free.
+        {OnePage(Obj(5, {"NAME=Old", "NAME=New"}) + Obj(5, {"NAME=Old"})), ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Error);
+        std::vector<std::string> shown;
+        SetQueryResponder([&](const TQueryRequest& r) {
+            shown.push_back(r.Text);
+            return 1;
+        });
+        TPlay play(c.Definition);
+        if (c.Error.empty()) {
+            EXPECT_EQ(play.Created, 0);
+            EXPECT_TRUE(shown.empty()) << shown[0];
+            continue;
+        }
+        EXPECT_EQ(play.Created, 100);
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0], c.Error);
+        EXPECT_EQ(shown[1],
+                  "Unable to access resource data.\r\rDisk read error! File may be damaged.");
+    }
+
+    // The program itself says so and ends with a failure status.
+    qvtest::TTempDir tmp;
+    TStoreWriter writer;
+    writer.Add("RUNTIME.PUB", 1, OnePage(Obj(5, {"NAME=9lives"})));
+    WritePublication(writer, "", tmp / "pub.qvp");
+    QProcess runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    runtime.setProcessEnvironment(env);
+    runtime.start(QUARVEL_PATH, {"/R", QString::fromStdString(tmp / "pub.qvp")});
+    ASSERT_TRUE(runtime.waitForFinished(30000));
+    EXPECT_EQ(runtime.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(runtime.exitCode(), 1);
+    const QString err = QString::fromUtf8(runtime.readAllStandardError());
+    EXPECT_TRUE(err.contains("\"9lives\" is not a valid object name.")) << err.toStdString();
 }

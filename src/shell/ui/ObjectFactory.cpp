@@ -4,6 +4,10 @@
 #include "shell/ui/QuarvelShapes.h"
 #include "shell/ui/QuarvelViews.h"
 
+#include "common/TextUtils.h"
+
+#include <unordered_map>
+
 namespace qv {
 
 TQuarvelObj* CreateObject(int type, TObjectContext* context, QWidget* parent) {
@@ -92,6 +96,54 @@ void BuildObjects(const std::vector<TDefObject>& objects, QWidget* parent, TObje
     RebuildTabOrder(parent);
     if (!qobject_cast<TQuarvelObj*>(parent))
         WatchSurfaceSize(parent);
+}
+
+namespace {
+
+constexpr int kCodeName = 98;
+
+bool IsIdentifier(const std::string& name) {
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
+        return false;
+    for (const char c : name)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '_'))
+            return false;
+    return true;
+}
+
+// The objects of one parent: each NAME= is checked when it comes, against
+// the names its siblings hold by then.
+std::string CheckSiblings(const std::vector<TDefObject>& objects) {
+    std::unordered_map<std::string, size_t> taken; // upper-cased name -> object
+    for (size_t i = 0; i < objects.size(); ++i) {
+        std::string own;
+        for (const TKeyValue& key : objects[i].Keys) {
+            if (key.Code != kCodeName || key.Text.empty())
+                continue;
+            if (!IsIdentifier(key.Text))
+                return "\"" + key.Text + "\" is not a valid object name.";
+            const std::string upper = AnsiUpperCase(key.Text);
+            if (auto it = taken.find(upper); it != taken.end() && it->second != i)
+                return "An object named \"" + key.Text + "\" already exists.";
+            taken.erase(own);
+            taken.emplace(upper, i);
+            own = upper;
+        }
+        // Members come right after their group in the text.
+        if (std::string error = CheckSiblings(objects[i].Children); !error.empty())
+            return error;
+    }
+    return {};
+}
+
+} // namespace
+
+std::string CheckObjectNames(const TPublicationModel& model) {
+    for (const TDefPage& page : model.Pages)
+        if (std::string error = CheckSiblings(page.Objects); !error.empty())
+            return error;
+    return {};
 }
 
 } // namespace qv

@@ -4,6 +4,7 @@
 #include "shell/Definition.h"
 
 #include <QPoint>
+#include <string>
 #include <vector>
 
 class QWidget;
@@ -22,5 +23,12 @@ TQuarvelObj* CreateObject(int type, TObjectContext* context, QWidget* parent);
 // page area's corner); members use their positions as they are.
 void BuildObjects(const std::vector<TDefObject>& objects, QWidget* parent, TObjectContext* context,
                   QPoint origin);
+
+// Object names are identifiers (letters, digits and "_", no digit first),
+// unique without case among the objects of one parent, since commands find
+// objects by them. The message for the first name that breaks this, in
+// definition order; empty when all are sound. A publication with such a
+// name does not start.
+std::string CheckObjectNames(const TPublicationModel& model);
 
 } // namespace qv

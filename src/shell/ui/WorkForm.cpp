@@ -189,8 +189,13 @@ int TWorkForm::Create(const std::string& publicationFile) {
         TDefinitionOptions options;
         options.RunMode = ProcessEntry().RunMode.Mode;
         options.PubType = Store.Header().PubType;
-        if (!LoadDefinition(Store, options, Model))
+        if (!LoadDefinition(Store, options, Model)) {
             code = 100;
+        } else if (const std::string error = CheckObjectNames(Model); !error.empty()) {
+            // A name commands could not find aborts loading like a damaged line.
+            ShowError(error);
+            code = 100;
+        }
     }
     if (code != 0) {
         FailCreation(code);
