@@ -2,6 +2,7 @@
 // offscreen platform: what each type shows, what clicks and typing do to
 // variables and actions, and what variable changes do to the objects.
 #include "Play.h"
+#include "imaging/ImageLib.h"
 #include "shell/ui/ObjectFactory.h"
 #include "shell/ui/QuarvelBackground.h"
 #include "shell/ui/QuarvelControls.h"
@@ -360,20 +361,132 @@ TEST(Objects, TimersFireAtOnceAndStopWhenTheirPageIsLeft) {
     EXPECT_FALSE(timer->Running());
 }
 
+// Pictures come from the window's picture cache and draw inside their frame:
+// by paint mode and zoom, without their transparent colour's pixels (the
+// bottom-left one's by default), through their alpha channel, blended by
+// their opacity; a damaged file shows the placeholder, a missing one only
+// the fill.
 TEST(Objects, PicturesShowTheirImageByPaintMode) {
-    QImage image(4, 2, QImage::Format_RGB32);
-    image.fill(QColor(0, 0, 255));
-    TPlay play(OnePage(Obj(4, {"NAME=Normal", "X=0", "Y=0", "W=20", "H=20", "FILENAME=blue.png",
-                               "FILLPATTERN=1", "LINEWIDTH=0"}) +
-                       Obj(4, {"NAME=Stretch", "X=40", "Y=0", "W=20", "H=20", "FILENAME=blue.png",
-                               "PICTSTYLE=1"}) +
-                       Obj(4, {"NAME=Zoomed", "X=80", "Y=0", "W=20", "H=20", "FILENAME=blue.png",
-                               "PICTZOOMFACTOR=5"})),
-               {{"blue.png", PngBytes(image)}});
-    EXPECT_EQ(play.PixelAt(3, 1), QColor(0, 0, 255));
-    EXPECT_EQ(play.PixelAt(5, 1), QColor(255, 255, 255)); // natural size only
-    EXPECT_EQ(play.PixelAt(59, 19), QColor(0, 0, 255));
-    EXPECT_EQ(Find<TQuarvelPicture>(play, "Zoomed")->ZoomFactor, 10);
+    // 4 x 2: red, with a green left column and one blue pixel at (3, 0).
+    QImage keyed(4, 2, QImage::Format_RGB32);
+    keyed.fill(QColor(255, 0, 0));
+    keyed.setPixel(0, 0, qRgb(0, 255, 0));
+    keyed.setPixel(0, 1, qRgb(0, 255, 0));
+    keyed.setPixel(3, 0, qRgb(0, 0, 255));
+    QImage alpha(2, 2, QImage::Format_ARGB32);
+    alpha.fill(QColor(0, 0, 255));
+    alpha.setPixel(1, 0, qRgba(0, 0, 255, 0));
+    QImage blue(4, 2, QImage::Format_RGB32);
+    blue.fill(QColor(0, 0, 255));
+    const std::string damaged = PngBytes(blue).substr(0, 40);
+
+    const QColor white(255, 255, 255), red(255, 0, 0), green(0, 255, 0), navy(0, 0, 255),
+        fill(0, 255, 255), frame; // the frame: any dark grey
+    // Each object is 20 x 20 at (x, y); the page is white, fills cyan.
+    const std::string bare = "LINEWIDTH=0", hollow = "FILLPATTERN=1";
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Keys;
+        std::vector<std::pair<QPoint, QColor>> Pixels; // relative to the object
+    };
+    const std::vector<TCase> cases = {
+        {"Normal",
+         {"FILENAME=keyed.png", bare, hollow},
+         {{{3, 0}, navy}, {{1, 1}, red}, {{4, 0}, white}}},
+        // Stretched inside its 1-pixel frame: the frame stays.
+        {"Stretch",
+         {"FILENAME=keyed.png", "PICTSTYLE=1"},
+         {{{1, 1}, green}, {{18, 18}, red}, {{18, 1}, navy}, {{19, 10}, frame}, {{0, 10}, frame}}},
+        {"Zoomed",
+         {"FILENAME=keyed.png", "PICTZOOMFACTOR=300", bare, hollow},
+         {{{2, 5}, green}, {{3, 5}, red}, {{11, 0}, navy}, {{12, 0}, white}, {{0, 6}, white}}},
+        {"Tiled",
+         {"FILENAME=keyed.png", "PICTSTYLE=3", bare},
+         {{{4, 2}, green}, {{7, 18}, navy}, {{6, 19}, red}}},
+        {"Aspect",
+         {"FILENAME=keyed.png", "PICTSTYLE=2", "CENTERED=Yes", bare},
+         {{{0, 4}, fill}, {{0, 5}, green}, {{19, 5}, navy}, {{10, 14}, red}, {{10, 15}, fill}}},
+        // The auto mode shrinks only what does not fit.
+        {"AutoSmall", {"FILENAME=keyed.png", "PICTSTYLE=6", bare}, {{{3, 1}, red}, {{5, 1}, fill}}},
+        {"AutoBig",
+         {"FILENAME=keyed.png", "PICTSTYLE=6", "PICTZOOMFACTOR=1000", bare},
+         {{{0, 0}, green}, {{19, 0}, navy}, {{10, 9}, red}, {{10, 10}, fill}}},
+        {"KeyRed",
+         {"FILENAME=keyed.png", "PICTTRANSCOLOR=255", bare, hollow},
+         {{{1, 1}, white}, {{0, 1}, green}, {{3, 0}, navy}}},
+        {"KeyDefault",
+         {"FILENAME=keyed.png", "PICTTRANSCOLOR=536870912", bare, hollow},
+         {{{0, 1}, white}, {{1, 1}, red}}},
+        // A keyed picture on a fill shows the fill through its holes.
+        {"KeyOnFill",
+         {"FILENAME=keyed.png", "PICTTRANSCOLOR=255", "PICTSTYLE=1", bare},
+         {{{10, 15}, fill}, {{1, 1}, green}}},
+        {"Alpha", {"FILENAME=alpha.png", bare, hollow}, {{{0, 0}, navy}, {{1, 0}, white}}},
+        // Opacity 0 is the least there is, 1.
+        {"Opacity",
+         {"FILENAME=keyed.png", "OPACITYEX=0", bare, hollow},
+         {{{1, 1}, QColor(255, 254, 254)}}},
+        {"Missing", {"FILENAME=none.png", bare}, {{{1, 1}, fill}}},
+    };
+    std::string objects;
+    int x = 0, y = 0;
+    std::vector<QPoint> corners;
+    for (const TCase& c : cases) {
+        std::string keys = "OBJECTTYPE=4\r\nNAME=" + std::string(c.Name) +
+                           "\r\nX=" + std::to_string(x) + "\r\nY=" + std::to_string(y) +
+                           "\r\nW=20\r\nH=20\r\nFILLCOLOR=16776960\r\n";
+        for (const std::string& key : c.Keys)
+            keys += key + "\r\n";
+        objects += keys;
+        corners.emplace_back(x, y);
+        x += 25;
+        if (x > 150) {
+            x = 0;
+            y += 25;
+        }
+    }
+    objects += Obj(4, {"NAME=Damaged", "X=0", "Y=100", "W=30", "H=30", "FILENAME=damaged.png",
+                       "PICTSTYLE=1", bare, "FILLCOLOR=16776960"});
+    objects += Obj(4, {"NAME=Named", "X=50", "Y=100", "W=20", "H=20", "FILENAME=[Which].png", bare,
+                       "FILLCOLOR=16776960"});
+    TPlay play(OnePage(objects), {{"keyed.png", PngBytes(keyed)},
+                                  {"alpha.png", PngBytes(alpha)},
+                                  {"damaged.png", damaged},
+                                  {"blue.png", PngBytes(blue)}});
+    ASSERT_EQ(play.Created, 0);
+    const QImage page = Grab(&play->PageList());
+    auto near = [](QColor a, QColor b) {
+        if (!b.isValid())
+            return qGray(a.rgb()) < 128;
+        return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
+               std::abs(a.blue() - b.blue()) <= 1;
+    };
+    for (size_t i = 0; i < cases.size(); ++i)
+        for (const auto& [at, colour] : cases[i].Pixels)
+            EXPECT_TRUE(near(page.pixelColor(corners[i] + at), colour))
+                << cases[i].Name << " at " << at.x() << "," << at.y() << ": "
+                << page.pixelColor(corners[i] + at).name().toStdString();
+
+    auto* missing = Find<TQuarvelPicture>(play, "Missing");
+    EXPECT_FALSE(missing->FileExists());
+    EXPECT_EQ(missing->ImageWidth(), 0);
+    auto* normal = Find<TQuarvelPicture>(play, "Normal");
+    EXPECT_TRUE(normal->FileExists());
+    EXPECT_EQ(QSize(normal->ImageWidth(), normal->ImageHeight()), QSize(4, 2));
+    EXPECT_TRUE(Find<TQuarvelPicture>(play, "Alpha")->HasAlphaMask());
+
+    // The placeholder at its own size, even when stretched.
+    const TQVBitmap placeholder = MakePlaceholder();
+    for (const QPoint at : {QPoint(0, 0), QPoint(10, 10), QPoint(20, 21)})
+        EXPECT_EQ(page.pixel(QPoint(0, 100) + at) & 0xFFFFFF, placeholder.Pixel(at.x(), at.y()));
+    EXPECT_EQ(page.pixelColor(25, 125), fill);
+
+    // A variable in the file name picks the picture.
+    auto* named = Find<TQuarvelPicture>(play, "Named");
+    EXPECT_FALSE(named->FileExists());
+    play.Run("SetVar \"Which\" \"blue\"");
+    EXPECT_TRUE(named->FileExists());
+    EXPECT_EQ(play.PixelAt(51, 101), navy);
 }
 
 TEST(Objects, ShortcutKeysClickButtonsAndFocusFields) {

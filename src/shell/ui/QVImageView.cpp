@@ -127,26 +127,27 @@ static TQVBitmap StretchChannel(const TQVBitmap& alpha, int32_t width, int32_t h
 }
 
 void TQVImageView::Draw(QPainter& painter, const QRect& rect, bool smooth, int opacity) const {
-    if (rect.width() <= 0 || rect.height() <= 0 || Pic.Bitmap().Empty())
+    const TQVPicture& pic = Picture();
+    if (rect.width() <= 0 || rect.height() <= 0 || pic.Bitmap().Empty())
         return;
-    const bool natural = !Pic.IsMetafile() && rect.width() == Pic.Bitmap().Width() &&
-                         rect.height() == Pic.Bitmap().Height();
-    const bool hasAlpha = Pic.Alpha().has_value() && !Pic.IsMetafile();
+    const bool natural = !pic.IsMetafile() && rect.width() == pic.Bitmap().Width() &&
+                         rect.height() == pic.Bitmap().Height();
+    const bool hasAlpha = pic.Alpha().has_value() && !pic.IsMetafile();
     const bool blend =
-        NeedsBlend(hasAlpha, opacity) && Pic.Bitmap().Format() != TQVBitmap::TFormat::Grey8;
+        NeedsBlend(hasAlpha, opacity) && pic.Bitmap().Format() != TQVBitmap::TFormat::Grey8;
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (!blend && !natural && smooth && !Pic.IsMetafile()) {
+    if (!blend && !natural && smooth && !pic.IsMetafile()) {
         // Smooth stretching straight from the decoded rows.
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        painter.drawImage(rect, WrapBitmap(Pic.Bitmap()));
+        painter.drawImage(rect, WrapBitmap(pic.Bitmap()));
         painter.restore();
         return;
     }
     TQVBitmap copy;
     if (!natural)
-        copy = Pic.ResizedPictureCopy(rect.width(), rect.height());
-    const TQVBitmap& raster = natural ? Pic.Bitmap() : copy;
+        copy = pic.ResizedPictureCopy(rect.width(), rect.height());
+    const TQVBitmap& raster = natural ? pic.Bitmap() : copy;
     if (raster.Empty()) {
         painter.restore();
         return;
@@ -157,7 +158,7 @@ void TQVImageView::Draw(QPainter& painter, const QRect& rect, bool smooth, int o
         TQVBitmap stretchedAlpha;
         const TQVBitmap* alpha = nullptr;
         if (hasAlpha && opacity != kOpacityOpaque) {
-            alpha = &*Pic.Alpha();
+            alpha = &*pic.Alpha();
             if (alpha->Width() != raster.Width() || alpha->Height() != raster.Height()) {
                 stretchedAlpha = StretchChannel(*alpha, raster.Width(), raster.Height());
                 alpha = stretchedAlpha.Empty() ? nullptr : &stretchedAlpha;
@@ -169,20 +170,113 @@ void TQVImageView::Draw(QPainter& painter, const QRect& rect, bool smooth, int o
 }
 
 void TQVImageView::DrawPicture(QPainter& painter, int x, int y, int opacity) const {
+    const TQVPicture& pic = Picture();
     // A metafile is played one pixel short of its size each way.
-    const int w = Pic.IsMetafile() ? Pic.Width() - 1 : Pic.Width();
-    const int h = Pic.IsMetafile() ? Pic.Height() - 1 : Pic.Height();
+    const int w = pic.IsMetafile() ? pic.Width() - 1 : pic.Width();
+    const int h = pic.IsMetafile() ? pic.Height() - 1 : pic.Height();
     Draw(painter, QRect(x, y, w, h), false, opacity);
 }
 
 void TQVImageView::DrawPictureRect(QPainter& painter, bool smooth, int opacity,
                                    const QRect& rect) const {
+    const TQVPicture& pic = Picture();
     // A bad picture is the placeholder: always at its own size.
-    if (Pic.BadImage()) {
-        Draw(painter, QRect(rect.topLeft(), QSize(Pic.Width(), Pic.Height())), false, opacity);
+    if (pic.BadImage()) {
+        Draw(painter, QRect(rect.topLeft(), QSize(pic.Width(), pic.Height())), false, opacity);
         return;
     }
     Draw(painter, rect, smooth, opacity);
+}
+
+// ---------------------------------------------------------------------------
+// Pictures of page objects
+
+const TQVPicture* TObjectPicture::Get(const std::string& name) {
+    if (Looked && name == Name)
+        return Pic;
+    Release();
+    Name = name;
+    Looked = true;
+    // A missing file shows nothing: only existing ones reach the decoder,
+    // whose failures show the placeholder.
+    if (name.empty() || !PictureCache().ProbePicture(name).Found)
+        return nullptr;
+    const TCachedPicture got =
+        PictureCache().GetCachedPicture(name, std::nullopt, true, -1, -1, kNoTransparentColour);
+    if (!got.Ok)
+        return nullptr;
+    Pic = got.Picture;
+    // An embedded file of no known format leaves a dot, not a picture.
+    if (Pic->Empty() && !Pic->BadImage()) {
+        PictureCache().ReleaseCachedPicture(Pic);
+        Pic = nullptr;
+    }
+    return Pic;
+}
+
+void TObjectPicture::Release() {
+    if (Pic)
+        PictureCache().ReleaseCachedPicture(Pic);
+    Pic = nullptr;
+    Looked = false;
+    HasMask = false;
+    MaskRegion = QRegion();
+}
+
+QSize TObjectPicture::Size() const {
+    return Pic ? QSize(Pic->Width(), Pic->Height()) : QSize();
+}
+
+// The region of the pixels that are not of the colour, at the size drawn:
+// the cache's when it can give one (it keeps one per picture), else built
+// here. None for pictures that carry their own transparency.
+const QRegion* TObjectPicture::Mask(QSize size, uint32_t colour) {
+    if (!Pic || colour == kNoTransparentColour || Pic->Alpha() || Pic->BadImage())
+        return nullptr;
+    if (HasMask && MaskSize == size && MaskColour == colour)
+        return &MaskRegion;
+    const TCachedPicture got = PictureCache().GetCachedPicture(Name, std::nullopt, false,
+                                                               size.width(), size.height(), colour);
+    const TPictureRegion* runs = got.Ok && got.Picture == Pic ? got.Region : nullptr;
+    std::optional<TPictureRegion> own;
+    if (!runs) {
+        const bool natural = size == Size() && !Pic->IsMetafile() &&
+                             Pic->Bitmap().Format() != TQVBitmap::TFormat::Mono;
+        own = PictureRegion(
+            natural ? Pic->Bitmap() : Pic->ResizedPictureCopy(size.width(), size.height()), colour);
+        runs = own ? &*own : nullptr;
+    }
+    if (!runs)
+        return nullptr; // drawn without a mask
+    MaskRegion = ToQRegion(*runs);
+    MaskSize = size;
+    MaskColour = colour;
+    HasMask = true;
+    return &MaskRegion;
+}
+
+void TObjectPicture::Draw(QPainter& painter, const QRect& rect, bool smooth, int opacity,
+                          uint32_t colour) {
+    if (!Pic || rect.isEmpty())
+        return;
+    const TQVImageView view(*Pic);
+    painter.save();
+    if (const QRegion* mask = Mask(rect.size(), colour))
+        painter.setClipRegion(mask->translated(rect.topLeft()),
+                              painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    view.DrawPictureRect(painter, smooth, opacity, rect);
+    painter.restore();
+}
+
+QImage TObjectPicture::Render(QSize size, bool smooth, int opacity, uint32_t colour) {
+    if (!Pic || size.isEmpty())
+        return {};
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    Draw(painter, QRect(QPoint(), size), smooth, opacity, colour);
+    painter.end();
+    return image;
 }
 
 } // namespace qv

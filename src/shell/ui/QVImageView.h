@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QRect>
 #include <QRegion>
+#include <cstdint>
+#include <string>
 
 class QPainter;
 
@@ -33,8 +35,15 @@ void InstallMetafileTextPainter();
 
 class TQVImageView {
 public:
+    TQVImageView() = default;
+    // A view of a picture held elsewhere (the picture cache's): it draws
+    // that picture, without a copy, while the picture lives.
+    explicit TQVImageView(const TQVPicture& shown) : Shown(&shown) {}
+
+    // The picture this view owns: decoding goes here.
     TQVPicture& Picture() { return Pic; }
-    const TQVPicture& Picture() const { return Pic; }
+    // The picture it draws.
+    const TQVPicture& Picture() const { return Shown ? *Shown : Pic; }
 
     // At natural size with the top-left corner at (x, y).
     void DrawPicture(QPainter& painter, int x, int y, int opacity = kOpacityNormal) const;
@@ -47,6 +56,49 @@ private:
     void Draw(QPainter& painter, const QRect& rect, bool smooth, int opacity) const;
 
     TQVPicture Pic;
+    const TQVPicture* Shown = nullptr;
+};
+
+// A picture a page object shows: taken from the window's picture cache by
+// name and held in use there, so it is never evicted under the object, until
+// released (the page is left, the name changes, the object goes). It draws
+// through TQVImageView, without the pixels of its transparent colour.
+class TObjectPicture {
+public:
+    TObjectPicture() = default;
+    TObjectPicture(const TObjectPicture&) = delete;
+    TObjectPicture& operator=(const TObjectPicture&) = delete;
+    ~TObjectPicture() { Release(); }
+
+    // The picture of `name` (variables already substituted), looked up the
+    // first time it is asked for; null when no such file exists, or it holds
+    // no picture. A file that exists but does not decode is the placeholder.
+    const TQVPicture* Get(const std::string& name);
+    // Lets the cache evict the picture; the next Get looks it up again.
+    void Release();
+    // The size of the picture last got; empty when there is none.
+    QSize Size() const;
+
+    // Into `rect`, stretched when that is not the picture's size (the
+    // placeholder always at its own). `colour` is a cache colour value:
+    // kNoTransparentColour, kDefaultTransparentColour or 0xRRGGBB; pictures
+    // with an alpha channel use that instead.
+    void Draw(QPainter& painter, const QRect& rect, bool smooth, int opacity, uint32_t colour);
+    // The picture drawn at `size` into a clear image: transparent pixels
+    // stay clear. A null image when there is no picture.
+    QImage Render(QSize size, bool smooth, int opacity, uint32_t colour);
+
+private:
+    const QRegion* Mask(QSize size, uint32_t colour);
+
+    std::string Name;
+    bool Looked = false;
+    const TQVPicture* Pic = nullptr;
+    // The mask of the last size and colour drawn.
+    bool HasMask = false;
+    QSize MaskSize;
+    uint32_t MaskColour = 0;
+    QRegion MaskRegion;
 };
 
 } // namespace qv

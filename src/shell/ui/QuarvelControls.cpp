@@ -329,7 +329,7 @@ void TQuarvelPushBtn::leaveEvent(QEvent* event) {
 QImage TQuarvelPushBtn::StateImage() const {
     const bool down = Pressed && PressedInside;
     if (ImageStyle == 1) {
-        const QImage strip = LoadPicture(LibImage);
+        const QImage strip = PictureImage(LibPicture, LibImage);
         if (strip.isNull())
             return strip;
         const int third = strip.width() / 3;
@@ -340,12 +340,22 @@ QImage TQuarvelPushBtn::StateImage() const {
         return {};
     QImage image;
     if (down)
-        image = LoadPicture(DownImage, DownTransColor);
+        image = PictureImage(DownPicture, DownImage, DownTransColor);
     if (image.isNull() && (down || MouseInside))
-        image = LoadPicture(OverImage, OverTransColor);
+        image = PictureImage(OverPicture, OverImage, OverTransColor);
     if (image.isNull())
-        image = LoadPicture(UpImage, UpTransColor);
+        image = PictureImage(UpPicture, UpImage, UpTransColor);
+    if (!down && !MouseInside) {
+        // Held ready, so that pressing or pointing shows them at once.
+        ShownPicture(DownPicture, DownImage);
+        ShownPicture(OverPicture, OverImage);
+    }
     return image;
+}
+
+void TQuarvelPushBtn::ReleasePictures() {
+    for (TObjectPicture* picture : {&UpPicture, &DownPicture, &OverPicture, &LibPicture})
+        picture->Release();
 }
 
 void TQuarvelPushBtn::paintEvent(QPaintEvent*) {
@@ -1145,14 +1155,19 @@ bool TQuarvelTrackBar::ApplyTypeKey(const TKeyValue& key) {
 
 // A track or thumb picture gives the track or thumb its size.
 void TQuarvelTrackBar::Loaded() {
-    if (const QImage track = LoadPicture(TrackImageFile, TrackTransColor); !track.isNull()) {
-        TrackWidth = track.width();
-        TrackHeight = track.height();
+    if (ShownPicture(TrackPicture, TrackImageFile)) {
+        TrackWidth = TrackPicture.Size().width();
+        TrackHeight = TrackPicture.Size().height();
     }
-    if (const QImage thumb = LoadPicture(ThumbImageFile, ThumbTransColor); !thumb.isNull()) {
-        ThumbWidth = thumb.width();
-        ThumbHeight = thumb.height();
+    if (ShownPicture(ThumbPicture, ThumbImageFile)) {
+        ThumbWidth = ThumbPicture.Size().width();
+        ThumbHeight = ThumbPicture.Size().height();
     }
+}
+
+void TQuarvelTrackBar::ReleasePictures() {
+    TrackPicture.Release();
+    ThumbPicture.Release();
 }
 
 void TQuarvelTrackBar::SetValue(int value) {
@@ -1182,16 +1197,16 @@ QRect TQuarvelTrackBar::ThumbRect() const {
 
 void TQuarvelTrackBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QImage track = LoadPicture(TrackImageFile, TrackTransColor);
-    const QImage thumb = LoadPicture(ThumbImageFile, ThumbTransColor);
-    if (!track.isNull()) {
-        painter.drawImage(TrackRect(), track);
+    if (ShownPicture(TrackPicture, TrackImageFile)) {
+        TrackPicture.Draw(painter, TrackRect(), false, kOpacityNormal,
+                          PictureColour(TrackTransColor));
     } else {
         painter.fillRect(TrackRect(), FillC);
         DrawBevel(painter, TrackRect(), 1, false);
     }
-    if (!thumb.isNull()) {
-        painter.drawImage(ThumbRect(), thumb);
+    if (ShownPicture(ThumbPicture, ThumbImageFile)) {
+        ThumbPicture.Draw(painter, ThumbRect(), false, kOpacityNormal,
+                          PictureColour(ThumbTransColor));
     } else {
         painter.fillRect(ThumbRect(), FillC);
         DrawBevel(painter, ThumbRect(), 1, true);

@@ -78,9 +78,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void ReleasePictures() override;
 
 private:
     QImage StateImage() const;
+    mutable TObjectPicture UpPicture, DownPicture, OverPicture, LibPicture;
 };
 
 class TQuarvelCheckBox : public TQuarvelButton {
@@ -265,10 +267,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void ReleasePictures() override;
 
 private:
     QRect ThumbRect() const;
     QRect TrackRect() const;
+    TObjectPicture TrackPicture, ThumbPicture;
     void UserChanged(bool dragging);
     int Position = 0;
     bool Dragging = false;

@@ -2,6 +2,7 @@
 
 #include "common/CodePage.h"
 #include "common/TextUtils.h"
+#include "imaging/PictureCache.h"
 #include "script/ActionEval.h"
 #include "script/Numbers.h"
 #include "script/Vars.h"
@@ -591,21 +592,22 @@ bool TQuarvelObj::ApplyCommonKey(const TKeyValue& key, unsigned accepted) {
     return false;
 }
 
-QImage TQuarvelObj::LoadPicture(const std::string& file, int32_t transColor) const {
-    if (file.empty() || !Ctx || !Ctx->Pictures)
+uint32_t PictureColour(int32_t value) {
+    const auto raw = static_cast<uint32_t>(value);
+    if (raw == kNoTransparentColour || raw == kDefaultTransparentColour)
+        return raw;
+    return ColorFromRef(value).rgb() & 0xFFFFFF;
+}
+
+const TQVPicture* TQuarvelObj::ShownPicture(TObjectPicture& holder, const std::string& file) const {
+    return holder.Get(Ctx ? Ctx->Substitute(file) : file);
+}
+
+QImage TQuarvelObj::PictureImage(TObjectPicture& holder, const std::string& file,
+                                 int32_t transColor) const {
+    if (!ShownPicture(holder, file))
         return {};
-    QImage image = Ctx->Pictures(file);
-    if (image.isNull() || transColor == 0x20000000 || transColor == 0x1FFFFFFF)
-        return image;
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = ColorFromRef(transColor).rgb() & 0xFFFFFF;
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if ((line[x] & 0xFFFFFF) == key)
-                line[x] = 0;
-    }
-    return image;
+    return holder.Render(holder.Size(), false, kOpacityNormal, PictureColour(transColor));
 }
 
 void TQuarvelObj::SetTxt(const std::string& text) {
@@ -695,7 +697,7 @@ void TQuarvelObj::PublishValue(const std::string& value) {
 }
 
 bool TQuarvelObj::RefersToVariables() const {
-    return Text.find('[') != std::string::npos;
+    return WatchedText().find('[') != std::string::npos;
 }
 
 void TQuarvelObj::UpdateWatch() {
@@ -845,7 +847,7 @@ bool TQuarvelObj::event(QEvent* event) {
             return true;
         if (IsOwnVar(message.Name))
             VarChanged(message.Name, message.Text);
-        if (Watching && AnsiUpperCase(Text).find(message.Name) != std::string::npos)
+        if (Watching && AnsiUpperCase(WatchedText()).find(message.Name) != std::string::npos)
             TextVarChanged();
         return true;
     }
@@ -854,6 +856,7 @@ bool TQuarvelObj::event(QEvent* event) {
         return true;
     case kOmPageExit:
         PageExit();
+        ReleasePictures();
         return true;
     case kOmPageEnter:
         PageEnter();

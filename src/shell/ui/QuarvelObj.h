@@ -5,6 +5,7 @@
 #pragma once
 
 #include "shell/Definition.h"
+#include "shell/ui/QVImageView.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -92,8 +93,6 @@ class TObjectContext {
 public:
     TVarStore* Vars = nullptr;
     TActionEngine* Engine = nullptr;
-    // The picture of an embedded file; a null image when it cannot be had.
-    std::function<QImage(const std::string& file)> Pictures;
     // The bytes of an embedded or disk file; false when it cannot be read.
     std::function<bool(const std::string& file, std::string& bytes)> Files;
     // The publication is closing: clicks, changes, enter and leave do nothing.
@@ -160,6 +159,9 @@ enum TQuarvelPenStyle : uint8_t {
 // Windows colour values: red in the low byte; system colours (high byte
 // 0xFF) through the palette of the platform.
 QColor ColorFromRef(int32_t value);
+// A transparent-colour value of the definition (a Windows colour, or the
+// values for none and default) as the picture cache takes it.
+uint32_t PictureColour(int32_t value);
 // The 8 x 8 image of hatch pattern 2 to 48: dark pixels in `dark`, light
 // pixels white or, with `transparent`, clear.
 QImage HatchPattern(int pattern, QColor dark, bool transparent);
@@ -283,6 +285,8 @@ protected:
     virtual void TimerPause(bool /*pause*/) {}
     virtual void Closing() {}
     virtual void Realign();
+    // Pictures are held only while the page is shown.
+    virtual void ReleasePictures() {}
 
     // The bound variable takes `value` (user changes and OM_INIT).
     void PublishValue(const std::string& value);
@@ -293,6 +297,8 @@ protected:
     // Texts that refer to variables are watched for their changes.
     void UpdateWatch();
     virtual bool RefersToVariables() const;
+    // The text whose variables the object follows: its own, or a file name.
+    virtual const std::string& WatchedText() const { return Text; }
 
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -313,9 +319,13 @@ protected:
         kVarKey = 16,
     };
     bool ApplyCommonKey(const TKeyValue& key, unsigned accepted);
-    // A picture with its transparent colour applied (0x1FFFFFFF none,
-    // 0x20000000 its own transparency).
-    QImage LoadPicture(const std::string& file, int32_t transColor = 0x20000000) const;
+    // The picture of `file` (variables substituted) that `holder` holds.
+    const TQVPicture* ShownPicture(TObjectPicture& holder, const std::string& file) const;
+    // That picture at its own size, without the pixels of `transColor`
+    // (a definition value: 0x1FFFFFFF none, 0x20000000 the picture's own
+    // colour); null when there is none.
+    QImage PictureImage(TObjectPicture& holder, const std::string& file,
+                        int32_t transColor = 0x20000000) const;
 
     int Type;
     TObjectContext* Ctx;

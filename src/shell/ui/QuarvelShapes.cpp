@@ -172,7 +172,7 @@ bool TQuarvelPolygon::ApplyTypeKey(const TKeyValue& key) {
         TransColor = key.Int;
         return true;
     case 407:
-        Opacity = std::clamp(key.Int, 0, 255);
+        Opacity = std::clamp(key.Int, 1, 255);
         return true;
     default:
         return ApplyCommonKey(key, kHintKey | kEnterExitKeys) || TQuarvelDragObj::ApplyTypeKey(key);
@@ -197,8 +197,8 @@ void TQuarvelPolygon::resizeEvent(QResizeEvent* event) {
 // Clicks outside the shape fall through to what lies below.
 void TQuarvelPolygon::UpdateRegion() {
     if (UseImageRgn) {
-        const QImage image = LoadPicture(ImageFile, TransColor);
-        if (!image.isNull() && image.hasAlphaChannel()) {
+        const QImage image = PictureImage(Image, ImageFile, TransColor);
+        if (!image.isNull()) {
             setMask(QRegion(QBitmap::fromImage(image.createAlphaMask())));
             return;
         }
@@ -210,17 +210,15 @@ void TQuarvelPolygon::UpdateRegion() {
 }
 
 void TQuarvelPolygon::DrawShape(QPainter& painter, const QPen& pen, const QBrush& brush) {
-    const QImage image =
-        UseImageRgn || !ImageFile.empty() ? LoadPicture(ImageFile, TransColor) : QImage();
-    if (!image.isNull()) {
-        painter.setOpacity(Opacity / 255.0);
-        painter.drawImage(0, 0, image);
-        painter.setOpacity(1);
+    const TQVPicture* picture = ShownPicture(Image, ImageFile);
+    if (picture) {
+        Image.Draw(painter, QRect(QPoint(), Image.Size()), false,
+                   Opacity < 255 ? Opacity : kOpacityNormal, PictureColour(TransColor));
         if (UseImageRgn)
             return;
     }
     painter.setPen(pen);
-    painter.setBrush(image.isNull() ? brush : QBrush(Qt::NoBrush));
+    painter.setBrush(picture ? QBrush(Qt::NoBrush) : brush);
     painter.drawPolygon(QPolygonF(Vertices()).translated(0.5, 0.5));
 }
 

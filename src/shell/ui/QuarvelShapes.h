@@ -80,10 +80,12 @@ protected:
     void DrawShape(QPainter& painter, const QPen& pen, const QBrush& brush) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void ReleasePictures() override { Image.Release(); }
 
 private:
     void UpdateRegion();
     QPolygon Points;
+    TObjectPicture Image;
 };
 
 // "POINTS=": the vertex count, then x, y pairs; anything not a number is 0.

@@ -1,5 +1,6 @@
 #include "shell/ui/QuarvelViews.h"
 
+#include "imaging/PictureCache.h"
 #include "script/Vars.h"
 
 #include <QLabel>
@@ -228,8 +229,9 @@ bool TQuarvelPicture::ApplyTypeKey(const TKeyValue& key) {
     switch (key.Code) {
     case 22:
         ImageFile = key.Text;
-        CacheValid = false;
+        Shown.Release();
         Pan = QPoint();
+        UpdateWatch();
         return true;
     case 27:
         ClickAction = key.Text;
@@ -245,7 +247,6 @@ bool TQuarvelPicture::ApplyTypeKey(const TKeyValue& key) {
         return true;
     case 402:
         TransColor = key.Int;
-        CacheValid = false;
         return true;
     case 403:
         MouseScrollable = key.Bool();
@@ -257,7 +258,7 @@ bool TQuarvelPicture::ApplyTypeKey(const TKeyValue& key) {
         Centered = key.Bool();
         return true;
     case 407:
-        Opacity = std::clamp(key.Int, 0, 255);
+        Opacity = std::clamp(key.Int, 1, 255);
         return true;
     case 408:
         Resample = key.Bool();
@@ -265,6 +266,14 @@ bool TQuarvelPicture::ApplyTypeKey(const TKeyValue& key) {
     default:
         return ApplyCommonKey(key, kHintKey | kEnterExitKeys);
     }
+}
+
+// A variable of the file name changed: the name may now stand for another
+// picture, examined again when next shown.
+void TQuarvelPicture::TextVarChanged() {
+    if (Scroll)
+        BuildScrollBox();
+    update();
 }
 
 void TQuarvelPicture::Loaded() {
@@ -278,41 +287,45 @@ void TQuarvelPicture::Loaded() {
 }
 
 QSize TQuarvelPicture::ZoomedSize() const {
-    return Image().size() * (ZoomFactor / 100.0);
+    return ImageSize() * (ZoomFactor / 100.0);
 }
 
 // Scroll bars serve pictures shown at their own size only.
 void TQuarvelPicture::BuildScrollBox() {
     delete Scroll;
     Scroll = nullptr;
-    const QImage image = Image();
-    if (!ScrollBars || PaintMode != pNormal || image.isNull())
+    if (!ScrollBars || PaintMode != pNormal || !Picture())
         return;
+    const QImage image =
+        Shown.Render(ZoomedSize(), Resample, kOpacityNormal, PictureColour(TransColor));
+    if (image.isNull())
+        return; // drawn without scrolling
     Scroll = new QScrollArea(this);
     Scroll->setFrameShape(QFrame::NoFrame);
+    QPalette back = Scroll->palette();
+    back.setColor(QPalette::Window, FillC);
+    Scroll->setPalette(back);
     auto* view = new QLabel;
-    view->setPixmap(QPixmap::fromImage(
-        image.scaled(ZoomedSize(), Qt::IgnoreAspectRatio,
-                     Resample ? Qt::SmoothTransformation : Qt::FastTransformation)));
-    view->resize(ZoomedSize());
+    view->setPixmap(QPixmap::fromImage(image));
+    view->resize(image.size());
     Scroll->setWidget(view);
-    Scroll->setGeometry(rect().adjusted(LineW, LineW, -LineW, -LineW));
+    Scroll->setGeometry(ImageArea());
     Scroll->show();
 }
 
 void TQuarvelPicture::Refresh(int param) {
-    if (param == 0 && Scroll)
+    if (param == 0 && ScrollBars)
         BuildScrollBox(); // shown again: the scroll positions start over
 }
 
 void TQuarvelPicture::resizeEvent(QResizeEvent* event) {
     TQuarvelObj::resizeEvent(event);
     if (Scroll)
-        Scroll->setGeometry(rect().adjusted(LineW, LineW, -LineW, -LineW));
+        Scroll->setGeometry(ImageArea());
 }
 
 void TQuarvelPicture::mousePressEvent(QMouseEvent* event) {
-    if (MouseScrollable && event->button() == Qt::LeftButton && !Image().isNull())
+    if (MouseScrollable && event->button() == Qt::LeftButton && Picture())
         PanFrom = event->position().toPoint();
 }
 
@@ -328,73 +341,74 @@ void TQuarvelPicture::mouseMoveEvent(QMouseEvent* event) {
     update();
 }
 
-QImage TQuarvelPicture::Image() const {
-    if (!CacheValid) {
-        Cached = LoadPicture(Ctx ? Ctx->Substitute(ImageFile) : ImageFile, TransColor);
-        CacheValid = true;
-    }
-    return Cached;
-}
-
 TQuarvelObj::TCursorKind TQuarvelPicture::CursorKind() const {
-    if (MouseScrollable && !Image().isNull())
+    if (MouseScrollable && Picture())
         return kPanCursor;
     return ClickAction.empty() ? kAppCursor : kHotspotCursor;
 }
 
 bool TQuarvelPicture::IsTransparent() const {
-    const QImage image = Image();
-    return image.isNull() || image.hasAlphaChannel() || Opacity < 255;
+    const TQVPicture* picture = Picture();
+    return !picture || picture->Alpha() || Opacity < 255 ||
+           PictureColour(TransColor) != kNoTransparentColour;
 }
 
 void TQuarvelPicture::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QImage image = Image();
-    const bool keyed = TransColor != 0x1FFFFFFF && TransColor != 0x20000000;
-    if (image.isNull() || !(Scroll || (keyed && Pattern == 1)))
+    const TQVPicture* picture = Picture();
+    const uint32_t colour = PictureColour(TransColor);
+    // A see-through picture without a fill shows the page around its pixels.
+    const bool seeThrough = picture && (colour != kNoTransparentColour || picture->Alpha());
+    if (!picture || !(Scroll || (seeThrough && Pattern == 1)))
         PaintObject(painter);
-    if (image.isNull() || Scroll)
+    if (!picture || Scroll)
         return;
-    painter.setOpacity(Opacity / 255.0);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, Resample);
-    const QRect area = rect();
-    const QSize zoomed = image.size() * (ZoomFactor / 100.0);
+    const QRect area = ImageArea();
+    if (area.isEmpty())
+        return;
+    painter.setClipRect(area);
+    const int opacity = Opacity < 255 ? Opacity : kOpacityNormal;
+    const QSize natural = ImageSize();
+    const QSize zoomed = ZoomedSize();
     auto aspect = [&] {
-        QRect fit(QPoint(), image.size().scaled(area.size(), Qt::KeepAspectRatio));
+        QRect fit(area.topLeft(), natural.scaled(area.size(), Qt::KeepAspectRatio));
         if (Centered)
             fit.moveCenter(area.center());
         return fit;
     };
     auto normal = [&] {
-        QRect place(QPoint(), zoomed);
+        QRect place(area.topLeft(), zoomed);
         if (Centered && !ScrollBars)
             place.moveCenter(area.center());
         return place.translated(-Pan);
     };
     switch (PaintMode) {
     case pStretch:
-        painter.drawImage(area, image);
+        Shown.Draw(painter, area, Resample, opacity, colour);
         break;
     case pStretchAspect:
-        painter.drawImage(aspect(), image);
+        Shown.Draw(painter, aspect(), Resample, opacity, colour);
         break;
     case pTile:
     case pTileHorz:
     case pTileVert: {
+        // One tile, drawn once and laid side by side from the corner.
         const QSize tile = PaintMode == pTileHorz   ? QSize(zoomed.width(), area.height())
                            : PaintMode == pTileVert ? QSize(area.width(), zoomed.height())
                                                     : zoomed;
-        const QImage piece = tile == image.size() ? image : image.scaled(tile);
-        painter.drawTiledPixmap(area, QPixmap::fromImage(piece));
+        const QImage piece = Shown.Render(tile, Resample, opacity, colour);
+        if (!piece.isNull())
+            painter.drawTiledPixmap(area, QPixmap::fromImage(piece));
         break;
     }
     case pAuto:
-        painter.drawImage(
-            zoomed.width() > area.width() || zoomed.height() > area.height() ? aspect() : normal(),
-            image);
+        Shown.Draw(painter,
+                   zoomed.width() > area.width() || zoomed.height() > area.height() ? aspect()
+                                                                                    : normal(),
+                   Resample, opacity, colour);
         break;
     default:
-        painter.drawImage(normal(), image);
+        Shown.Draw(painter, normal(), Resample, opacity, colour);
         break;
     }
 }
@@ -444,11 +458,11 @@ bool TQuarvelAnimator::ApplyTypeKey(const TKeyValue& key) {
     }
 }
 
+// An animator that sizes itself takes its picture's size inside its frame.
 void TQuarvelAnimator::Loaded() {
     TQuarvelPicture::Loaded();
-    const QImage image = Image();
-    if (AutoSizing && !image.isNull())
-        resize(image.size());
+    if (AutoSizing && FileExists())
+        resize(ImageSize() + QSize(2 * LineW, 2 * LineW));
 }
 
 // ---------------------------------------------------------------------------

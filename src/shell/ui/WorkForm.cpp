@@ -122,9 +122,6 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
             });
     ObjectContext.Vars = &VarStore;
     ObjectContext.Engine = &ActionEngine;
-    ObjectContext.Pictures = [this](const std::string& file) {
-        return WallpaperPicture(FromAnsi(file));
-    };
     ObjectContext.Files = [this](const std::string& file, std::string& bytes) {
         return Store.LoadEmbeddedToMemory(file, bytes) == 0;
     };
