@@ -1,6 +1,7 @@
 // Objects built from definition lines: what each type is without keys, what
 // each key sets, and what the objects tell one another once they are placed.
 #include "Play.h"
+#include "script/Vars.h"
 #include "shell/ui/ObjectFactory.h"
 #include "shell/ui/QuarvelControls.h"
 #include "shell/ui/QuarvelShapes.h"
@@ -258,6 +259,32 @@ TEST(ObjectKeys, KeysOfListsAndFields) {
         CASE(9, TQuarvelEditField, K({"EDITMASK=000;1;_"}),
              o->EditMask == "000;1;_" && !o->findChild<QLineEdit*>()->inputMask().isEmpty()),
     });
+}
+
+// A list box shows its items as written from the start, and with their
+// variables substituted once the publication is initialised.
+TEST(ObjectKeys, AListBoxFillsAtOnceAndSubstitutesWhenInitialised) {
+    TVarStore vars;
+    vars.SetVariable("[Fruit]", "Apple");
+    qvtest::UiApp();
+    TObjectContext context;
+    context.Vars = &vars;
+    QWidget page;
+    TPublicationModel model;
+    ParseDefinitionText("NEWPAGE=P\r\n" + Obj(10, {"TEXT=" + Lines({"[Fruit]", "Pear"})}), {},
+                        model);
+    BuildObjects(model.Pages.at(1).Objects, &page, &context, QPoint());
+    auto* list = qobject_cast<TQuarvelListBox*>(ObjectsOf(&page).at(0));
+    ASSERT_TRUE(list);
+    auto items = [&] {
+        QStringList shown;
+        for (int i = 0; i < list->List()->count(); ++i)
+            shown << list->List()->item(i)->text();
+        return shown;
+    };
+    EXPECT_EQ(items(), QStringList({"[Fruit]", "Pear"}));
+    SendObjectMessage(&page, kOmInit);
+    EXPECT_EQ(items(), QStringList({"Apple", "Pear"}));
 }
 
 TEST(ObjectKeys, KeysOfContentObjects) {

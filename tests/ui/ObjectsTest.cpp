@@ -8,12 +8,14 @@
 #include "shell/ui/QuarvelControls.h"
 #include "shell/ui/QuarvelShapes.h"
 #include "shell/ui/QuarvelViews.h"
+#include "system/PathMap.h"
 #include <QApplication>
 
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QToolTip>
@@ -830,4 +832,49 @@ TEST(Objects, BadOrDuplicateNamesStopTheStart) {
     EXPECT_EQ(runtime.exitCode(), 1);
     const QString err = QString::fromUtf8(runtime.readAllStandardError());
     EXPECT_TRUE(err.contains("\"9lives\" is not a valid object name.")) << err.toStdString();
+}
+
+// Entry fields take dropped files while their page is shown: the names, one
+// a line, replace the text and reach the variable and the change action.
+TEST(Objects, EntryFieldsTakeDroppedFilesWhileTheirPageIsShown) {
+    TPlay play(OnePage(
+        Obj(9, {"NAME=One", "W=80", "H=20", "VARNAME=Single", "OBJACTION=" + Append("one")}) +
+            Obj(9, {"NAME=Lines", "Y=30", "W=80", "H=40", "EDITMULTILINE=Yes", "VARNAME=Several"}),
+        "NEWPAGE=Two\r\n" + Obj(9, {"NAME=Later", "W=80", "H=20"})));
+    ASSERT_EQ(play.Created, 0);
+    auto inner = [&](const char* name) { return Find<QWidget>(play, name)->focusProxy(); };
+    auto drop = [&](const char* name, const QStringList& files) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& file : files)
+            urls << QUrl::fromLocalFile(file);
+        data.setUrls(urls);
+        QWidget* target = inner(name);
+        for (QEvent::Type type : {QEvent::DragEnter, QEvent::Drop}) {
+            std::unique_ptr<QDropEvent> event;
+            if (type == QEvent::DragEnter)
+                event = std::make_unique<QDragEnterEvent>(QPoint(5, 5), Qt::CopyAction, &data,
+                                                          Qt::LeftButton, Qt::NoModifier);
+            else
+                event = std::make_unique<QDropEvent>(QPointF(5, 5), Qt::CopyAction, &data,
+                                                     Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, event.get());
+        }
+        play.Settle();
+    };
+    EXPECT_TRUE(inner("One")->acceptDrops());
+    EXPECT_FALSE(inner("Later")->acceptDrops());
+
+    const std::string a = HostToWindowsPath("/tmp/a.txt"), b = HostToWindowsPath("/tmp/b c.txt");
+    drop("One", {"/tmp/a.txt"});
+    EXPECT_EQ(play.Var("Single"), a);
+    EXPECT_EQ(play.Var("Log"), "one,");
+    drop("Lines", {"/tmp/a.txt", "/tmp/b c.txt"});
+    EXPECT_EQ(play.Var("Several"), a + "\r\n" + b);
+
+    play.Run("GotoPage \"Two\"");
+    EXPECT_FALSE(inner("One")->acceptDrops());
+    EXPECT_TRUE(inner("Later")->acceptDrops());
+    drop("One", {"/tmp/b c.txt"});
+    EXPECT_EQ(play.Var("Single"), a);
 }

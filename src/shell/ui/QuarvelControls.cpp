@@ -3,13 +3,16 @@
 #include "common/TextUtils.h"
 #include "script/ActionEval.h"
 #include "shell/ui/EditMask.h"
+#include "system/PathMap.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -790,8 +793,48 @@ void TQuarvelEditField::Loaded() {
         AdoptInner(Line);
     }
     Inner->setEnabled(Enabled);
+    Inner->setAcceptDrops(false);
+    Inner->installEventFilter(this);
     FillChanged();
     FontChanged();
+}
+
+void TQuarvelEditField::PageEnter() {
+    if (Inner)
+        Inner->setAcceptDrops(true);
+}
+
+// The start page is shown without being entered: being shown counts too.
+void TQuarvelEditField::Refresh(int param) {
+    if (param == 0)
+        PageEnter();
+}
+
+void TQuarvelEditField::PageExit() {
+    if (Inner)
+        Inner->setAcceptDrops(false);
+}
+
+// Dropped files replace the text with their names, one a line; dropped text
+// goes in where it falls, as the control does it.
+bool TQuarvelEditField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != Inner || !Inner->acceptDrops())
+        return THostingObj::eventFilter(watched, event);
+    if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove &&
+        event->type() != QEvent::Drop)
+        return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    QStringList names;
+    if (drop->mimeData()->hasUrls())
+        for (const QUrl& url : drop->mimeData()->urls())
+            if (url.isLocalFile())
+                names << QString::fromStdString(HostToWindowsPath(url.toLocalFile().toStdString()));
+    if (names.isEmpty())
+        return false;
+    drop->acceptProposedAction();
+    if (event->type() == QEvent::Drop)
+        SetEditText(FromUnicode(names.join("\r\n")));
+    return true;
 }
 
 void TQuarvelEditField::PlaceInner() {
@@ -917,8 +960,8 @@ void TQuarvelListObj::Init() {
     Rebuild();
 }
 
-std::vector<std::string> TQuarvelListObj::Items() const {
-    std::vector<std::string> items = SplitLines(Ctx ? Ctx->Substitute(Text) : Text);
+std::vector<std::string> TQuarvelListObj::Items(bool substitute) const {
+    std::vector<std::string> items = SplitLines(substitute && Ctx ? Ctx->Substitute(Text) : Text);
     if (Sorted)
         std::stable_sort(items.begin(), items.end(),
                          [](const std::string& a, const std::string& b) {
@@ -957,13 +1000,18 @@ void TQuarvelListBox::Loaded() {
     ListWidget->setSelectionMode(MultiSelect ? QAbstractItemView::ExtendedSelection
                                              : QAbstractItemView::SingleSelection);
     FontChanged();
-    Rebuild();
+    // Filled at once with the items as written; OM_INIT substitutes them.
+    Fill(false);
 }
 
 void TQuarvelListBox::Rebuild() {
+    Fill(true);
+}
+
+void TQuarvelListBox::Fill(bool substitute) {
     Taking = true;
     ListWidget->clear();
-    for (const std::string& item : Items())
+    for (const std::string& item : Items(substitute))
         ListWidget->addItem(ToUnicode(item));
     Taking = false;
     if (!BoundVar.empty() && Ctx)

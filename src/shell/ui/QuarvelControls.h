@@ -169,6 +169,11 @@ protected:
     void Init() override;
     void VarChanged(const std::string& name, const std::string& value) override;
     void PlaceInner() override;
+    // Dropped files and text are taken only while the page is shown.
+    void PageEnter() override;
+    void Refresh(int param) override;
+    void PageExit() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void UserEdited();
@@ -187,8 +192,9 @@ public:
     int VariableType = 0; // 0 the item text, 1 the 1-based number
     bool Sorted = false;
     std::string ChangeAction;
-    // The items as shown, from Txt with variables substituted.
-    std::vector<std::string> Items() const;
+    // The items as shown, from Txt with variables substituted (or as
+    // written, before the publication is initialised).
+    std::vector<std::string> Items(bool substitute = true) const;
     TCursorKind CursorKind() const override { return kHotspotCursor; }
 
 protected:
@@ -214,6 +220,7 @@ protected:
     void Rebuild() override;
 
 private:
+    void Fill(bool substitute);
     std::string SelectionValue() const;
     void UserSelected();
     QListWidget* ListWidget;
