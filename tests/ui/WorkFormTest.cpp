@@ -325,8 +325,10 @@ TEST(WorkForm, PagesPaintTheirBackgrounds) {
         "PAGEWALLPAPER=tile.png\r\n"
         "NEWPAGE=Stretched\r\nPAGESTYLE=2\r\nWALLPAPERSTYLE=2\r\nPAGEWALLPAPER=tile.png\r\n"
         "NEWPAGE=Missing\r\nPAGESTYLE=2\r\nPAGECOLOR=16711680\r\nPAGEWALLPAPER=none.png\r\n"
-        "NEWPAGE=NoMaster\r\nSHOWMASTERPAGE=No\r\nPAGECOLOR=0\r\n";
+        "NEWPAGE=NoMaster\r\nSHOWMASTERPAGE=No\r\nPAGECOLOR=0\r\n"
+        "NEWPAGE=ButtonFace\r\nSHOWMASTERPAGE=No\r\nPAGECOLOR=-2147483633\r\n";
     TPlay play(definition, {{"tile.png", PngBytes(tile)}});
+    const QColor buttonFace = QApplication::palette().color(QPalette::Button);
     struct TCase {
         int Page, X, Y;
         QColor Want;
@@ -339,6 +341,7 @@ TEST(WorkForm, PagesPaintTheirBackgrounds) {
         {5, 48, 48, QColor(255, 255, 0)}, {5, 49, 48, QColor(0, 0, 0)},
         {6, 0, 0, QColor(255, 255, 0)},   {6, 99, 99, QColor(0, 0, 0)},
         {7, 50, 50, QColor(0, 0, 255)},   {8, 50, 50, QColor(0, 0, 0)},
+        {9, 50, 50, buttonFace}, // a system colour, written with 0x80 in the high byte
     };
     for (const TCase& c : cases) {
         play->ChangePage(c.Page, false);

@@ -65,11 +65,6 @@ public:
 
 const QEvent::Type kFirstPaintEvent = QEvent::Type(QEvent::registerEventType());
 
-// Windows colour values hold red in the low byte.
-QColor FromColorRef(int32_t v) {
-    return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
-}
-
 QString FromAnsi(const std::string& text) {
     return QString::fromStdString(Cp1252ToUtf8(text));
 }
@@ -364,16 +359,16 @@ void TWorkForm::ApplyPageKeys(const TDefPage& def, TQuarvelBackground& surface) 
                 look.BackgroundStyle = static_cast<TBkndStyle>(key.Int);
             break;
         case 28:
-            look.Color = FromColorRef(key.Int);
+            look.Color = ColorFromRef(key.Int);
             break;
         case 34:
             look.WallpaperFile = FromAnsi(key.Text);
             break;
         case 112:
-            look.GradientColor1 = FromColorRef(key.Int);
+            look.GradientColor1 = ColorFromRef(key.Int);
             break;
         case 113:
-            look.GradientColor2 = FromColorRef(key.Int);
+            look.GradientColor2 = ColorFromRef(key.Int);
             break;
         case 114:
             if (key.Int == 0 || key.Int == 1)
