@@ -15,6 +15,7 @@
 #include "shell/ui/QueryForm.h"
 
 #include "imaging/StorePictureSource.h"
+#include "platform/CoarseClock.h"
 #include "platform/KeyGrab.h"
 
 #include <QCursor>
@@ -305,8 +306,9 @@ private:
     std::optional<QRect> SaverMouseRect;
 
     int PendingPosted = 0;
-    QElapsedTimer YieldClock;
-    QElapsedTimer LastActivity; // the last input or script line, for the idle timer
+    // Read before every script line: the coarse clock is enough for both.
+    TCoarseTimer YieldClock;
+    TCoarseTimer LastActivity; // the last input or script line, for the idle timer
     int IdlePeriodMs = 1000;
     QString SnapshotDir;
     int SnapshotCount = 0;
