@@ -1,5 +1,6 @@
 // The commands that steer a run: conditions, loops, jumps and subroutines.
 #include "script/ActionEval.h"
+#include "script/MathEval.h"
 #include "script/Numbers.h"
 #include "script/ParsedScript.h"
 #include "script/Vars.h"
@@ -140,15 +141,10 @@ struct TConditionCache {
 bool ReadInteger(std::string_view text, int64_t& value) {
     const bool negative = !text.empty() && text[0] == '-';
     const std::string_view digits = negative ? text.substr(1) : text;
-    if (digits.empty() || digits.size() > 18)
+    if (digits.empty() || !ReadFormulaOperand(digits, value))
         return false;
-    int64_t v = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + (c - '0');
-    }
-    value = negative ? -v : v;
+    if (negative)
+        value = -value;
     return true;
 }
 
