@@ -878,3 +878,35 @@ TEST(Objects, EntryFieldsTakeDroppedFilesWhileTheirPageIsShown) {
     drop("One", {"/tmp/b c.txt"});
     EXPECT_EQ(play.Var("Single"), a);
 }
+
+// A combo box without the theme is flat: the chosen item on the object's
+// fill in its font colour, a flat button with a grey edge, items one "M"
+// high; with the theme the style draws it.
+TEST(Objects, ComboBoxesAreFlatUnlessThemed) {
+    const std::string keys = "W=100\r\nFILLCOLOR=65535\r\nTEXTCOLOR=255\r\nFONTSIZE=10\r\n";
+    TPlay play(OnePage("OBJECTTYPE=11\r\nNAME=Flat\r\nVARNAME=Pick\r\n" + keys +
+                       "TEXT=" + Lines({"WWWW", "Pear"}) + "\r\n" +
+                       "OBJECTTYPE=11\r\nNAME=Themed\r\nY=40\r\nXPTHEME=Yes\r\nVARNAME=Pick\r\n" +
+                       keys + "TEXT=" + Lines({"WWWW", "Pear"}) + "\r\n"));
+    ASSERT_EQ(play.Created, 0);
+    play.Run("SetVar \"Pick\" \"WWWW\"");
+    auto* flat = Find<TQuarvelComboBox>(play, "Flat");
+    auto* themed = Find<TQuarvelComboBox>(play, "Themed");
+    flat->Combo()->clearFocus(); // focused, the item is highlighted
+    const QImage a = Grab(flat->Combo()), b = Grab(themed->Combo());
+    const int button = flat->Combo()->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    EXPECT_EQ(a.pixelColor(a.width() - button - 2, 2), QColor(255, 255, 0));
+    EXPECT_EQ(a.pixelColor(a.width() - 1, a.height() / 2), QColor(128, 128, 128));
+    int red = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width() - button; ++x) {
+            const QColor c = a.pixelColor(x, y);
+            red += c.red() > 200 && c.green() < 100 && c.blue() < 100;
+        }
+    EXPECT_GT(red, 10); // the chosen item's text
+    EXPECT_NE(a, b);
+    const int m = QFontMetrics(flat->Combo()->font()).boundingRect('M').height();
+    EXPECT_EQ(flat->height(), m + 6 + 2); // its line and the frame around it
+    EXPECT_EQ(flat->Combo()->view()->sizeHintForRow(0), m);
+    EXPECT_GT(themed->Combo()->view()->sizeHintForRow(0), m);
+}

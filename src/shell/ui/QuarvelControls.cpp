@@ -21,6 +21,7 @@
 #include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyledItemDelegate>
 #include <QThread>
 #include <algorithm>
 #include <charconv>
@@ -1082,17 +1083,122 @@ void TQuarvelListBox::VarChanged(const std::string&, const std::string& value) {
     Taking = false;
 }
 
+namespace {
+
+// Items of a flat combo box's list: one line of "M" high, on the list's
+// fill in the font colour, the chosen one in the highlight colours.
+class TFlatItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(),
+                option.fontMetrics.boundingRect(QLatin1Char('M')).height()};
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool chosen = option.state & QStyle::State_Selected;
+        const bool enabled = option.state & QStyle::State_Enabled;
+        const QPalette& p = option.palette;
+        painter->fillRect(option.rect,
+                          chosen ? p.color(QPalette::Highlight) : p.color(QPalette::Base));
+        painter->setPen(!enabled ? QColor(kShadow)
+                        : chosen ? p.color(QPalette::HighlightedText)
+                                 : p.color(QPalette::Text));
+        painter->setFont(option.font);
+        painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(Qt::DisplayRole).toString());
+    }
+};
+
+} // namespace
+
+// Without the theme the box is drawn flat: the chosen item on the fill in
+// the font colour, and a flat button with its arrow at the right.
+class TSpecialComboBox : public QComboBox {
+public:
+    explicit TSpecialComboBox(TQuarvelComboBox* owner)
+        : QComboBox(owner), Owner(owner), Themed(itemDelegate()),
+          FlatItems(new TFlatItemDelegate(this)) {}
+    bool Flat = false;
+
+    void SetFlat(bool flat) {
+        Flat = flat;
+        // The box keeps both delegates; it owns neither.
+        setItemDelegate(flat ? FlatItems : Themed);
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override {
+        if (!Flat)
+            return QComboBox::sizeHint();
+        return {QComboBox::sizeHint().width(),
+                fontMetrics().boundingRect(QLatin1Char('M')).height() + 6};
+    }
+    QSize minimumSizeHint() const override {
+        return Flat ? sizeHint() : QComboBox::minimumSizeHint();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!Flat) {
+            QComboBox::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        const QPalette& p = palette();
+        const int buttonWidth = std::min(width(), style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+        const QRect field(0, 0, width() - buttonWidth, height());
+        const QRect button(field.right() + 1, 0, buttonWidth, height());
+        painter.fillRect(field, p.color(QPalette::Base));
+        const QRect text = field.adjusted(2, 2, -2, -2);
+        const bool focused = hasFocus() && currentIndex() >= 0;
+        if (focused)
+            painter.fillRect(text, p.color(QPalette::Highlight));
+        painter.setPen(!isEnabled() ? QColor(kShadow)
+                       : focused    ? p.color(QPalette::HighlightedText)
+                                    : p.color(QPalette::Text));
+        painter.drawText(text.adjusted(1, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         currentText());
+        if (hasFocus() && Owner->Context() && Owner->Context()->KeyboardNavigation) {
+            painter.setPen(QPen(p.color(QPalette::Text), 1, Qt::DotLine));
+            painter.drawRect(text.adjusted(0, 0, -1, -1));
+        }
+        // The flat button: face, a one-pixel shadow line, the arrow.
+        painter.fillRect(button, QApplication::palette().color(QPalette::Button));
+        painter.setPen(QColor(kShadow));
+        painter.drawRect(button.adjusted(0, 0, -1, -1));
+        const QPoint c = button.center();
+        QPolygon arrow(
+            {QPoint(c.x() - 3, c.y() - 1), QPoint(c.x() + 3, c.y() - 1), QPoint(c.x(), c.y() + 2)});
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(isEnabled() ? p.color(QPalette::ButtonText) : QColor(kShadow));
+        painter.drawPolygon(arrow);
+    }
+
+private:
+    TQuarvelComboBox* Owner;
+    QAbstractItemDelegate* Themed;
+    QAbstractItemDelegate* FlatItems;
+};
+
 TQuarvelComboBox::TQuarvelComboBox(TObjectContext* context, QWidget* parent)
-    : TQuarvelListObj(11, context, parent), ComboWidget(new QComboBox(this)) {
+    : TQuarvelListObj(11, context, parent), ComboWidget(new TSpecialComboBox(this)) {
     FillC = Qt::white;
+    ComboWidget->SetFlat(true);
     AdoptInner(ComboWidget);
     connect(ComboWidget, &QComboBox::activated, this, [this] { UserSelected(); });
     FillChanged();
 }
 
+QComboBox* TQuarvelComboBox::Combo() const {
+    return ComboWidget;
+}
+
 bool TQuarvelComboBox::ApplyTypeKey(const TKeyValue& key) {
     if (key.Code == 211) {
         UseXPTheme = key.Bool();
+        ComboWidget->SetFlat(!UseXPTheme);
+        PlaceInner();
         return true;
     }
     return TQuarvelListObj::ApplyTypeKey(key);

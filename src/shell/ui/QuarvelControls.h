@@ -227,13 +227,15 @@ private:
     bool Taking = false;
 };
 
+class TSpecialComboBox;
+
 class TQuarvelComboBox : public TQuarvelListObj {
     Q_OBJECT
 
 public:
     TQuarvelComboBox(TObjectContext* context, QWidget* parent);
     bool UseXPTheme = false;
-    QComboBox* Combo() const { return ComboWidget; }
+    QComboBox* Combo() const;
 
 protected:
     bool ApplyTypeKey(const TKeyValue& key) override;
@@ -243,7 +245,7 @@ protected:
 
 private:
     void UserSelected();
-    QComboBox* ComboWidget;
+    TSpecialComboBox* ComboWidget;
     bool Taking = false;
 };
 
