@@ -739,8 +739,9 @@ TEST(Objects, PicturesPanWithTheMouseAndScrollInABox) {
     TPlay play(OnePage(Obj(4, {"NAME=Pan", "X=0", "Y=0", "W=40", "H=40", "LINEWIDTH=0",
                                "FILENAME=ramp.png", "PICTMOUSEPAN=Yes", "FILLPATTERN=1",
                                "OBJACTION=" + Append("click")}) +
-                       Obj(4, {"NAME=Box", "X=50", "Y=0", "W=40", "H=40", "FILENAME=ramp.png",
-                               "SCROLLBAR=Yes", "OBJACTION=" + Append("box")})),
+                           Obj(4, {"NAME=Box", "X=50", "Y=0", "W=40", "H=40", "FILENAME=ramp.png",
+                                   "SCROLLBAR=Yes", "OBJACTION=" + Append("box")}),
+                       "NEWPAGE=Two\r\n"),
                {{"ramp.png", PngBytes(image)}});
     auto* pan = Find<TQuarvelPicture>(play, "Pan");
     ASSERT_TRUE(pan);
@@ -769,6 +770,12 @@ TEST(Objects, PicturesPanWithTheMouseAndScrollInABox) {
     Click(box);
     play.Settle();
     EXPECT_EQ(play.Var("Log"), "");
+
+    // Leaving the page frees the box; coming back builds it again.
+    play.Run("GotoPage \"Two\"");
+    EXPECT_FALSE(box->Scrolls());
+    play.Run("GotoPage \"One\"");
+    EXPECT_TRUE(box->Scrolls());
 }
 
 // Commands find objects by name, so a name that is no identifier or that a

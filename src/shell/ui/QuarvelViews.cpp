@@ -318,6 +318,14 @@ void TQuarvelPicture::Refresh(int param) {
         BuildScrollBox(); // shown again: the scroll positions start over
 }
 
+// Off the screen a picture holds neither its image nor its scroll box;
+// showing the page again builds them anew.
+void TQuarvelPicture::ReleasePictures() {
+    delete Scroll;
+    Scroll = nullptr;
+    Shown.Release();
+}
+
 void TQuarvelPicture::resizeEvent(QResizeEvent* event) {
     TQuarvelObj::resizeEvent(event);
     if (Scroll)

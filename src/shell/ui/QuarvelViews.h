@@ -102,7 +102,7 @@ protected:
     void Loaded() override;
     bool PaintsShape() const override { return false; }
     void Refresh(int param) override;
-    void ReleasePictures() override { Shown.Release(); }
+    void ReleasePictures() override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
