@@ -805,12 +805,6 @@ void TQuarvelEditField::PageEnter() {
         Inner->setAcceptDrops(true);
 }
 
-// The start page is shown without being entered: being shown counts too.
-void TQuarvelEditField::Refresh(int param) {
-    if (param == 0)
-        PageEnter();
-}
-
 void TQuarvelEditField::PageExit() {
     if (Inner)
         Inner->setAcceptDrops(false);

@@ -171,7 +171,6 @@ protected:
     void PlaceInner() override;
     // Dropped files and text are taken only while the page is shown.
     void PageEnter() override;
-    void Refresh(int param) override;
     void PageExit() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

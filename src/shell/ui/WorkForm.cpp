@@ -789,6 +789,9 @@ void TWorkForm::FirstPaint() {
     ActionEngine.SeedRandomFromClock();
     Notify(kPluginFirstPaint);
     StartTimers();
+    // The start page became current while nothing was shown, so it was never
+    // entered: its objects hear of it now, as every later page's do.
+    SendToPage(Pages->PageIndex(), kOmPageEnter);
     ShowPage(Pages->PageIndex());
     StartPageShown = true;
 }
