@@ -540,16 +540,13 @@ bool TQuarvelWebBrowser::ApplyTypeKey(const TKeyValue& key) {
     }
 }
 
-bool TQuarvelMediaPlayer::ApplyTypeKey(const TKeyValue& key) {
+bool TPlayerPlaceholder::ApplyPlayerKey(const TKeyValue& key) {
     switch (key.Code) {
     case 22:
         FileName = key.Text;
         return true;
-    case 27:
-        ClickAction = key.Text;
-        return true;
-    case 654:
-        PlayAction = key.Text;
+    case 651:
+        Loop = key.Bool();
         return true;
     case 652:
         DoneAction = key.Text;
@@ -557,25 +554,32 @@ bool TQuarvelMediaPlayer::ApplyTypeKey(const TKeyValue& key) {
     case 653:
         CancelAction = key.Text;
         return true;
+    default:
+        return false;
+    }
+}
+
+bool TQuarvelMediaPlayer::ApplyTypeKey(const TKeyValue& key) {
+    switch (key.Code) {
+    case 27:
+        ClickAction = key.Text;
+        return true;
+    case 654:
+        PlayAction = key.Text;
+        return true;
     case 400:
         PaintMode = static_cast<uint8_t>(std::clamp(key.Int, 0, 6));
         return true;
     case 650:
         ShowControls = key.Bool();
         return true;
-    case 651:
-        Loop = key.Bool();
-        return true;
     default:
-        return ApplyCommonKey(key, kEnterExitKeys | kVarKey);
+        return ApplyPlayerKey(key) || ApplyCommonKey(key, kEnterExitKeys | kVarKey);
     }
 }
 
 bool TQuarvelFlash::ApplyTypeKey(const TKeyValue& key) {
     switch (key.Code) {
-    case 22:
-        FileName = key.Text;
-        return true;
     case 200:
         ScaleMode = key.Int;
         return true;
@@ -584,9 +588,6 @@ bool TQuarvelFlash::ApplyTypeKey(const TKeyValue& key) {
         return true;
     case 852:
         AutoRewind = key.Bool();
-        return true;
-    case 651:
-        Loop = key.Bool();
         return true;
     case 854:
         UseFlashLoopSettings = key.Bool();
@@ -603,14 +604,8 @@ bool TQuarvelFlash::ApplyTypeKey(const TKeyValue& key) {
     case 607:
         LoadedAction = key.Text;
         return true;
-    case 652:
-        DoneAction = key.Text;
-        return true;
-    case 653:
-        CancelAction = key.Text;
-        return true;
     default:
-        return false;
+        return ApplyPlayerKey(key);
     }
 }
 

@@ -169,30 +169,45 @@ protected:
     bool ApplyTypeKey(const TKeyValue& key) override;
 };
 
-class TQuarvelMediaPlayer : public TPlaceholderObj {
+// The media player and Flash play a file, once or in a loop, and run an
+// action when it is done or cancelled.
+class TPlayerPlaceholder : public TPlaceholderObj {
+    Q_OBJECT
+
+public:
+    using TPlaceholderObj::TPlaceholderObj;
+    std::string DoneAction, CancelAction;
+    bool Loop = false;
+
+protected:
+    // The keys both players share; false for any other.
+    bool ApplyPlayerKey(const TKeyValue& key);
+};
+
+class TQuarvelMediaPlayer : public TPlayerPlaceholder {
     Q_OBJECT
 
 public:
     TQuarvelMediaPlayer(TObjectContext* context, QWidget* parent)
-        : TPlaceholderObj(18, context, parent) {}
-    std::string PlayAction, DoneAction, CancelAction;
+        : TPlayerPlaceholder(18, context, parent) {}
+    std::string PlayAction;
     uint8_t PaintMode = 1; // stretched
-    bool ShowControls = true, Loop = false;
+    bool ShowControls = true;
 
 protected:
     bool ApplyTypeKey(const TKeyValue& key) override;
 };
 
-class TQuarvelFlash : public TPlaceholderObj {
+class TQuarvelFlash : public TPlayerPlaceholder {
     Q_OBJECT
 
 public:
     TQuarvelFlash(TObjectContext* context, QWidget* parent)
-        : TPlaceholderObj(22, context, parent) {}
+        : TPlayerPlaceholder(22, context, parent) {}
     int ScaleMode = 0;
-    bool AutoStart = true, AutoRewind = true, Loop = false, UseFlashLoopSettings = false;
+    bool AutoStart = true, AutoRewind = true, UseFlashLoopSettings = false;
     bool UseBackgroundColor = false, AllowContextMenu = false, AllowScriptAccess = true;
-    std::string LoadedAction, DoneAction, CancelAction;
+    std::string LoadedAction;
 
 protected:
     bool ApplyTypeKey(const TKeyValue& key) override;
