@@ -1,6 +1,7 @@
 // Seeds for the picture decoders' fuzz targets: small valid pictures of each
 // format, written under root/<target>/.
 #include "imaging/PictureFixtures.h"
+#include "platform/CursorBytes.h"
 
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,9 @@ bool WriteImagingSeeds(const fs::path& root) {
     ok &= WriteSeeds(root / "pcx", {EncodePcx24(small), EncodePcx8(12, 5, indices, palette)});
     ok &=
         WriteSeeds(root / "ico", {EncodeIcon32(holes), EncodeIcon24(holes), EncodeIconPng(holes)});
+    // Cursors hold an icon's picture with a hot spot; animated ones hold cursors.
+    const std::string cursor = qvtest::CurBytes(EncodePng(holes), 8, 8, 3, 2);
+    ok &= WriteSeeds(root / "cursor", {cursor, qvtest::AniBytes({cursor, cursor})});
     ok &= WriteSeeds(root / "metafile", {SampleWmf(), SampleEmf(), SampleTextWmf(false),
                                          SampleTextWmf(true), SampleTextEmf()});
     return ok;
