@@ -129,8 +129,8 @@ inline std::string CheckSubstitution(qv::TVarStore& store, std::string_view text
     const bool plain = qv::SplitReferences(text, cut);
     for (int flags = 0; flags < 4; ++flags) {
         const std::string out = store.SubstituteVariables(text, flags & 1, flags & 2, moment);
-        // A text cut once substitutes the same, the second time through the
-        // lookups it remembers.
+        // A text cut once substitutes as a fresh substitution does, also
+        // through the lookups it remembers from the pass before.
         for (int pass = 0; plain && pass < 2; ++pass) {
             std::string again = "stale";
             store.SubstituteInto(cut, flags & 1, flags & 2, again, moment);

@@ -332,10 +332,10 @@ TVarStringList::TEntry* TVarStore::FindUser(std::string_view name, TVarRef& ref)
     if (ref.GlobalStamp == Global.Stamp() && ref.LocalStamp == localStamp)
         return ref.Entry;
     TVarStringList::TEntry* e = Local ? Local->Find(name) : nullptr;
-    ref.InLocal = e != nullptr;
+    const bool inLocal = e != nullptr;
     if (!e)
         e = Global.Find(name);
-    ref = {Global.Stamp(), localStamp, e, ref.InLocal};
+    ref = {Global.Stamp(), localStamp, e, inLocal};
     return e;
 }
 
@@ -349,20 +349,7 @@ void TVarStore::AppendReference(std::string_view name, TVarRef& ref, std::string
 
 void TVarStore::SetPlainVariable(std::string_view name, std::string_view value, TVarRef& ref,
                                  std::string* owned) {
-    TVarStringList::TEntry* e = FindUser(name, ref);
-    // Emptying, typed variables, LastError and new names take the full path.
-    if (!e || value.empty() || (e->Info && e->Info->Type > kVarString) ||
-        SameTextLocale(name, "LastError")) {
-        Assign(name, value, owned);
-        return;
-    }
-    if (e->Value == value)
-        return;
-    if (owned)
-        e->Value.swap(*owned);
-    else
-        e->Value.assign(value);
-    Announce(2, e->Name, e->Value, ref.InLocal, e->Info.get());
+    Assign(name, value, owned, &ref);
 }
 
 std::string TVarStore::SubstituteVariables(std::string_view text, bool numeric, bool nameOnly,
@@ -372,73 +359,13 @@ std::string TVarStore::SubstituteVariables(std::string_view text, bool numeric, 
     // The clock is read once, and only when a time variable is used, so
     // every time variable in one text agrees.
     std::string result;
-    result.reserve(text.size());
-    if (OnlyPlainReferences(text)) {
-        // User variables are looked up first, so the result is sized once:
-        // a long value (a text built up in a loop) is then copied once. The
-        // entries found are used directly only when every reference is a
-        // user variable: reading a system variable may assign LastError,
-        // which could remove an entry found before.
-        struct TRef {
-            size_t Open, Close;
-            const std::string* User;
-        };
-        constexpr int kSized = 8;
-        TRef refs[kSized];
-        int count = 0;
-        bool sized = true; // every reference is in `refs`
-        bool allUser = !nameOnly;
-        size_t total = text.size();
-        for (size_t at = text.find('['); at != std::string_view::npos;
-             at = text.find('[', at + 1)) {
-            if (count == kSized) {
-                sized = false; // too many to size in advance
-                break;
-            }
-            const size_t close = text.find(']', at);
-            const TVarStringList::TEntry* e = nullptr;
-            if (!nameOnly) {
-                const std::string_view name = text.substr(at + 1, close - at - 1);
-                e = Local ? Local->Find(name) : nullptr;
-                if (!e)
-                    e = Global.Find(name);
-            }
-            refs[count++] = {at, close, e ? &e->Value : nullptr};
-            allUser = allUser && e;
-            if (e)
-                total += e->Value.size();
-        }
-        allUser = allUser && sized;
-        if (sized)
-            result.reserve(total);
-        size_t i = 0;
-        int k = 0;
-        while (i < text.size()) {
-            const bool known = sized && k < count;
-            const size_t open = known ? refs[k].Open : text.find('[', i);
-            if (open == std::string_view::npos) {
-                result.append(text.substr(i));
-                break;
-            }
-            result.append(text.substr(i, open - i));
-            const size_t close = known ? refs[k].Close : text.find(']', open);
-            const std::string_view name = text.substr(open + 1, close - open - 1);
-            if (nameOnly) {
-                result.append(name);
-            } else {
-                const size_t before = result.size();
-                if (known && allUser)
-                    result += *refs[k].User;
-                else
-                    AppendValue(name, result, moment);
-                if (numeric && result.size() == before)
-                    result += '0';
-            }
-            ++k;
-            i = close + 1;
-        }
+    // Plain references need no walk: the text is cut and substituted piece
+    // by piece, as a script's parameters are.
+    if (TReferenceText cut; SplitReferences(text, cut)) {
+        SubstituteInto(cut, numeric, nameOnly, result, moment);
         return result;
     }
+    result.reserve(text.size());
     std::vector<std::string> names; // the references being collected, innermost last
     for (char c : text) {
         if (names.empty()) {
@@ -567,7 +494,8 @@ void TVarStore::MoveIntoVariable(std::string_view rawName, std::string&& value) 
 
 // `owned`, when given, holds `value` and may be moved into the variable, so a
 // text built for the assignment is not copied once more.
-void TVarStore::Assign(std::string_view rawName, std::string_view value, std::string* owned) {
+void TVarStore::Assign(std::string_view rawName, std::string_view value, std::string* owned,
+                       TVarRef* ref) {
     std::string resolved;
     std::string_view name = rawName;
     if (HasBrackets(rawName)) {
@@ -579,13 +507,11 @@ void TVarStore::Assign(std::string_view rawName, std::string_view value, std::st
     if (!value.empty() && SameTextLocale(name, "LastError") && ShowErrors && !SuppressErrorDisplay)
         Host->ShowError(std::string(value));
 
-    for (TVarStringList* list : {Local.get(), &Global}) {
-        if (!list)
-            continue;
-        TVarStringList::TEntry* e = list->Find(name);
-        if (!e)
-            continue;
-        const bool local = list == Local.get();
+    TVarRef fresh; // stamps no list has: the lookup is made anew
+    TVarRef& where = ref && resolved.empty() ? *ref : fresh;
+    if (TVarStringList::TEntry* e = FindUser(name, where)) {
+        const bool local = where.InLocal;
+        TVarStringList* list = local ? Local.get() : &Global;
         if (value.empty() && !e->Info) {
             std::string gone = e->Name;
             list->Remove(name);

@@ -203,7 +203,10 @@ private:
     struct TSystemVar;
     // Both set `moment` to now when it is NaN and a time variable needs it.
     void AppendValue(std::string_view name, std::string& out, double& moment);
-    void Assign(std::string_view rawName, std::string_view value, std::string* owned);
+    // `ref`, when given, remembers where the name (which then holds no
+    // reference) was found.
+    void Assign(std::string_view rawName, std::string_view value, std::string* owned,
+                TVarRef* ref = nullptr);
     std::string ReadSystem(int index, double& moment);
     void WriteSystem(int index, const std::string& value);
     void Announce(int op, const std::string& name, const std::string& value, bool local,
