@@ -133,26 +133,19 @@ std::string_view TActionEval::RawParam(int index) const {
 }
 
 const std::string& TActionEval::PrepareParam(int index, int kind, bool evaluate) {
-    if (index < 1 || index > Count)
+    if (index < 1 || index > Count || !Running)
         return kEmpty;
-    if (evaluate && Current >= 1 && Current <= LineCount() &&
-        Script->DecimalSeparator == Owner.DecimalSeparator) {
-        const TParsedLine& line = Script->Lines[static_cast<size_t>(Current - 1)];
-        const size_t i = static_cast<size_t>(index - 1);
-        if ((line.ReadyMask >> i) & 1u && i < Cmd.Record->MaxParams &&
-            Cmd.Record->Kinds[i] == kind && line.Command.Record == Cmd.Record) {
-            Shown[i] = &line.Ready[i];
-            return Shown[i]->Text;
+    const TParsedLine& line = *Running;
+    const size_t i = static_cast<size_t>(index - 1);
+    if (evaluate && ReadyParamsValid() && i < Cmd.Record->MaxParams && Cmd.Record->Kinds[i] == kind)
+        if (const TPreparedParameter* ready = ReadyParam(line, i)) {
+            Shown[i] = ready;
+            return ready->Text;
         }
-    }
-    TPreparedParameter& p = Params[static_cast<size_t>(index - 1)];
-    const TReferenceText* cut =
-        Current >= 1 && Current <= LineCount()
-            ? Script->Lines[static_cast<size_t>(Current - 1)].Cut(static_cast<size_t>(index - 1))
-            : nullptr;
-    PrepareParameter(RawParam(index), kind, evaluate, Owner.VarStore, Owner.EmbeddedStore,
-                     Owner.DecimalSeparator, p, cut);
-    Shown[static_cast<size_t>(index - 1)] = &p;
+    TPreparedParameter& p = Params[i];
+    PrepareParameter(line.Params[i], kind, evaluate, Owner.VarStore, Owner.EmbeddedStore,
+                     Owner.DecimalSeparator, p, line.Cut(i));
+    Shown[i] = &p;
     return p.Text;
 }
 
@@ -173,10 +166,11 @@ void TActionEval::MoveParamInto(int index, std::string_view name) {
 
 void TActionEval::PrepareAll(const TParsedLine& line) {
     const TCommandRecord& record = *Cmd.Record;
-    const bool readyValid = Script->DecimalSeparator == Owner.DecimalSeparator;
+    const bool readyValid = ReadyParamsValid();
     for (int i = 0; i < Count; ++i) {
-        if (readyValid && (line.ReadyMask >> i) & 1u) {
-            Shown[static_cast<size_t>(i)] = &line.Ready[static_cast<size_t>(i)];
+        if (const TPreparedParameter* ready =
+                readyValid ? ReadyParam(line, static_cast<size_t>(i)) : nullptr) {
+            Shown[static_cast<size_t>(i)] = ready;
             continue;
         }
         const int kind =

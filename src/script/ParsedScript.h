@@ -6,7 +6,9 @@
 // registry's generation is kept, and a stale entry is read again (runs that
 // are already going look their words up afresh). What depends on the moment
 // of execution (substitution, expression evaluation, file mapping, the
-// parameter count check against the record) is not cached, and a syntax
+// parameter count check against the record) is not cached; references only
+// remember where their variable was found, which holds while the variable
+// lists keep their stamps (TVarRef) and is looked up again otherwise. A syntax
 // error found while reading is only stored on its line and reported when
 // that line is reached, as if the line were read then.
 #pragma once
