@@ -12,9 +12,9 @@
 // at exit.
 #include "BenchSupport.h"
 #include "StoreWriter.h"
-#include "shell/Definition.h"
-#include "shell/DefinitionKeys.h"
-#include "shell/EmbeddedStore.h"
+#include "store/Definition.h"
+#include "store/DefinitionKeys.h"
+#include "store/EmbeddedStore.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 // the direct decoders use the libraries the plainest way, into one buffer.
 #include "imaging/ImageLib.h"
 #include "imaging/PictureCache.h"
-#include "imaging/PictureFixtures.h"
+#include "support/PictureFixtures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -145,16 +145,20 @@ void BM_JpegLibjpegDirect(benchmark::State& state) {
 BENCHMARK(BM_JpegLibjpegDirect)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The store of a publication holding the big PNG.
-class TOnePictureStore : public IPictureSource {
+class TOnePictureStore : public IFileSource {
 public:
-    bool LoadEmbedded(std::string_view name, std::string& bytes) override {
+    int LoadEmbeddedToMemory(std::string_view name, std::string& bytes) override {
         if (name != "photo.png")
-            return false;
+            return 1;
         bytes = Pictures().Png;
-        return true;
+        return 0;
     }
-    bool ProbeEmbedded(std::string_view, int32_t&, int32_t&, bool&) override { return false; }
-    std::string HostPath(std::string_view name) override { return std::string(name); }
+    bool FindFile(std::string_view, TEmbeddedFileInfo*) const override { return false; }
+    std::string ResolveEmbeddedName(std::string_view name) const override {
+        return std::string(name);
+    }
+    std::string PreviewFilePath(std::string_view) const override { return {}; }
+    std::string HostPath(std::string_view name) const override { return std::string(name); }
 };
 
 // One picture shown on 100 pages: the first request decodes, the 100 that

@@ -2,13 +2,13 @@
 // model, showing it the first time, the memory it takes, and the broadcast
 // of one variable change when 10 of the 2,000 objects are bound to it. The
 // goal is that a broadcast costs the bound objects, not all of them.
+#include "objects/ObjectFactory.h"
+#include "objects/QuarvelObj.h"
 #include "script/ActionEval.h"
 #include "script/CommandTable.h"
 #include "script/Vars.h"
-#include "shell/Definition.h"
-#include "shell/ui/ObjectFactory.h"
-#include "shell/ui/QuarvelBackground.h"
-#include "shell/ui/QuarvelObj.h"
+#include "shell/pages/QuarvelBackground.h"
+#include "store/Definition.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 // removed at exit; a filter that skips a benchmark also skips its fixture.
 #include "BenchSupport.h"
 #include "StoreWriter.h"
-#include "shell/EmbeddedStore.h"
+#include "store/EmbeddedStore.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,12 +5,12 @@
 //
 // Input: one option byte, then the text. The run mode is byte % 6, the
 // publication type byte / 6 % 3, and the rest varies the piece sizes.
-#include "shell/Definition.h"
+#include "store/Definition.h"
 #include "FuzzCheck.h"
 #include "StoreWriter.h"
 #include "common/TextUtils.h"
-#include "shell/ByteSource.h"
-#include "shell/EmbeddedStore.h"
+#include "store/ByteSource.h"
+#include "store/EmbeddedStore.h"
 
 #include <algorithm>
 #include <cstdint>

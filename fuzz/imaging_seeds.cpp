@@ -1,7 +1,7 @@
 // Seeds for the picture decoders' fuzz targets: small valid pictures of each
 // format, written under root/<target>/.
-#include "imaging/PictureFixtures.h"
 #include "platform/CursorBytes.h"
+#include "support/PictureFixtures.h"
 
 #include <filesystem>
 #include <fstream>

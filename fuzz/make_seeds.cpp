@@ -7,7 +7,7 @@
 // The expression seeds are expressions after their option byte (decimals).
 // The vars seeds are assignments, a text and a variables file (fuzz/VarsDriver.h).
 #include "StoreWriter.h"
-#include "shell/Definition.h"
+#include "store/Definition.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -8,8 +8,8 @@
 #include "FuzzCheck.h"
 #include "common/TextUtils.h"
 #include "common/WinPathNames.h"
-#include "shell/ByteSource.h"
-#include "shell/EmbeddedStore.h"
+#include "store/ByteSource.h"
+#include "store/EmbeddedStore.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The variable store on arbitrary input: typed assignments, substitution
 // under every flag, and a variables file loaded, saved and loaded again.
 // The input layout and the checks are in VarsDriver.h.
-#include "VarsDriver.h"
+#include "support/VarsDriver.h"
 
 #include <cstdint>
 #include <cstdio>

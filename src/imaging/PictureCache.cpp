@@ -107,7 +107,7 @@ void TPictureCache::Load(TEntry& entry, std::optional<std::string_view> stream) 
     std::string bytes;
     if (stream) {
         picture.LoadPictureStream(*stream);
-    } else if (Source && Source->LoadEmbedded(entry.Name, bytes)) {
+    } else if (Source && Source->LoadEmbeddedToMemory(entry.Name, bytes) == 0) {
         picture.LoadPictureStream(bytes);
     } else {
         entry.HostPath = Source ? Source->HostPath(entry.Name) : entry.Name;
@@ -199,7 +199,10 @@ void TPictureCache::SetPictureCacheSize(int capacity) {
 
 TPictureProbe TPictureCache::ProbePicture(std::string_view name) {
     TPictureProbe probe;
-    if (Source && Source->ProbeEmbedded(name, probe.Width, probe.Height, probe.Alpha)) {
+    if (TEmbeddedFileInfo info; Source && Source->FindFile(name, &info)) {
+        probe.Width = info.Width;
+        probe.Height = info.Height;
+        probe.Alpha = info.Alpha;
         probe.Found = true;
         return probe;
     }

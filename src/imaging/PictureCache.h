@@ -5,6 +5,7 @@
 #pragma once
 
 #include "imaging/ImageLib.h"
+#include "system/FileSource.h"
 
 #include <cstdint>
 #include <list>
@@ -41,20 +42,6 @@ uint32_t DefaultTransparentColour(const TQVBitmap& bitmap);
 // (kDefaultTransparentColour allowed); nothing for an empty bitmap.
 std::optional<TPictureRegion> PictureRegion(const TQVBitmap& bitmap, uint32_t transparentColour);
 
-// Where pictures that are not on disk come from: the publication's embedded
-// store. The shell implements it; without one every name is a disk file.
-class IPictureSource {
-public:
-    virtual ~IPictureSource() = default;
-    // False when the store does not hold the name or reading it fails.
-    virtual bool LoadEmbedded(std::string_view name, std::string& bytes) = 0;
-    // The store's picture record, without decoding; false when not held.
-    virtual bool ProbeEmbedded(std::string_view name, int32_t& width, int32_t& height,
-                               bool& alpha) = 0;
-    // The host path of the disk file a (Windows-style) name stands for.
-    virtual std::string HostPath(std::string_view name) = 0;
-};
-
 struct TCachedPicture {
     bool Ok = false;
     TQVPicture* Picture = nullptr;          // owned by the cache
@@ -72,8 +59,8 @@ class TPictureCache {
 public:
     static constexpr int kDefaultCapacity = 30;
 
-    explicit TPictureCache(IPictureSource* source = nullptr) : Source(source) {}
-    void SetSource(IPictureSource* source) { Source = source; }
+    explicit TPictureCache(IFileSource* source = nullptr) : Source(source) {}
+    void SetSource(IFileSource* source) { Source = source; }
 
     // The picture of that name: from `stream` when given (by signature), else
     // from the embedded store, else from the disk file (by extension; the
@@ -116,7 +103,7 @@ private:
     void Load(TEntry& entry, std::optional<std::string_view> stream);
     const TPictureRegion* Region(TEntry& entry, int32_t width, int32_t height, uint32_t colour);
 
-    IPictureSource* Source = nullptr;
+    IFileSource* Source = nullptr;
     TEntries Entries; // most recently used first
     TEntries Retired; // dropped while in use: kept until released
     int Capacity_ = kDefaultCapacity;

@@ -22,7 +22,7 @@
 
 namespace qv {
 
-class TEmbeddedStore;
+class IFileSource;
 class TVarStore;
 class TVarStringList;
 class TActionEval;
@@ -292,8 +292,8 @@ public:
     void SetHost(IActionHost* host) { HostPtr = host ? host : &NullHost; }
     IDebugLink* DebugLink() { return Debug; }
     void SetDebugLink(IDebugLink* link) { Debug = link; }
-    TEmbeddedStore* Store() const { return EmbeddedStore; }
-    void SetStore(TEmbeddedStore* store) { EmbeddedStore = store; }
+    IFileSource* Store() const { return EmbeddedStore; }
+    void SetStore(IFileSource* store) { EmbeddedStore = store; }
     // The text of the publication's subroutine section.
     void SetSubroutines(std::string text);
 
@@ -356,7 +356,7 @@ private:
     TCommandRegistry& Commands;
     IActionHost* HostPtr = &NullHost;
     IDebugLink* Debug = nullptr;
-    TEmbeddedStore* EmbeddedStore = nullptr;
+    IFileSource* EmbeddedStore = nullptr;
     std::string Subroutines;
     std::vector<TCommandHandler> Handlers;
     TPlugInRunner PlugInRunner;

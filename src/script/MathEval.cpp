@@ -476,12 +476,15 @@ long double ReduceValue(int production, const TStackEntry* rhs, bool& numeric) {
         v = rhs[0].Value / rhs[2].Value;
         break;
     case 7:
-        // The base's logarithm, so only a positive base has a power.
+        // Only a positive base has a power (it is e to the exponent times the
+        // base's logarithm). powl computes that value without the rounding of
+        // the logarithm, so exact powers such as 2^9 come out exact on every
+        // C library.
         if (rhs[0].Value <= 0) {
             numeric = true;
             return 0;
         }
-        v = std::exp(rhs[2].Value * std::log(rhs[0].Value));
+        v = std::pow(rhs[0].Value, rhs[2].Value);
         break;
     case 9:
         v = -rhs[1].Value;

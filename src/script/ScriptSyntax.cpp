@@ -4,7 +4,7 @@
 #include "common/WinPathNames.h"
 #include "script/MathEval.h"
 #include "script/Vars.h"
-#include "shell/EmbeddedStore.h"
+#include "system/FileSource.h"
 
 namespace qv {
 
@@ -130,14 +130,14 @@ bool IsPlainNumber(std::string_view text, char sep) {
 }
 
 TPreparedParameter PrepareParameter(std::string_view raw, int kind, bool evaluate, TVarStore& vars,
-                                    const TEmbeddedStore* store, char sep) {
+                                    const IFileSource* store, char sep) {
     TPreparedParameter out;
     PrepareParameter(raw, kind, evaluate, vars, store, sep, out);
     return out;
 }
 
 void PrepareParameter(std::string_view raw, int kind, bool evaluate, TVarStore& vars,
-                      const TEmbeddedStore* store, char sep, TPreparedParameter& out,
+                      const IFileSource* store, char sep, TPreparedParameter& out,
                       const TReferenceText* cut) {
     out.Literal = false;
     const bool fileKind =

@@ -12,7 +12,7 @@
 
 namespace qv {
 
-class TEmbeddedStore;
+class IFileSource;
 class TVarStore;
 struct TReferenceText;
 
@@ -68,11 +68,11 @@ struct TPreparedParameter {
 // expression evaluation (kinds 3 and 4, when `evaluate` is set), embedded
 // file names (5 and 10) and data-file names (7). `store` may be null.
 TPreparedParameter PrepareParameter(std::string_view raw, int kind, bool evaluate, TVarStore& vars,
-                                    const TEmbeddedStore* store, char decimalSeparator);
+                                    const IFileSource* store, char decimalSeparator);
 // The same into `out`, reusing its buffer. `cut`, when given, is `raw` as
 // SplitReferences cut it, and spares the substitution its search.
 void PrepareParameter(std::string_view raw, int kind, bool evaluate, TVarStore& vars,
-                      const TEmbeddedStore* store, char decimalSeparator, TPreparedParameter& out,
+                      const IFileSource* store, char decimalSeparator, TPreparedParameter& out,
                       const TReferenceText* cut = nullptr);
 
 } // namespace qv

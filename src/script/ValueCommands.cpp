@@ -25,7 +25,7 @@
 
 namespace qv {
 
-class TEmbeddedStore;
+class IFileSource;
 
 namespace {
 

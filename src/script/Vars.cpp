@@ -4,7 +4,7 @@
 #include "script/DateTime.h"
 #include "script/MathEval.h"
 #include "script/Numbers.h"
-#include "shell/EmbeddedStore.h"
+#include "system/FileSource.h"
 #include "system/PathMap.h"
 
 #include <algorithm>
@@ -697,14 +697,14 @@ bool TVarStore::SaveVariables(std::string_view winPath) {
     return true;
 }
 
-bool TVarStore::LoadVariables(std::string_view winPath, TEmbeddedStore* store) {
+bool TVarStore::LoadVariables(std::string_view winPath, IFileSource* store) {
     std::string path(winPath);
     std::string bytes;
     if (store) {
         if (std::string mapped = store->PreviewFilePath(path); !mapped.empty())
             path = mapped;
     }
-    if (store && store->FindEmbedded(path)) {
+    if (store && store->FindFile(path)) {
         if (store->LoadEmbeddedToMemory(path, bytes) != 0) {
             SetLastErrorText("Cannot read file \"" + std::string(winPath) +
                              "\": the data is damaged.");

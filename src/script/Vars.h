@@ -18,7 +18,7 @@
 
 namespace qv {
 
-class TEmbeddedStore;
+class IFileSource;
 
 enum TVarType : uint8_t {
     kVarUndefined = 0,
@@ -186,7 +186,7 @@ public:
 
     // Both set LastError: empty on success, the failure's message otherwise.
     bool SaveVariables(std::string_view winPath);
-    bool LoadVariables(std::string_view winPath, TEmbeddedStore* store);
+    bool LoadVariables(std::string_view winPath, IFileSource* store);
     void ClearVariables(std::string_view names);
     // Empties the global and the local list (start and end of a publication).
     void ClearAll();

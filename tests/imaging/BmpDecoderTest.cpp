@@ -1,5 +1,5 @@
 #include "imaging/BmpDecoder.h"
-#include "imaging/PictureFixtures.h"
+#include "support/PictureFixtures.h"
 
 #include <gtest/gtest.h>
 

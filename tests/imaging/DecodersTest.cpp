@@ -1,6 +1,6 @@
 // The library-backed and our own decoders on pictures the fixtures write.
 #include "imaging/PictureDecoders.h"
-#include "imaging/PictureFixtures.h"
+#include "support/PictureFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The picture unit: format detection, loading files and embedded pictures,
 // the probe, the placeholder, copies, and the alpha and blending rules.
 #include "imaging/ImageLib.h"
-#include "imaging/PictureFixtures.h"
+#include "support/PictureFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The metafile header reader and player on the hand-written samples.
 #include "imaging/Metafile.h"
-#include "imaging/PictureFixtures.h"
+#include "support/PictureFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // probing, and the transparent-colour regions.
 #include "imaging/PictureCache.h"
 #include "StoreWriter.h"
-#include "imaging/PictureFixtures.h"
-#include "imaging/StorePictureSource.h"
+#include "store/EmbeddedStore.h"
+#include "support/PictureFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // An embedded store of a few pictures over a temporary folder of disk files.
-class TFakeSource : public IPictureSource {
+class TFakeSource : public IFileSource {
 public:
     TFakeSource() {
         std::string pattern = (fs::temp_directory_path() / "qv-cache-XXXXXX").string();
@@ -29,22 +29,25 @@ public:
         std::error_code error;
         fs::remove_all(Dir, error);
     }
-    bool LoadEmbedded(std::string_view name, std::string& bytes) override {
+    int LoadEmbeddedToMemory(std::string_view name, std::string& bytes) override {
         auto it = Embedded.find(std::string(name));
         if (it == Embedded.end())
-            return false;
+            return 1;
         bytes = it->second;
-        return true;
+        return 0;
     }
-    bool ProbeEmbedded(std::string_view name, int32_t& w, int32_t& h, bool& alpha) override {
+    bool FindFile(std::string_view name, TEmbeddedFileInfo* info) const override {
         if (!Embedded.count(std::string(name)))
             return false;
-        w = 640;
-        h = 480;
-        alpha = true;
+        if (info)
+            *info = {0, 640, 480, true};
         return true;
     }
-    std::string HostPath(std::string_view name) override { return (Dir / name).string(); }
+    std::string ResolveEmbeddedName(std::string_view name) const override {
+        return std::string(name);
+    }
+    std::string PreviewFilePath(std::string_view) const override { return {}; }
+    std::string HostPath(std::string_view name) const override { return (Dir / name).string(); }
     void WriteFile(const std::string& name, const std::string& bytes) {
         std::ofstream(Dir / name, std::ios::binary | std::ios::trunc) << bytes;
     }
@@ -260,13 +263,12 @@ namespace {
 
 // The cache over a real store: embedded pictures by record, others on disk
 // through their Windows-style path.
-TEST(StorePictureSource, ServesTheStoreThenTheDisk) {
+TEST(StoreFileSource, ServesTheStoreThenTheDisk) {
     TStoreWriter writer;
     writer.Add("LOGO.PNG", kKindPicture, EncodePng(Gradient(4, 3)), TCompression::Auto, 4, 3, true);
     TEmbeddedStore store;
     ASSERT_EQ(store.OpenStore(MemorySource(writer.Build(0)), "pub.exe", "Z:\\pubs\\", {}), 0);
-    TStorePictureSource source(store);
-    TPictureCache cache(&source);
+    TPictureCache cache(&store);
 
     const TCachedPicture logo = Natural(cache, "logo.png");
     ASSERT_TRUE(logo.Ok);

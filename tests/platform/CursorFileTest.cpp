@@ -1,7 +1,7 @@
 // The cursor file reader: hot spots, the picture handed on as an icon, the
 // first frame of an animated cursor, and files that are none of these.
 #include "platform/CursorFile.h"
-#include "CursorBytes.h"
+#include "support/CursorBytes.h"
 
 #include <gtest/gtest.h>
 

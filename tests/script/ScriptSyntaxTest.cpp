@@ -1,7 +1,7 @@
 #include "script/ScriptSyntax.h"
-#include "../shell/HandStore.h"
 #include "script/Vars.h"
-#include "shell/EmbeddedStore.h"
+#include "store/EmbeddedStore.h"
+#include "support/HandStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The text, variable, number, date and evaluator commands, run as scripts.
-#include "TempDir.h"
 #include "script/EvalFixture.h"
+#include "support/TempDir.h"
 #include "system/PathMap.h"
 
 #include <gtest/gtest.h>

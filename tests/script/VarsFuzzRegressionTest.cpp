@@ -1,8 +1,8 @@
 // Inputs on which the vars fuzzer (fuzz/vars.cpp) once failed, kept as it
 // wrote them and replayed by the same driver (fuzz/VarsDriver.h describes
 // the layout).
-#include "../../fuzz/VarsDriver.h"
-#include "../FuzzInput.h"
+#include "support/FuzzInput.h"
+#include "support/VarsDriver.h"
 
 #include <gtest/gtest.h>
 

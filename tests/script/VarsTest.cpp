@@ -1,8 +1,8 @@
 #include "script/Vars.h"
-#include "../TempDir.h"
-#include "../shell/HandStore.h"
 #include "script/DateTime.h"
-#include "shell/EmbeddedStore.h"
+#include "store/EmbeddedStore.h"
+#include "support/HandStore.h"
+#include "support/TempDir.h"
 #include "system/PathMap.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "system/PathMap.h"
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 #include <cstdlib>
 #include <filesystem>

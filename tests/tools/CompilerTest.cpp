@@ -1,6 +1,6 @@
 #include "Compiler.h"
-#include "../TempDir.h"
-#include "shell/EmbeddedStore.h"
+#include "store/EmbeddedStore.h"
+#include "support/TempDir.h"
 
 #include <array>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "StoreWriter.h"
-#include "shell/Definition.h"
+#include "store/Definition.h"
 
 #include <functional>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 // the directory block, the inflated size, the zlib directory and the trailer.
 #pragma once
 
-#include "shell/EmbeddedStore.h"
+#include "store/EmbeddedStore.h"
 
 #include <cstdint>
 #include <string>

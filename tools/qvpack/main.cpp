@@ -5,7 +5,7 @@
 
 #include "common/CodePage.h"
 #include "common/ErrorText.h"
-#include "shell/EmbeddedStore.h"
+#include "store/EmbeddedStore.h"
 
 #include <cstdio>
 #include <cstring>

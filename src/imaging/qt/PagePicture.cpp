@@ -1,0 +1,29 @@
+#include "imaging/qt/PagePicture.h"
+
+#include "imaging/ImageLib.h"
+#include "imaging/qt/QVImageView.h"
+#include "system/FileSource.h"
+
+namespace qv {
+
+QImage ToQImage(const TQVBitmap& bitmap) {
+    return WrapBitmap(bitmap).copy();
+}
+
+QImage LoadPagePicture(IFileSource& store, const std::string& name) {
+    std::string bytes;
+    if (name.empty() || store.LoadEmbeddedToMemory(name, bytes) != 0)
+        return {};
+    TQVPicture picture;
+    if (!picture.LoadPictureStream(bytes) || picture.BadImage() || picture.IsMetafile() ||
+        picture.Empty())
+        return {};
+    QImage image = ToQImage(picture.Bitmap());
+    if (picture.Alpha()) {
+        image = image.convertToFormat(QImage::Format_ARGB32);
+        image.setAlphaChannel(ToQImage(*picture.Alpha()));
+    }
+    return image;
+}
+
+} // namespace qv

@@ -1,0 +1,149 @@
+#include "objects/ObjectFactory.h"
+
+#include "objects/QuarvelControls.h"
+#include "objects/QuarvelViews.h"
+#include "objects/shapes/QuarvelShapes.h"
+
+#include "common/TextUtils.h"
+
+#include <unordered_map>
+
+namespace qv {
+
+TQuarvelObj* CreateObject(int type, TObjectContext* context, QWidget* parent) {
+    switch (type) {
+    case 2:
+        return new TQuarvelArticle(context, parent);
+    case 3:
+        return new TQuarvelPushBtn(context, parent);
+    case 4:
+        return new TQuarvelPicture(context, parent);
+    case 5:
+        return new TQuarvelRect(context, parent);
+    case 6:
+        return new TQuarvelCircle(context, parent);
+    case 7:
+        return new TQuarvelLine(context, parent);
+    case 8:
+        return new TQuarvelText(context, parent);
+    case 9:
+        return new TQuarvelEditField(context, parent);
+    case 10:
+        return new TQuarvelListBox(context, parent);
+    case 11:
+        return new TQuarvelComboBox(context, parent);
+    case 12:
+        return new TQuarvelCheckBox(context, parent);
+    case 13:
+        return new TQuarvelRadioBtn(context, parent);
+    case 14:
+        return new TQuarvelWebBrowser(context, parent);
+    case 18:
+        return new TQuarvelMediaPlayer(context, parent);
+    case 22:
+        return new TQuarvelFlash(context, parent);
+    case 15:
+        return new TQuarvelTimer(context, parent);
+    case 16:
+        return new TQuarvelTrackBar(context, parent);
+    case 17:
+        return new TQuarvelRoundRect(context, parent);
+    case 19:
+        return new TQuarvelAnimator(context, parent);
+    case 20:
+        return new TQuarvelGroup(context, parent);
+    case 21:
+        return new TQuarvelContainer(context, parent);
+    case 23:
+        return new TQuarvelPolygon(context, parent);
+    case 24:
+        return new TQuarvelLinkedArticle(context, parent);
+    default:
+        return nullptr;
+    }
+}
+
+void BuildObjects(const std::vector<TDefObject>& objects, QWidget* parent, TObjectContext* context,
+                  QPoint origin) {
+    for (const TDefObject& def : objects) {
+        TQuarvelObj* object = CreateObject(def.Type, context, parent);
+        if (!object)
+            continue;
+        if (auto* line = qobject_cast<TQuarvelLine*>(object))
+            line->Origin = origin;
+        for (const TKeyValue& key : def.Keys) {
+            if (key.Code == kCodeObjectType)
+                continue;
+            // Positions on the page are measured from the page area's corner.
+            if (key.Code == 6 && !key.Text.empty()) {
+                object->move(key.Int + origin.x(), object->y());
+                continue;
+            }
+            if (key.Code == 7 && !key.Text.empty()) {
+                object->move(object->x(), key.Int + origin.y());
+                continue;
+            }
+            object->ApplyKey(key);
+        }
+        object->ApplyFont();
+        if (!def.Children.empty())
+            BuildObjects(def.Children, object, context, QPoint());
+        object->Loaded();
+        object->UpdateCursor();
+        if (object->VisibleState() && def.Type != 15)
+            object->show();
+    }
+    RebuildTabOrder(parent);
+    if (!qobject_cast<TQuarvelObj*>(parent))
+        WatchSurfaceSize(parent);
+}
+
+namespace {
+
+constexpr int kCodeName = 98;
+
+bool IsIdentifier(const std::string& name) {
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
+        return false;
+    for (const char c : name)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == '_'))
+            return false;
+    return true;
+}
+
+// The objects of one parent: each NAME= is checked when it comes, against
+// the names its siblings hold by then.
+std::string CheckSiblings(const std::vector<TDefObject>& objects) {
+    std::unordered_map<std::string, size_t> taken; // upper-cased name -> object
+    for (size_t i = 0; i < objects.size(); ++i) {
+        std::string own;
+        for (const TKeyValue& key : objects[i].Keys) {
+            if (key.Code != kCodeName || key.Text.empty())
+                continue;
+            if (!IsIdentifier(key.Text))
+                return "\"" + key.Text + "\" is not a valid object name.";
+            const std::string upper = AnsiUpperCase(key.Text);
+            if (auto it = taken.find(upper); it != taken.end() && it->second != i)
+                return "An object named \"" + key.Text + "\" already exists.";
+            taken.erase(own);
+            taken.emplace(upper, i);
+            own = upper;
+        }
+        // Members come right after their group in the text.
+        if (std::string error = CheckSiblings(objects[i].Children); !error.empty())
+            return error;
+    }
+    return {};
+}
+
+} // namespace
+
+std::string CheckObjectNames(const TPublicationModel& model) {
+    for (const TDefPage& page : model.Pages)
+        if (std::string error = CheckSiblings(page.Objects); !error.empty())
+            return error;
+    return {};
+}
+
+} // namespace qv

@@ -1,0 +1,1026 @@
+#include "objects/QuarvelObj.h"
+
+#include "common/CodePage.h"
+#include "common/TextUtils.h"
+#include "imaging/PictureCache.h"
+#include "script/ActionEval.h"
+#include "script/Numbers.h"
+#include "script/Vars.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QToolTip>
+#include <algorithm>
+#include <exception>
+
+namespace qv {
+
+// ---------------------------------------------------------------------------
+// The context
+
+std::string TObjectContext::GetVariable(const std::string& name) const {
+    return Vars ? Vars->GetVariable(name) : std::string();
+}
+
+void TObjectContext::SetVariable(const std::string& name, const std::string& value) {
+    if (Vars)
+        Vars->SetVariable(name, value);
+}
+
+std::string TObjectContext::Substitute(const std::string& text) const {
+    if (!Vars || text.find('[') == std::string::npos)
+        return text;
+    return Vars->SubstituteVariables(text);
+}
+
+void TObjectContext::ReportError(const std::string& text) {
+    if (Vars)
+        Vars->SetLastErrorText(text);
+}
+
+void TObjectContext::RunAction(const std::string& script, uint8_t flags, uint8_t kind, int objType,
+                               const std::string& name) {
+    if (!Engine || script.empty())
+        return;
+    try {
+        Engine->RunAction(script, flags, kind, objType, name);
+    } catch (const std::exception& e) {
+        if (ShowError)
+            ShowError(e.what());
+    }
+}
+
+void TObjectContext::Bind(TQuarvelObj* object, const std::string& varName) {
+    if (!varName.empty())
+        Bound[AnsiUpperCase(varName)].push_back(object);
+}
+
+void TObjectContext::Unbind(TQuarvelObj* object, const std::string& varName) {
+    auto it = Bound.find(AnsiUpperCase(varName));
+    if (it == Bound.end())
+        return;
+    std::erase(it->second, object);
+    if (it->second.empty())
+        Bound.erase(it);
+}
+
+void TObjectContext::Watch(TQuarvelObj* object, bool watching) {
+    std::erase(Watchers, object);
+    if (watching)
+        Watchers.push_back(object);
+}
+
+void TObjectContext::Broadcast(const std::string& bracketedName, const std::string& value) {
+    // Copies: an object may bind or unbind others while it takes the value.
+    std::vector<TQuarvelObj*> targets;
+    if (auto it = Bound.find(bracketedName); it != Bound.end())
+        targets = it->second;
+    for (TQuarvelObj* watcher : Watchers)
+        if (std::find(targets.begin(), targets.end(), watcher) == targets.end())
+            targets.push_back(watcher);
+    for (TQuarvelObj* object : targets) {
+        TObjMessageEvent event(kOmVarChanged, bracketedName, value);
+        QCoreApplication::sendEvent(object, &event);
+    }
+}
+
+void TObjectContext::AddFloatingSurface(QWidget* surface) {
+    RemoveFloatingSurface(surface);
+    if (surface)
+        Floating.emplace_back(surface);
+}
+
+void TObjectContext::RemoveFloatingSurface(QWidget* surface) {
+    std::erase_if(Floating, [surface](const QPointer<QWidget>& s) { return !s || s == surface; });
+}
+
+TQuarvelObj* TObjectContext::FindInFloating(std::string_view name, QWidget** surface) const {
+    for (const QPointer<QWidget>& window : Floating) {
+        if (!window)
+            continue;
+        if (TQuarvelObj* found = FindObjectIn(window, name)) {
+            if (surface)
+                *surface = window;
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<TQuarvelObj*> TObjectContext::BoundTo(const std::string& bracketedName) const {
+    auto it = Bound.find(bracketedName);
+    return it == Bound.end() ? std::vector<TQuarvelObj*>() : it->second;
+}
+
+size_t TObjectContext::BoundCount() const {
+    size_t count = 0;
+    for (const auto& [name, objects] : Bound)
+        count += objects.size();
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+QColor ColorFromRef(int32_t value) {
+    // System colours carry 0xFF in the high byte, or 0x80 as older
+    // definitions write them (-2147483633 is the button face).
+    const uint32_t high = static_cast<uint32_t>(value) >> 24;
+    if (high == 0xFF || high == 0x80) {
+        // System colours: the entries the platform's palette has.
+        const QPalette palette = QApplication::palette();
+        switch (value & 0xFF) {
+        case 4:  // menu
+        case 30: // menu bar
+            return palette.color(QPalette::Window);
+        case 5: // window
+            return palette.color(QPalette::Base);
+        case 6:  // window frame
+        case 21: // 3-D dark shadow
+            return palette.color(QPalette::Shadow);
+        case 7:  // menu text
+        case 8:  // window text
+        case 18: // button text
+            return palette.color(QPalette::WindowText);
+        case 13: // highlight
+        case 29: // menu highlight
+            return palette.color(QPalette::Highlight);
+        case 14: // highlighted text
+            return palette.color(QPalette::HighlightedText);
+        case 16: // button shadow
+            return palette.color(QPalette::Dark);
+        case 17: // grey text
+            return QColor(0x80, 0x80, 0x80);
+        case 20: // button highlight
+            return Qt::white;
+        case 22: // 3-D light
+            return palette.color(QPalette::Midlight);
+        case 23: // tooltip text
+            return palette.color(QPalette::ToolTipText);
+        case 24: // tooltip background
+            return palette.color(QPalette::ToolTipBase);
+        case 26: // hot-tracked item
+            return palette.color(QPalette::Link);
+        default: // button face and the rest
+            return palette.color(QPalette::Button);
+        }
+    }
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+namespace {
+
+// Object messages sent as plain events carry no parameters.
+const TObjMessageEvent& MessageOf(QEvent* event) {
+    static const TObjMessageEvent kEmpty(0);
+    auto* message = dynamic_cast<TObjMessageEvent*>(event);
+    return message ? *message : kEmpty;
+}
+
+// Eight rows per pattern, top first; a set bit is a light pixel, the most
+// significant bit the leftmost.
+constexpr uint8_t kHatch[47][8] = {
+    {0x77, 0xdd, 0x77, 0xdd, 0x77, 0xdd, 0x77, 0xdd},
+    {0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55},
+    {0x20, 0x04, 0x90, 0x01, 0x04, 0x20, 0x88, 0x01},
+    {0x00, 0xff, 0x00, 0xff, 0x00, 0xff, 0x00, 0xff},
+    {0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55},
+    {0xff, 0xfe, 0xff, 0xfe, 0xff, 0xfe, 0xff, 0xaa},
+    {0x77, 0x77, 0x77, 0x88, 0xdd, 0xdd, 0xdd, 0x22},
+    {0xff, 0x80, 0x80, 0x80, 0xff, 0x08, 0x08, 0x08},
+    {0x7e, 0xbd, 0xdb, 0xe7, 0xef, 0xdf, 0xbf, 0x7f},
+    {0xe7, 0xe7, 0xe7, 0xc3, 0xdb, 0xdb, 0xbd, 0x7e},
+    {0xff, 0xff, 0xff, 0xe7, 0xe7, 0xff, 0xff, 0xff},
+    {0xfe, 0x80, 0xbc, 0xb4, 0xa4, 0xbc, 0x80, 0x00},
+    {0xdd, 0xaa, 0x77, 0xff, 0xff, 0xdd, 0xaa, 0x77},
+    {0xe7, 0xdb, 0xbd, 0x7e, 0x7e, 0xbd, 0xdb, 0xe7},
+    {0x1f, 0x5f, 0x5f, 0x1f, 0xf1, 0xf1, 0xf1, 0xf1},
+    {0xff, 0xff, 0xff, 0xef, 0xd7, 0xbb, 0xff, 0xff},
+    {0xbc, 0x38, 0xf1, 0xe3, 0xc7, 0x8f, 0x1c, 0x3d},
+    {0xf7, 0xf7, 0xf7, 0xef, 0x1c, 0xfb, 0xf7, 0xf7},
+    {0xbd, 0x3c, 0xc3, 0xdb, 0xdb, 0xc3, 0x3c, 0xbd},
+    {0xff, 0x40, 0x9f, 0xc0, 0x77, 0x18, 0xcf, 0x10},
+    {0x7c, 0xc6, 0xba, 0xaa, 0xba, 0xc6, 0x7d, 0x03},
+    {0xff, 0xc7, 0xbb, 0xbb, 0x01, 0x45, 0x01, 0xbb},
+    {0xff, 0xc0, 0x81, 0xc0, 0xff, 0x18, 0x0c, 0x18},
+    {0x7c, 0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0x7d, 0x03},
+    {0x3c, 0x3c, 0xc3, 0xc3, 0xc3, 0xc3, 0x3c, 0x3c},
+    {0x7e, 0xbd, 0xdb, 0xdb, 0xdb, 0xdb, 0xbd, 0x7e},
+    {0x7e, 0x99, 0xbd, 0xe7, 0xe7, 0xbd, 0x99, 0x7e},
+    {0xff, 0x90, 0x88, 0x84, 0xff, 0x48, 0x88, 0x09},
+    {0x6f, 0xb7, 0xdb, 0x6d, 0xb5, 0xdb, 0xe5, 0xfe},
+    {0x00, 0xc3, 0xe7, 0x66, 0x66, 0xe7, 0xc3, 0x00},
+    {0xff, 0xff, 0xd7, 0xef, 0xd7, 0xd7, 0xef, 0xff},
+    {0xff, 0x81, 0xbf, 0xbf, 0xbf, 0xbf, 0xbf, 0xff},
+    {0x00, 0x7f, 0x7f, 0x7f, 0x00, 0xf7, 0xf7, 0xf7},
+    {0xdf, 0xaf, 0x77, 0xaf, 0xdf, 0xff, 0xff, 0xff},
+    {0xfd, 0xda, 0xad, 0xdf, 0xfb, 0xb5, 0x5b, 0xbf},
+    {0xff, 0xff, 0xef, 0xc7, 0x83, 0x83, 0x8b, 0xc7},
+    {0xff, 0x01, 0x01, 0x79, 0x79, 0x79, 0x79, 0x01},
+    {0x82, 0xbb, 0x28, 0xee, 0x82, 0xee, 0x28, 0xbb},
+    {0x55, 0xfe, 0xbb, 0xd6, 0xef, 0xd6, 0xbb, 0xfe},
+    {0x27, 0x27, 0xdf, 0x27, 0x27, 0xff, 0xff, 0xff},
+    {0xff, 0x93, 0x01, 0x01, 0x01, 0x83, 0xc7, 0xef},
+    {0x77, 0xbb, 0xdd, 0xee, 0xee, 0xdd, 0xbb, 0x77},
+    {0x07, 0x83, 0xc1, 0xe0, 0xee, 0xdd, 0xbb, 0x77},
+    {0x87, 0x1f, 0x3f, 0x01, 0x80, 0xfe, 0xf8, 0xe1},
+    {0xfe, 0xfc, 0xf8, 0xf0, 0xe0, 0xc0, 0x80, 0x00},
+    {0xff, 0x80, 0xbe, 0xa2, 0xba, 0x82, 0xfe, 0x00},
+    {0x03, 0x79, 0x79, 0x79, 0x79, 0x01, 0x81, 0xff},
+};
+
+// The upper half of the symbol set (bytes 0xA0 to 0xFF) by what the signs
+// mean, so that any font shows them; 0 where the set has no sign.
+constexpr char16_t kSymbolHigh[96] = {
+    0x20AC, 0x03D2, 0x2032, 0x2264, 0x2044, 0x221E, 0x0192, 0x2663, 0x2666, 0x2665, 0x2660, 0x2194,
+    0x2190, 0x2191, 0x2192, 0x2193, 0x00B0, 0x00B1, 0x2033, 0x2265, 0x00D7, 0x221D, 0x2202, 0x2022,
+    0x00F7, 0x2260, 0x2261, 0x2248, 0x2026, 0x23D0, 0x23AF, 0x21B5, 0x2135, 0x2111, 0x211C, 0x2118,
+    0x2297, 0x2295, 0x2205, 0x2229, 0x222A, 0x2283, 0x2287, 0x2284, 0x2282, 0x2286, 0x2208, 0x2209,
+    0x2220, 0x2207, 0x00AE, 0x00A9, 0x2122, 0x220F, 0x221A, 0x22C5, 0x00AC, 0x2227, 0x2228, 0x21D4,
+    0x21D0, 0x21D1, 0x21D2, 0x21D3, 0x25CA, 0x2329, 0x00AE, 0x00A9, 0x2122, 0x2211, 0x239B, 0x239C,
+    0x239D, 0x23A1, 0x23A2, 0x23A3, 0x23A7, 0x23A8, 0x23A9, 0x23AA, 0x0000, 0x232A, 0x222B, 0x2320,
+    0x23AE, 0x2321, 0x239E, 0x239F, 0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB, 0x23AC, 0x23AD, 0x0000};
+
+// The conversion gives the upper half as the private-use addresses symbol
+// fonts are reached by (0xF0A0 to 0xF0FF); those become the signs.
+char16_t SymbolUpperHalf(char16_t address) {
+    return address >= 0xF0A0 && address <= 0xF0FF ? kSymbolHigh[address - 0xF0A0] : 0;
+}
+
+// The reverse: a sign of the upper half back to its address.
+char16_t SymbolAddress(char16_t sign) {
+    for (int i = 0; i < 96; ++i)
+        if (sign != 0 && kSymbolHigh[i] == sign)
+            return static_cast<char16_t>(0xF0A0 + i);
+    return 0;
+}
+
+// Fonts the publications name that Debian does not have, by the installed
+// font whose letters take the same room.
+void InstallFontSubstitutes() {
+    static const bool installed = [] {
+        const QString sans = QStringLiteral("Liberation Sans");
+        const QString serif = QStringLiteral("Liberation Serif");
+        const QString mono = QStringLiteral("Liberation Mono");
+        const std::pair<const char*, QString> table[] = {
+            {"Arial", sans},
+            {"Helvetica", sans},
+            {"MS Sans Serif", sans},
+            {"Microsoft Sans Serif", sans},
+            {"Tahoma", sans},
+            {"Arial Narrow", QStringLiteral("Liberation Sans Narrow")},
+            {"Verdana", QStringLiteral("DejaVu Sans")},
+            {"Times New Roman", serif},
+            {"Times", serif},
+            {"MS Serif", serif},
+            {"Courier New", mono},
+            {"Courier", mono},
+            {"Symbol", QStringLiteral("Standard Symbols PS")},
+        };
+        for (const auto& [family, substitute] : table)
+            QFont::insertSubstitution(QString::fromLatin1(family), substitute);
+        return true;
+    }();
+    (void)installed;
+}
+
+Qt::PenStyle DashOf(uint8_t style) {
+    switch (style) {
+    case qvpsDash:
+        return Qt::DashLine;
+    case qvpsDot:
+        return Qt::DotLine;
+    case qvpsDashDot:
+        return Qt::DashDotLine;
+    case qvpsDashDotDot:
+        return Qt::DashDotDotLine;
+    default:
+        return Qt::SolidLine;
+    }
+}
+
+} // namespace
+
+void AlignObjects(const std::vector<TQuarvelObj*>& objects, QRect area) {
+    for (int anchor : {1, 2, 3, 4, 5}) {
+        for (TQuarvelObj* object : objects) {
+            if (object->Anchor() != anchor)
+                continue;
+            QRect place = object->geometry();
+            switch (anchor) {
+            case 1:
+                place = QRect(area.left(), area.top(), area.width(), place.height());
+                area.setTop(area.top() + place.height());
+                break;
+            case 2:
+                place = QRect(area.left(), area.bottom() + 1 - place.height(), area.width(),
+                              place.height());
+                area.setBottom(area.bottom() - place.height());
+                break;
+            case 3:
+                place = QRect(area.left(), area.top(), place.width(), area.height());
+                area.setLeft(area.left() + place.width());
+                break;
+            case 4:
+                place = QRect(area.right() + 1 - place.width(), area.top(), place.width(),
+                              area.height());
+                area.setRight(area.right() - place.width());
+                break;
+            default:
+                place = area;
+                break;
+            }
+            object->setGeometry(place);
+        }
+    }
+}
+
+QImage HatchPattern(int pattern, QColor dark, bool transparent) {
+    QImage image(8, 8, QImage::Format_ARGB32);
+    if (pattern < 2 || pattern > 48)
+        return image;
+    const uint8_t* rows = kHatch[pattern - 2];
+    const QRgb light = transparent ? qRgba(0, 0, 0, 0) : qRgb(255, 255, 255);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            image.setPixel(x, y, (rows[y] >> (7 - x)) & 1 ? light : dark.rgb());
+    return image;
+}
+
+bool ValueIsTrue(const std::string& value) {
+    return IsTrueWord(std::string_view(value).substr(0, value.find('+')));
+}
+
+std::vector<TQuarvelObj*> ObjectsOf(const QWidget* parent) {
+    std::vector<TQuarvelObj*> objects;
+    for (QObject* child : parent->children())
+        if (auto* object = qobject_cast<TQuarvelObj*>(child))
+            objects.push_back(object);
+    return objects;
+}
+
+void SendObjectMessage(const QWidget* parent, int message, int param, QRect rect) {
+    for (TQuarvelObj* object : ObjectsOf(parent)) {
+        TObjMessageEvent event(message, {}, {}, param, rect);
+        QCoreApplication::sendEvent(object, &event);
+    }
+}
+
+QWidget* SurfaceOf(const QWidget* widget) {
+    QWidget* surface = widget ? widget->parentWidget() : nullptr;
+    while (surface && qobject_cast<const TQuarvelObj*>(surface))
+        surface = surface->parentWidget();
+    return surface;
+}
+
+namespace {
+
+// A page surface that changes size changes what lies in its visible area.
+class TSurfaceWatch : public QObject {
+public:
+    explicit TSurfaceWatch(QWidget* surface) : QObject(surface) {
+        setObjectName(QStringLiteral("qv_surface_watch"));
+        surface->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            SendObjectMessage(static_cast<QWidget*>(watched), kOmPlaced);
+        return false;
+    }
+};
+
+} // namespace
+
+void WatchSurfaceSize(QWidget* surface) {
+    if (surface && !surface->findChild<TSurfaceWatch*>(QStringLiteral("qv_surface_watch"),
+                                                       Qt::FindDirectChildrenOnly))
+        new TSurfaceWatch(surface);
+}
+
+TQuarvelObj* FindObjectIn(const QWidget* parent, std::string_view name) {
+    for (TQuarvelObj* object : ObjectsOf(parent)) {
+        if (SameTextLocale(object->Name(), name))
+            return object;
+        if (qobject_cast<TQuarvelRepositor*>(object))
+            if (TQuarvelObj* inner = FindObjectIn(object, name))
+                return inner;
+    }
+    return nullptr;
+}
+
+void RebuildTabOrder(const QWidget* parent) {
+    std::vector<TQuarvelObj*> objects = ObjectsOf(parent);
+    std::stable_sort(objects.begin(), objects.end(), [](TQuarvelObj* a, TQuarvelObj* b) {
+        const int ta = a->TabOrder() < 0 ? INT32_MAX : a->TabOrder();
+        const int tb = b->TabOrder() < 0 ? INT32_MAX : b->TabOrder();
+        return ta < tb;
+    });
+    QWidget* previous = nullptr;
+    for (TQuarvelObj* object : objects) {
+        if (!object->Focusable())
+            continue;
+        QWidget* focus = object->focusProxy() ? object->focusProxy() : object;
+        if (previous)
+            QWidget::setTabOrder(previous, focus);
+        previous = focus;
+    }
+}
+
+TQuarvelObj* FindShortcutIn(const QWidget* parent, int value) {
+    for (TQuarvelObj* object : ObjectsOf(parent)) {
+        if (!object->VisibleState() || !object->EnabledState())
+            continue;
+        if (object->HotKey() == value)
+            return object;
+        if (qobject_cast<TQuarvelRepositor*>(object))
+            if (TQuarvelObj* inner = FindShortcutIn(object, value))
+                return inner;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// TQuarvelObj
+
+TQuarvelObj::TQuarvelObj(int objType, TObjectContext* context, QWidget* parent)
+    : QWidget(parent), Type(objType), Ctx(context),
+      FillC(QApplication::palette().color(QPalette::Button)) {
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover, false);
+}
+
+TQuarvelObj::~TQuarvelObj() {
+    if (!Ctx)
+        return;
+    if (!BoundVar.empty())
+        Ctx->Unbind(this, BoundVar);
+    if (Watching)
+        Ctx->Watch(this, false);
+}
+
+// The page rectangle of the object against the surface it lies on.
+bool TQuarvelObj::InVisiblePageArea() const {
+    const QWidget* surface = SurfaceOf(this);
+    return surface && PageRect().intersects(surface->rect());
+}
+
+QRect TQuarvelObj::PageRect() const {
+    const QWidget* surface = SurfaceOf(this);
+    return surface ? QRect(mapTo(surface, QPoint(0, 0)), size()) : geometry();
+}
+
+void TQuarvelObj::NotifyPlaced() {
+    PlacePending = false;
+    if (!Live)
+        return;
+    QWidget* surface = SurfaceOf(this);
+    const QRect now = surface && isVisibleTo(surface) ? PageRect() : QRect();
+    TObjMessageEvent placed(kOmPlaced);
+    QCoreApplication::sendEvent(this, &placed);
+    if (now == ShownRect || !surface)
+        return;
+    const QRect dirty = ShownRect.isEmpty() ? now : now.isEmpty() ? ShownRect : now | ShownRect;
+    ShownRect = now;
+    SendObjectMessage(surface, kOmRefresh, 1, dirty);
+}
+
+void TQuarvelObj::SetName(const std::string& name) {
+    ObjName = name;
+    setObjectName(QString::fromStdString(Cp1252ToUtf8(name)));
+}
+
+bool TQuarvelObj::ApplyKey(const TKeyValue& key) {
+    // An empty value sets nothing: the default stays.
+    if (key.Kind != kKeyMarker && key.Text.empty())
+        return true;
+    switch (key.Code) {
+    case 6:
+        move(key.Int, y());
+        return true;
+    case 7:
+        move(x(), key.Int);
+        return true;
+    case 8:
+        resize(std::max(0, key.Int), height());
+        return true;
+    case 9:
+        resize(width(), std::max(0, key.Int));
+        return true;
+    case 98:
+        SetName(key.Text);
+        return true;
+    case 10:
+        SetLineColor(ColorFromRef(key.Int));
+        return true;
+    case 11:
+        SetLineWidth(key.Int);
+        return true;
+    case 12:
+        LineS = static_cast<uint8_t>(std::clamp(key.Int, 0, 7));
+        LineChanged();
+        return true;
+    case 14:
+        SetFillColor(ColorFromRef(key.Int));
+        return true;
+    case 15:
+        SetFillPattern(key.Int);
+        return true;
+    case 16:
+        SetTransparent(key.Bool());
+        return true;
+    case 102:
+        SetVisibleState(key.Bool());
+        return true;
+    case 103:
+        SetEnabledState(key.Bool());
+        return true;
+    case 105:
+        TabPosition = key.Int;
+        return true;
+    case 107:
+        AnchorMode = std::clamp(key.Int, 0, 5);
+        return true;
+    default:
+        break;
+    }
+    return ApplyTypeKey(key);
+}
+
+bool TQuarvelObj::ApplyCommonKey(const TKeyValue& key, unsigned accepted) {
+    if (accepted & kFontKeys) {
+        switch (key.Code) {
+        case 19:
+            FontName = key.Text;
+            return true;
+        case 52:
+            FontSize = key.Int;
+            return true;
+        case 53:
+            FontStyle = key.Int & 0xF;
+            return true;
+        case 106:
+            FontCharset = key.Int;
+            return true;
+        case 17:
+            TextColor = ColorFromRef(key.Int);
+            return true;
+        default:
+            break;
+        }
+    }
+    if ((accepted & kHintKey) && key.Code == 99) {
+        HintText = key.Text;
+        return true;
+    }
+    if ((accepted & kEnterExitKeys) && (key.Code == 100 || key.Code == 101)) {
+        (key.Code == 100 ? EnterAction : ExitAction) = key.Text;
+        return true;
+    }
+    if ((accepted & kShortcutKey) && key.Code == 44) {
+        ShortcutKey = key.Int;
+        return true;
+    }
+    if ((accepted & kVarKey) && key.Code == 56) {
+        SetVarName(key.Text);
+        return true;
+    }
+    return false;
+}
+
+uint32_t PictureColour(int32_t value) {
+    const auto raw = static_cast<uint32_t>(value);
+    if (raw == kNoTransparentColour || raw == kDefaultTransparentColour)
+        return raw;
+    return ColorFromRef(value).rgb() & 0xFFFFFF;
+}
+
+const TQVPicture* TQuarvelObj::ShownPicture(TObjectPicture& holder, const std::string& file) const {
+    return holder.Get(Ctx ? Ctx->Substitute(file) : file);
+}
+
+QImage TQuarvelObj::PictureImage(TObjectPicture& holder, const std::string& file,
+                                 int32_t transColor) const {
+    if (!ShownPicture(holder, file))
+        return {};
+    return holder.Render(holder.Size(), false, kOpacityNormal, PictureColour(transColor));
+}
+
+void TQuarvelObj::SetTxt(const std::string& text) {
+    Text = text;
+    UpdateWatch();
+    update();
+}
+
+void TQuarvelObj::SetVisibleState(bool visible) {
+    Visible = visible;
+    // Timers keep the setting but have nothing to show.
+    setVisible(visible && Type != 15);
+    NotifyPlaced();
+}
+
+void TQuarvelObj::SetEnabledState(bool enabled) {
+    Enabled = enabled;
+    setEnabled(enabled);
+    update();
+}
+
+void TQuarvelObj::SetLineWidth(int width) {
+    LineW = std::max(0, width);
+    LineChanged();
+}
+
+void TQuarvelObj::SetLineColor(QColor color) {
+    LineC = color;
+    LineChanged();
+}
+
+void TQuarvelObj::SetFillColor(QColor color) {
+    FillC = color;
+    FillChanged();
+}
+
+void TQuarvelObj::SetFillPattern(int pattern) {
+    Pattern = std::clamp(pattern, 0, 48);
+    FillChanged();
+}
+
+void TQuarvelObj::SetTransparent(bool transparent) {
+    TransparentFill = transparent;
+    FillChanged();
+}
+
+bool TQuarvelObj::IsTransparent() const {
+    return Pattern == 1 || (Pattern >= 2 && TransparentFill);
+}
+
+QString TQuarvelObj::ToUnicode(const std::string& text) const {
+    const int codePage = CharsetCodePage(FontCharset);
+    QString shown =
+        QString::fromStdString(codePage == 1252 ? Cp1252ToUtf8(text) : AnsiToUtf8(text, codePage));
+    if (codePage == kSymbolCodePage)
+        for (QChar& c : shown)
+            if (const char16_t code = SymbolUpperHalf(c.unicode()))
+                c = QChar(code);
+    return shown;
+}
+
+std::string TQuarvelObj::FromUnicode(const QString& text) const {
+    const int codePage = CharsetCodePage(FontCharset);
+    if (codePage != kSymbolCodePage) {
+        const std::string utf8 = text.toStdString();
+        return codePage == 1252 ? Utf8ToCp1252(utf8) : Utf8ToAnsi(utf8, codePage);
+    }
+    QString addressed = text;
+    for (QChar& c : addressed)
+        if (const char16_t code = SymbolAddress(c.unicode()))
+            c = QChar(code);
+    return Utf8ToAnsi(addressed.toStdString(), codePage);
+}
+
+void TQuarvelObj::SetVarName(const std::string& name) {
+    if (Ctx && !BoundVar.empty())
+        Ctx->Unbind(this, BoundVar);
+    BoundVar = name.empty() ? std::string() : TVarStore::NormalizeVarName(name);
+    UpperVar = AnsiUpperCase(BoundVar);
+    if (Ctx)
+        Ctx->Bind(this, BoundVar);
+}
+
+void TQuarvelObj::PublishValue(const std::string& value) {
+    if (Ctx && !BoundVar.empty())
+        Ctx->SetVariable(BoundVar, value);
+}
+
+bool TQuarvelObj::RefersToVariables() const {
+    return WatchedText().find('[') != std::string::npos;
+}
+
+void TQuarvelObj::UpdateWatch() {
+    const bool watch = RefersToVariables();
+    if (watch == Watching || !Ctx)
+        return;
+    Watching = watch;
+    Ctx->Watch(this, watch);
+}
+
+void TQuarvelObj::ApplyFont() {
+    InstallFontSubstitutes();
+    QFont f = parentWidget() ? parentWidget()->font() : font();
+    if (!FontName.empty())
+        f.setFamily(QString::fromStdString(Cp1252ToUtf8(FontName)));
+    if (FontSize > 0)
+        f.setPointSize(FontSize);
+    f.setBold(FontStyle & 1);
+    f.setItalic(FontStyle & 2);
+    f.setUnderline(FontStyle & 4);
+    f.setStrikeOut(FontStyle & 8);
+    setFont(f);
+    if (TextColor) {
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, *TextColor);
+        p.setColor(QPalette::Text, *TextColor);
+        p.setColor(QPalette::ButtonText, *TextColor);
+        setPalette(p);
+    }
+    FontChanged();
+}
+
+void TQuarvelObj::FireAction(const std::string& text, uint8_t kind, uint8_t flags, bool atOnce) {
+    if (text.empty() || !Ctx)
+        return;
+    if (atOnce || (flags & kRunSuspended)) {
+        Ctx->RunAction(text, flags, kind, Type, ObjName);
+        return;
+    }
+    QCoreApplication::postEvent(this, new TObjActionEvent(text, kind, flags));
+}
+
+void TQuarvelObj::PaintObject(QPainter& painter) {
+    QBrush brush(Qt::NoBrush);
+    if (Pattern == 0) {
+        brush = QBrush(FillC);
+    } else if (Pattern >= 2) {
+        brush = QBrush(HatchPattern(Pattern, FillC, TransparentFill));
+        // Patterns of neighbouring objects line up.
+        painter.setBrushOrigin(-mapTo(window(), QPoint(0, 0)));
+    }
+    QPen pen(Qt::NoPen);
+    if (LineW > 0 && LineS != qvpsClear) {
+        pen = QPen(LineC, LineW, DashOf(LineS));
+        pen.setJoinStyle(Qt::MiterJoin);
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    DrawShape(painter, pen, brush);
+}
+
+void TQuarvelObj::DrawShape(QPainter& painter, const QPen& pen, const QBrush& brush) {
+    const QRect r = rect();
+    if (LineW == 0 || pen.style() == Qt::NoPen) {
+        painter.fillRect(r, brush);
+        return;
+    }
+    if (LineS == qvpsRaised || LineS == qvpsSunken) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.fillRect(r.adjusted(LineW, LineW, -LineW, -LineW), brush);
+        const QColor topLeft = LineS == qvpsRaised ? QColor(Qt::white) : LineC;
+        const QColor bottomRight = LineS == qvpsRaised ? LineC : QColor(Qt::white);
+        // Where the two colours meet (top right, bottom left) the corner
+        // pixels take their blend.
+        const QColor corner((255 + LineC.red()) / 2, (255 + LineC.green()) / 2,
+                            (255 + LineC.blue()) / 2);
+        for (int i = 0; i < LineW; ++i) {
+            const QRect edge = r.adjusted(i, i, -i, -i);
+            painter.fillRect(QRect(edge.left(), edge.top(), edge.width(), 1), topLeft);
+            painter.fillRect(QRect(edge.left(), edge.top(), 1, edge.height()), topLeft);
+            painter.fillRect(QRect(edge.left(), edge.bottom(), edge.width(), 1), bottomRight);
+            painter.fillRect(QRect(edge.right(), edge.top(), 1, edge.height()), bottomRight);
+            painter.fillRect(QRect(edge.right(), edge.top(), 1, 1), corner);
+            painter.fillRect(QRect(edge.left(), edge.bottom(), 1, 1), corner);
+        }
+        return;
+    }
+    // The frame lies inside the object.
+    const qreal half = LineW / 2.0;
+    painter.setPen(pen);
+    painter.setBrush(brush);
+    painter.drawRect(QRectF(r).adjusted(half, half, -half, -half));
+}
+
+void TQuarvelObj::PaintToDC(QPainter& painter, QPoint offset) {
+    painter.save();
+    painter.translate(offset);
+    // Painting into a given device draws the object itself, also when it
+    // lets the page show through on the screen.
+    render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.restore();
+}
+
+void TQuarvelObj::UpdateCursor() {
+    switch (CursorKind()) {
+    case kHotspotCursor:
+        setCursor(Ctx ? Ctx->HotspotCursor : QCursor(Qt::PointingHandCursor));
+        break;
+    case kDragCursor:
+        setCursor(Ctx ? Ctx->DragCursor : QCursor(Qt::OpenHandCursor));
+        break;
+    case kCaretCursor:
+        setCursor(Qt::IBeamCursor);
+        break;
+    case kPanCursor:
+        setCursor(Qt::SizeAllCursor);
+        break;
+    default:
+        unsetCursor();
+        break;
+    }
+}
+
+void TQuarvelObj::Realign() {
+    AlignObjects(ObjectsOf(this), ClientArea());
+}
+
+bool TQuarvelObj::event(QEvent* event) {
+    switch (static_cast<int>(event->type())) {
+    case kOmRunAction: {
+        auto* action = static_cast<TObjActionEvent*>(event);
+        if (Ctx)
+            Ctx->RunAction(action->Script, action->Flags, action->Kind, Type, ObjName);
+        return true;
+    }
+    case kOmInit: {
+        Init();
+        UpdateTabStop();
+        UpdateCursor();
+        Live = true;
+        const QWidget* surface = SurfaceOf(this);
+        ShownRect = surface && isVisibleTo(surface) ? PageRect() : QRect();
+        return true;
+    }
+    case kOmVarChanged: {
+        const TObjMessageEvent& message = MessageOf(event);
+        if (message.Name.empty())
+            return true;
+        if (IsOwnVar(message.Name))
+            VarChanged(message.Name, message.Text);
+        if (Watching && AnsiUpperCase(WatchedText()).find(message.Name) != std::string::npos)
+            TextVarChanged();
+        return true;
+    }
+    case kOmTimerPause:
+        TimerPause(MessageOf(event).Text == "0");
+        return true;
+    case kOmPageExit:
+        PageExit();
+        ReleasePictures();
+        return true;
+    case kOmPageEnter:
+        PageEnter();
+        return true;
+    case kOmRefresh: {
+        const TObjMessageEvent& message = MessageOf(event);
+        if (message.Param == 0 && !BoundVar.empty() && Ctx)
+            VarChanged(UpperVar, Ctx->GetVariable(BoundVar));
+        Refresh(message.Param);
+        if (message.Param == 0) {
+            UpdateTabStop();
+            update();
+        } else if (const QRect part = PageRect() & message.Rect; !part.isEmpty()) {
+            // What lay above or below a placed object shows again.
+            update(part.translated(-PageRect().topLeft()));
+        }
+        return true;
+    }
+    case kOmPlaced:
+        UpdateTabStop();
+        return true;
+    case kOmRealign:
+        Realign();
+        return true;
+    case kOmHosted:
+        Closing();
+        return true;
+    case QEvent::ToolTip: {
+        if (HintText.empty())
+            break;
+        const std::string hint = Ctx ? Ctx->Substitute(HintText) : HintText;
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), ToUnicode(hint), this);
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void TQuarvelObj::paintEvent(QPaintEvent*) {
+    if (!PaintsShape())
+        return;
+    QPainter painter(this);
+    PaintObject(painter);
+}
+
+void TQuarvelObj::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    // Qt may report one entry more than once; the action runs once per entry.
+    if (MouseInside)
+        return;
+    MouseInside = true;
+    if (Enabled && Ctx && !Ctx->IsClosing())
+        FireAction(EnterAction, kObjEnter, kRunSuspended);
+}
+
+void TQuarvelObj::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    if (!MouseInside)
+        return;
+    MouseInside = false;
+    if (Enabled && Ctx && !Ctx->IsClosing())
+        FireAction(ExitAction, kObjLeave, kRunSuspended);
+}
+
+void TQuarvelObj::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Realign();
+    if (Live && !PlacePending) {
+        PlacePending = true;
+        QMetaObject::invokeMethod(this, &TQuarvelObj::NotifyPlaced, Qt::QueuedConnection);
+    }
+}
+
+void TQuarvelObj::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (Live && !PlacePending) {
+        PlacePending = true;
+        QMetaObject::invokeMethod(this, &TQuarvelObj::NotifyPlaced, Qt::QueuedConnection);
+    }
+}
+
+bool TQuarvelDragObj::ApplyTypeKey(const TKeyValue& key) {
+    switch (key.Code) {
+    case 111:
+        DragMode = key.Int;
+        return true;
+    case 116:
+        DropAction = key.Text;
+        return true;
+    case 118:
+        DropTargets = key.Text;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Groups and containers
+
+std::vector<TQuarvelObj*> TQuarvelRepositor::Members() const {
+    return ObjectsOf(this);
+}
+
+void TQuarvelRepositor::SetEnabledState(bool enabled) {
+    TQuarvelObj::SetEnabledState(enabled);
+    for (TQuarvelObj* member : Members())
+        member->SetEnabledState(enabled);
+}
+
+bool TQuarvelRepositor::event(QEvent* event) {
+    const int type = static_cast<int>(event->type());
+    // Members hear what their holder hears; variable changes reach the
+    // bound members directly, and queued actions are the holder's own.
+    const bool forwarded = type == kOmInit || type == kOmTimerPause || type == kOmPageExit ||
+                           type == kOmPageEnter || type == kOmRefresh || type == kOmPlaced ||
+                           type == kOmRealign || type == kOmHosted;
+    if (!forwarded)
+        return TQuarvelObj::event(event);
+    const bool handled = TQuarvelObj::event(event);
+    for (TQuarvelObj* member : Members()) {
+        const TObjMessageEvent& message = MessageOf(event);
+        TObjMessageEvent copy(type, message.Name, message.Text, message.Param, message.Rect);
+        QCoreApplication::sendEvent(member, &copy);
+    }
+    return handled;
+}
+
+TQuarvelGroup::TQuarvelGroup(TObjectContext* context, QWidget* parent)
+    : TQuarvelRepositor(20, context, parent) {}
+
+TQuarvelContainer::TQuarvelContainer(TObjectContext* context, QWidget* parent)
+    : TQuarvelRepositor(21, context, parent) {}
+
+bool TQuarvelContainer::ApplyTypeKey(const TKeyValue& key) {
+    switch (key.Code) {
+    case 27:
+        SizeAction = key.Text;
+        return true;
+    case 301:
+        HorzMargin = key.Int;
+        return true;
+    case 302:
+        VertMargin = key.Int;
+        return true;
+    default:
+        return ApplyCommonKey(key, kEnterExitKeys);
+    }
+}
+
+QRect TQuarvelContainer::ClientArea() const {
+    return rect().adjusted(LineW + HorzMargin, LineW + VertMargin, -LineW - HorzMargin,
+                           -LineW - VertMargin);
+}
+
+void TQuarvelContainer::resizeEvent(QResizeEvent* event) {
+    TQuarvelObj::resizeEvent(event);
+    SendObjectMessage(this, kOmRealign);
+    if (RecordedSize.isValid() && size() != RecordedSize && Enabled && Ctx && !Ctx->IsClosing()) {
+        RecordedSize = size();
+        FireAction(SizeAction, kObjResized);
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,314 @@
+// TWorkForm: the main window. Its life is the publication's life: creating it
+// opens the store, reads the definition and builds the pages; its first paint
+// shows the start page and runs the start-up action; closing it runs the
+// shut-down action, which may refuse. Every action of the window, its pages,
+// keys and timers runs through the evaluator it owns.
+#pragma once
+
+#include "dialogs/QueryForm.h"
+#include "objects/QuarvelObj.h"
+#include "script/ActionEval.h"
+#include "script/CommandTable.h"
+#include "script/VarHost.h"
+#include "script/Vars.h"
+#include "store/Definition.h"
+#include "store/EmbeddedStore.h"
+
+#include "platform/CoarseClock.h"
+#include "platform/qt/KeyGrab.h"
+
+#include <QCursor>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QMainWindow>
+#include <QTime>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class TQVPageList;
+class TQuarvelBackground;
+
+// The window's own message numbers, as custom event types.
+constexpr int kMsgActivateAction = 1324;
+
+// The event kinds of the actions the window runs.
+enum TWindowEventKind : uint8_t {
+    kKindStartup = 52,
+    kKindShutdown = 53,
+    kKindActivate = 54,
+    kKindDeactivate = 55,
+    kKindPageChange = 56,
+    kKindReturn = 57,
+};
+
+// Who asked to close, as the shut-down action sees it in "ShutdownSource".
+enum TCloseSource : uint8_t { kCloseWindows = 0, kCloseQuarvel = 1, kCloseButton = 2 };
+
+// The answer of the password entry.
+enum class TPasswordResult : uint8_t { Yes, No, Cancel };
+
+// The codes of the notices every plug-in is sent through its "_qvMessage".
+enum TPluginNotice : int {
+    kPluginFirstPaint = 1,
+    kPluginCloseAccepted = 2,
+    kPluginDeactivated = 3,
+    kPluginActivated = 4,
+    kPluginMovedOrSized = 5,
+    kPluginShowingPage = 6, // parameter: the page index
+    kPluginMinimised = 7,
+    kPluginRestored = 8,
+    kPluginDefinitionLoaded = 9,
+};
+
+// The cursor table of the publication: built-in shapes unless the
+// definition names cursor files.
+struct TPublicationCursors {
+    QCursor App{Qt::ArrowCursor};
+    QCursor Hotspot{Qt::PointingHandCursor};
+    QCursor Drag{Qt::OpenHandCursor};
+    QCursor Busy{Qt::BusyCursor};
+};
+
+// What later parts of the runtime plug into the window. Each may be empty,
+// and the window then does that step without them.
+struct TWindowHooks {
+    // Hands a notice to every loaded plug-in.
+    std::function<void(int code, int param)> PluginMessage;
+    // A mail is being sent: the close asks first whether to cancel.
+    std::function<bool()> MailSending;
+    // The floating windows: closed when the window closes (unless a chain
+    // keeps them), minimised ('M') and restored ('R') with the application.
+    std::function<void()> CloseFloatingWindows;
+    std::function<void(char request)> ShowFloatingWindows;
+    // A variable changed: floating windows and menu items bound to it
+    // (the page objects are told by the window itself).
+    std::function<void(const std::string& bracketedName, const std::string& value)> VariableChanged;
+    // The close steps of the window's other parts: the placement saved,
+    // moving objects, media and the find window stopped.
+    std::function<void()> Closing;
+    // The end of the publication: plug-ins unloaded.
+    std::function<void()> Destroying;
+};
+
+class TWorkForm : public QMainWindow, public IActionHost, public IVarHost, public IStoreHost {
+    Q_OBJECT
+
+public:
+    explicit TWorkForm(QWidget* parent = nullptr);
+    ~TWorkForm() override;
+
+    // Creation: opens the publication, reads its definition and builds the
+    // pages. 0 on success; otherwise the failure was shown and its store code
+    // is returned (100 for a damaged definition), or kHandedOver.
+    int Create(const std::string& publicationFile);
+    static constexpr int kHandedOver = -1;
+    // The start password was not given: the program ends without a message.
+    static constexpr int kRefused = -2;
+    // Called once the store is open; false ends creation quietly (another
+    // copy of a single-instance publication took the command line).
+    std::function<bool(const TEmbeddedStore&)> AcceptStore;
+
+    TVarStore& Vars() { return VarStore; }
+    TActionEngine& Engine() { return ActionEngine; }
+    TQVPageList& PageList() { return *Pages; }
+    const TPublicationModel& Definition() const { return Model; }
+    int CurrentPage() const;
+    const std::deque<int>& PageHistory() const { return History; }
+    bool SlideShowActive() const { return SlideShow.has_value(); }
+    // The first paint has shown the start page and run its actions.
+    bool Started() const { return StartPageShown; }
+    int SlideShowInterval() const { return SlideshowTimer.interval(); }
+    bool ShuttingDown() const { return Shutdown; }
+    const TPublicationCursors& Cursors() const { return PubCursors; }
+    // Task switching and Print Screen are being kept from the desktop.
+    bool HoldingKeys() const { return KeyGrab.Holding(); }
+    bool PaletteCustomised() const { return CustomPalette; }
+
+    TWindowHooks Hooks;
+
+    // Opens the publication's help file ("HELPFILE=") at `topic`, or at its
+    // contents when `topic` is empty; false when there is none to open.
+    bool OpenHelp(const std::string& topic);
+    // The password form: Yes when the text typed matches `expected`.
+    TPasswordResult ShowPasswordEntry(const std::string& expected);
+
+    // The object named `name` (without case): on the current page first,
+    // then on every page in index order (the master page is page 0).
+    TQuarvelObj* FindObject(std::string_view name) const;
+    TObjectContext& Objects() { return ObjectContext; }
+
+    // Whether the subroutine action has the label (without its colon).
+    bool SubroutineExists(std::string_view label);
+    // A second start handed its command line over: "CommandLine_OnChange"
+    // runs when the publication has it.
+    void CommandLineChanged();
+
+    void ShowPage(int index);
+    void ChangePage(int index, bool withActions);
+    // Runs an action of the window, unless the window is shutting down.
+    void RunPublicationAction(const std::string& text, const std::string& name, uint8_t flag,
+                              uint8_t kind);
+    void CloseWith(TCloseSource source);
+
+    // IActionHost
+    void RestartInactivityTimer() override;
+    void YieldBetweenLines(bool suspended) override;
+    void PostAction(std::string_view target, TPostedAction action) override;
+    void PostPageChange(int pageIndex) override;
+    void CloseMainWindow() override { CloseWith(kCloseWindows); }
+    void ProcessEventsFor(int milliseconds, bool suspended) override;
+    bool Terminating() override { return Shutdown; }
+    void SetTimersRunning(bool running) override;
+    void AlertBox(std::string_view title, std::string_view text) override;
+
+    // IStoreHost
+    bool InstallFont(const std::string& winPath) override;
+    void UninstallFont(const std::string& winPath) override;
+
+    // IVarHost
+    void NotifyVariableChanged(const std::string& bracketedName, const std::string& value) override;
+    void ShowError(const std::string& text) override;
+    int PageCount() override;
+    int CurrentPageIndex() override { return CurrentPage(); }
+    std::string PageTitle() override;
+    TRect ClientRect() override;
+    TRect PageArea() override;
+    std::string Caption() override;
+    void SetCaption(const std::string& caption) override;
+    std::string AppTitle() override { return Model.Settings.Title; }
+    TRect WindowRect() override;
+    std::string WindowState() override;
+    int ScreenWidth() override;
+    int ScreenHeight() override;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FocusFirstControl();
+    struct TSlideShowRec {
+        std::vector<std::string> Pages;
+        int Position = 0;
+        std::string EndLabel;
+        bool Loop = false;
+        bool Running = false;
+    };
+
+    void FailCreation(int code);
+    void InstallCursors();
+    std::optional<QCursor> LoadCursorFile(const std::string& name);
+    void BlockKeys();
+    void Notify(int code, int param = 0);
+    void ApplicationActivated(bool active);
+    void NotifyWindowValues(std::initializer_list<const char*> names);
+    // The window's query dialog: the publication's dialog font and picture.
+    int Ask(const std::string& title, const std::string& text, std::vector<std::string> buttons,
+            const std::string& pictureName);
+    TQueryRequest DialogRequest(const std::string& title, const std::string& text,
+                                std::vector<std::string> buttons, const std::string& pictureName);
+    void BuildPages();
+    void ApplyPageKeys(const TDefPage& def, TQuarvelBackground& surface);
+    int ChooseStartPage() const;
+    void StartTimers();
+    void FirstPaint();
+    void PageListPageChange(int newIndex, bool& allow);
+    void PlaceMasterPage(int index);
+    void SendToPage(int index, int message, bool withMaster = true, int param = 0);
+    void SaveSnapshot();
+    QImage WallpaperPicture(const QString& fileName);
+    bool CloseQuery();
+    void CloseAccepted();
+    void ProcessAction(const TPostedAction& action, const std::string& target);
+    void ProcessActivateAction(int which);
+    void IdleTimerTimer();
+    void UpdateTimerTimer();
+    bool HandleKey(QKeyEvent* key);
+    bool SaverInputEnds(QObject* watched, QEvent* event);
+    bool OfferShortcut(QKeyEvent* key);
+    void Post(QEvent* event);
+
+    // The navigation commands and "Exit" (WorkFormCommands.cpp).
+    void RegisterWindowCommands();
+    void Navigate(TActionEval& run, int target);
+    void ReturnToPage(TActionEval& run);
+    void StartSlideShow(TActionEval& run);
+    void PauseSlideShow();
+    void StopSlideShow(TActionEval* run);
+    bool ShowSlide(int position, TActionEval* run);
+    void SlideshowTimerTimer();
+    void ReportError(TActionEval* run, int code, const std::string& text);
+    void ExitCommand(TActionEval& run);
+    void RunQuarvel(TActionEval& run);
+    std::string FindChainedFile(const std::string& file) const;
+    // Replaces the publication inside this window; false when the close was refused.
+    bool Chain(const std::string& hostPath, bool clearVars);
+
+    TEmbeddedStore Store;
+    TPublicationModel Model;
+    TVarStore VarStore{this};
+    TCommandRegistry Registry;
+    TActionEngine ActionEngine{VarStore, Registry};
+    TObjectContext ObjectContext;
+    TQVPageList* Pages;
+    TQuarvelBackground* CurrentSurface = nullptr;
+    QHash<QString, QImage> Wallpapers;
+    std::map<std::string, int> Fonts; // installed font files and their Qt ids
+
+    QTimer IdleTimer, UpdateTimer, SlideshowTimer;
+    std::optional<TSlideShowRec> SlideShow;
+    std::deque<int> History;
+    bool HistoryEnabled = true;
+    static constexpr size_t kHistoryLimit = 25;
+
+    bool Loading = false;
+    bool Created = false;
+    bool FirstPaintPending = true;
+    bool OpeningActivationSeen = false;
+    bool StartupDone = false;
+    bool StartPageShown = false;
+    bool Shutdown = false;
+    bool CloseQueryRunning = false;
+    bool OwnClose = false;
+    bool Chaining = false;
+    bool ChainClosesWindows = false; // "CLOSEWINDOWS" was given
+    // A page gave its own palette; only 256-colour displays would use it.
+    bool CustomPalette = false;
+    bool SessionEnding = false;
+    bool ReturnEnabled = true;
+    TCloseSource CloseSource = kCloseWindows;
+    QTime LastTick;
+    // The wall clock against a steady one: a jump means the clock was set.
+    QDateTime LastTickWall;
+    QElapsedTimer TickClock;
+    TPublicationCursors PubCursors;
+    TKeyGrab KeyGrab;
+    bool WasMinimised = false;
+    // A screen saver with mouse exit: the pointer is hidden, and input ends it.
+    bool PointerHidden = false;
+    std::optional<QRect> SaverMouseRect;
+
+    int PendingPosted = 0;
+    // Read before every script line: the coarse clock is enough for both.
+    TCoarseTimer YieldClock;
+    TCoarseTimer LastActivity; // the last input or script line, for the idle timer
+    int IdlePeriodMs = 1000;
+    QString SnapshotDir;
+    int SnapshotCount = 0;
+};
+
+} // namespace qv

@@ -1,0 +1,40 @@
+// The one way engine code reaches a publication's files: the embedded store
+// when it holds a name, the disk (through the path map) otherwise. The store
+// implements it; the script and imaging libraries see only this interface,
+// so they never depend on the store's class.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// What the directory knows of an embedded file without reading it.
+struct TEmbeddedFileInfo {
+    int64_t Size = 0;
+    int32_t Width = 0; // pictures only
+    int32_t Height = 0;
+    bool Alpha = false;
+};
+
+class IFileSource {
+public:
+    virtual ~IFileSource() = default;
+
+    // False when no store is open or it does not hold the name; `info`
+    // receives the record's facts when given.
+    virtual bool FindFile(std::string_view name, TEmbeddedFileInfo* info = nullptr) const = 0;
+    // 0 with the bytes, 1 no such embedded file, 2 reading it failed.
+    virtual int LoadEmbeddedToMemory(std::string_view name, std::string& out) = 0;
+    // The embedded name that a bare file name (or ":" + resource name)
+    // stands for; the name unchanged when there is none.
+    virtual std::string ResolveEmbeddedName(std::string_view name) const = 0;
+    // In a preview run, the disk file an "embedded:\\\" name stands for;
+    // empty otherwise.
+    virtual std::string PreviewFilePath(std::string_view name) const = 0;
+    // The host path of the disk file a Windows-style name stands for.
+    virtual std::string HostPath(std::string_view name) const = 0;
+};
+
+} // namespace qv
