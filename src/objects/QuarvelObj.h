@@ -5,6 +5,7 @@
 #pragma once
 
 #include "imaging/qt/QVImageView.h"
+#include "script/Messages.h"
 #include "store/Definition.h"
 
 #include <QCursor>
@@ -25,21 +26,6 @@ namespace qv {
 class TActionEngine;
 class TVarStore;
 class TQuarvelObj;
-
-// The object messages, as custom event types with their historic numbers.
-enum TObjMessage : int {
-    kOmInit = 1224,
-    kOmTimerPause = 1225,
-    kOmVarChanged = 1226,
-    kOmPageExit = 1227,
-    kOmPageEnter = 1228,
-    kOmRefresh = 1229,
-    kOmPlaced = 1230,
-    kOmPaintTransparent = 1233,
-    kOmRunAction = 1234,
-    kOmRealign = 1236,
-    kOmHosted = 1274,
-};
 
 // An object message with its parameters: 1225 carries "0"/"1" in Text,
 // 1226 the upper-cased bracketed name in Name and the value in Text, 1229
@@ -64,26 +50,6 @@ public:
     std::string Script;
     uint8_t Kind;
     uint8_t Flags;
-};
-
-// Event kinds of object actions.
-enum TObjEventKind : uint8_t {
-    kObjClick = 1,
-    kObjRightClick = 2,
-    kObjEnter = 3,
-    kObjLeave = 4,
-    kObjResized = 5,
-    kObjEditChange = 6,
-    kObjDone = 7,
-    kObjHyperlink = 12,
-    kObjTimer = 13,
-    kObjPlay = 14,
-    kObjCancelled = 15,
-    kObjTrackChange = 17,
-    kObjListChange = 18,
-    kObjDropped = 21,
-    kObjTrackChanging = 22,
-    kObjListDblClick = 25,
 };
 
 // What objects need from the running publication: variables, the

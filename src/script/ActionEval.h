@@ -8,6 +8,7 @@
 #pragma once
 
 #include "script/CommandTable.h"
+#include "script/Messages.h"
 #include "script/ScriptSyntax.h"
 
 #include <array>
@@ -37,22 +38,7 @@ enum TRunFlag : uint8_t {
     kRunSuspended = 4,    // the run holds one suspension from its start
 };
 
-// The event kinds the evaluator interprets; the Parts that start runs define more.
-enum TEventKind : uint8_t {
-    kEventObjectFirst = 1, // 1 to 25: events of page objects; the run sets Self
-    kEventObjectLast = 25,
-    kEventPageEnter = 50, // page changes at its very end are deferred
-    kEventPageLeave = 51,
-    kEventShutdown = 53,   // a debugger stop does not close the window
-    kEventSubroutine = 58, // GoSub and subroutines posted to the main window
-    kEventDde = 59,
-    kEventFunction = 60, // Call, and actions handed to the automation object
-    kEventPlugIn = 61,   // a script handed over by a plug-in
-};
-
 constexpr int kSubroutineSourceType = 26;
-constexpr int kMsgRunAction = 1234;  // a posted action
-constexpr int kMsgPageChange = 1325; // a deferred page change
 
 // Script errors (ReportActionError); every other code reads "Syntax Error!".
 enum TActionError : int {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "common/TextUtils.h"
+#include "script/CommandIds.h"
 
 #include <array>
 #include <cstdint>
@@ -188,22 +189,6 @@ struct TBuiltInCommand {
 
 constexpr int kBuiltInCommandCount = 201;
 constexpr int kMaxBuiltInId = 202;
-constexpr int kCallCommandId = 70; // takes any number of parameters from 1 up
-
-// Identifiers of the built-in commands the evaluator itself knows.
-constexpr int kGotoLineCommandId = 22;
-constexpr int kIfCommandId = 23;
-constexpr int kMathCommandId = 26;
-constexpr int kSetVarCommandId = 46;
-constexpr int kWhileCommandId = 56;
-constexpr int kGoSubCommandId = 118;
-constexpr int kReturnCommandId = 119;
-constexpr int kLoopCommandId = 123;
-constexpr int kDefineVarCommandId = 142;
-constexpr int kWhileExCommandId = 155;
-constexpr int kIfExCommandId = 167;
-constexpr int kExitLoopCommandId = 168;
-constexpr int kExitWhileCommandId = 169;
 
 // The built-in commands in registration order.
 std::span<const TBuiltInCommand> BuiltInCommands();

@@ -202,7 +202,7 @@ bool Holds(int64_t a, TOperator op, int64_t b) {
 // If and While: operand, operator, operand.
 void SimpleCondition(TActionEval& run, uint8_t skipWhenFalse) {
     const TConditionCache& cache = HandlerCacheOf<TConditionCache>(
-        run.Line(), kIfCommandId, [&](TConditionCache& c) { BuildConditionCache(run.Line(), c); });
+        run.Line(), kCmdIf, [&](TConditionCache& c) { BuildConditionCache(run.Line(), c); });
     int64_t a = 0, b = 0;
     if (cache.Op != kOpNone && cache.Left.Usable && cache.Right.Usable && run.ReadyParamsValid() &&
         ReadOperand(run.Vars(), cache.Left, a) && ReadOperand(run.Vars(), cache.Right, b)) {
@@ -397,7 +397,7 @@ bool LoopStep(int32_t from, int32_t to, int32_t value, int32_t& next) {
 void Loop(TActionEval& run) {
     const bool continuation = run.TakeLoopContinuation();
     TLoopCache& cache = HandlerCacheOf<TLoopCache>(
-        run.Line(), kLoopCommandId, [&](TLoopCache& c) { BuildLoopCache(run.Line(), c); });
+        run.Line(), kCmdLoop, [&](TLoopCache& c) { BuildLoopCache(run.Line(), c); });
     TVarStore& vars = run.Vars();
     if (continuation && cache.Usable && run.ReadyParamsValid()) {
         // Going round again: the variable is read and written where it lives.
@@ -460,21 +460,19 @@ void GotoLine(TActionEval& run) {
 } // namespace
 
 void RegisterFlowCommands(TActionEngine& engine) {
-    engine.SetHandler(kIfCommandId, [](TActionEval& run) { SimpleCondition(run, kSkipThen); });
-    engine.SetHandler(kWhileCommandId, [](TActionEval& run) { SimpleCondition(run, kSkipWhile); });
-    engine.SetHandler(kIfExCommandId,
-                      [](TActionEval& run) { ExpressionCondition(run, kSkipThen); });
-    engine.SetHandler(kWhileExCommandId,
-                      [](TActionEval& run) { ExpressionCondition(run, kSkipWhile); });
-    engine.SetHandler(kLoopCommandId, Loop);
-    engine.SetHandler(kExitWhileCommandId, [](TActionEval& run) { ExitBlock(run, false); });
-    engine.SetHandler(kExitLoopCommandId, [](TActionEval& run) { ExitBlock(run, true); });
-    engine.SetHandler(kGotoLineCommandId, GotoLine);
-    engine.SetHandler(kGoSubCommandId, [](TActionEval& run) {
+    engine.SetHandler(kCmdIf, [](TActionEval& run) { SimpleCondition(run, kSkipThen); });
+    engine.SetHandler(kCmdWhile, [](TActionEval& run) { SimpleCondition(run, kSkipWhile); });
+    engine.SetHandler(kCmdIfEx, [](TActionEval& run) { ExpressionCondition(run, kSkipThen); });
+    engine.SetHandler(kCmdWhileEx, [](TActionEval& run) { ExpressionCondition(run, kSkipWhile); });
+    engine.SetHandler(kCmdLoop, Loop);
+    engine.SetHandler(kCmdExitWhile, [](TActionEval& run) { ExitBlock(run, false); });
+    engine.SetHandler(kCmdExitLoop, [](TActionEval& run) { ExitBlock(run, true); });
+    engine.SetHandler(kCmdGotoLine, GotoLine);
+    engine.SetHandler(kCmdGoSub, [](TActionEval& run) {
         if (!run.Engine().RunSubroutine(run.Param(1), run.Flags()))
             run.ReportActionError(kErrNoSuchSubroutine);
     });
-    engine.SetHandler(kReturnCommandId, [](TActionEval& run) { run.SetReturn(); });
+    engine.SetHandler(kCmdReturn, [](TActionEval& run) { run.SetReturn(); });
 }
 
 } // namespace qv

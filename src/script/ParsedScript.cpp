@@ -74,17 +74,15 @@ void ResolveCommand(TParsedLine& line, const TCommandRegistry& registry) {
     if (!line.Command || line.Command.Group->Type != kGroupBuiltIn)
         return;
     const int id = line.Command.Record->Id;
-    if (id == kIfCommandId || id == kIfExCommandId)
+    if (id == kCmdIf || id == kCmdIfEx)
         line.Flow = kFlowIf;
-    else if (id == kWhileCommandId || id == kWhileExCommandId)
+    else if (id == kCmdWhile || id == kCmdWhileEx)
         line.Flow = kFlowWhile;
-    else if (id == kLoopCommandId)
+    else if (id == kCmdLoop)
         line.Flow = kFlowLoop;
-    line.SelfPrepared = id == kSetVarCommandId || id == kCallCommandId ||
-                        id == kDefineVarCommandId || id == kIfExCommandId ||
-                        id == kWhileExCommandId;
-    line.Lazy =
-        id == kMathCommandId || id == kIfCommandId || id == kWhileCommandId || id == kLoopCommandId;
+    line.SelfPrepared = id == kCmdSetVar || id == kCmdCall || id == kCmdDefineVar ||
+                        id == kCmdIfEx || id == kCmdWhileEx;
+    line.Lazy = id == kCmdMath || id == kCmdIf || id == kCmdWhile || id == kCmdLoop;
     const TBuiltInCommand* builtIn = FindBuiltInCommand(id);
     line.Navigation = builtIn && builtIn->Area == TCommandArea::Pages;
 }

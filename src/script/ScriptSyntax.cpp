@@ -105,8 +105,7 @@ bool SplitParameters(std::string_view line, std::vector<std::string_view>& param
 
 bool ParameterCountFits(const TCommandRef& command, size_t count) {
     const TCommandRecord& rec = *command.Record;
-    const bool call =
-        command.Group && command.Group->Type == kGroupBuiltIn && rec.Id == kCallCommandId;
+    const bool call = command.Group && command.Group->Type == kGroupBuiltIn && rec.Id == kCmdCall;
     return call ? count >= 1 : (count >= rec.MinParams && count <= rec.MaxParams);
 }
 

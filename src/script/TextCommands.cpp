@@ -19,16 +19,6 @@ namespace qv {
 
 namespace {
 
-constexpr int kStrDelId = 50;
-constexpr int kStrInsId = 51;
-constexpr int kStrLenId = 52;
-constexpr int kSubStrId = 53;
-constexpr int kSearchStrId = 44;
-constexpr int kStrUpperId = 57;
-constexpr int kStrLowerId = 58;
-constexpr int kStrReplaceId = 59;
-constexpr int kStrParseId = 120;
-
 // The largest text StrReplace builds. The texts come from a 32-bit program
 // that could never hold more; a bigger result fails with "Not enough memory!"
 // instead of exhausting the machine.
@@ -232,17 +222,17 @@ bool HasOption(std::string_view options, std::string_view word) {
 }
 
 void RegisterTextCommands(TActionEngine& engine) {
-    engine.SetHandler(kStrLenId, StrLen);
-    engine.SetHandler(kStrUpperId,
+    engine.SetHandler(kCmdStrLen, StrLen);
+    engine.SetHandler(kCmdStrUpper,
                       [](TActionEval& run) { StoreResult(run, 2, AnsiUpperCase(run.Param(1))); });
-    engine.SetHandler(kStrLowerId,
+    engine.SetHandler(kCmdStrLower,
                       [](TActionEval& run) { StoreResult(run, 2, AnsiLowerCase(run.Param(1))); });
-    engine.SetHandler(kSubStrId, SubStr);
-    engine.SetHandler(kStrDelId, StrDel);
-    engine.SetHandler(kStrInsId, StrIns);
-    engine.SetHandler(kSearchStrId, SearchStr);
-    engine.SetHandler(kStrReplaceId, StrReplace);
-    engine.SetHandler(kStrParseId, StrParse);
+    engine.SetHandler(kCmdSubStr, SubStr);
+    engine.SetHandler(kCmdStrDel, StrDel);
+    engine.SetHandler(kCmdStrIns, StrIns);
+    engine.SetHandler(kCmdSearchStr, SearchStr);
+    engine.SetHandler(kCmdStrReplace, StrReplace);
+    engine.SetHandler(kCmdStrParse, StrParse);
 }
 
 } // namespace qv

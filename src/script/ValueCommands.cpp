@@ -29,20 +29,6 @@ class IFileSource;
 
 namespace {
 
-constexpr int kDelayId = 4;
-constexpr int kRandomId = 42;
-constexpr int kSystemInfoId = 54;
-constexpr int kSaveVariablesId = 73;
-constexpr int kLoadVariablesId = 74;
-constexpr int kClearVariablesId = 75;
-constexpr int kDeleteArrayId = 121;
-constexpr int kSuspendId = 134;
-constexpr int kShowErrorsId = 166;
-constexpr int kDateToNumId = 185;
-constexpr int kNumToDateId = 186;
-constexpr int kDebugBreakPointId = 188;
-constexpr int kGetArrayInfoId = 194;
-
 // On/off parameters read only the text before the first "+", so that
 // options can follow ("False+NoBuffer").
 bool SwitchedOn(std::string_view text) {
@@ -196,7 +182,7 @@ bool FastMath(TActionEval& run, TMathCache& cache) {
 // compute, so the failure stays silent and only "Error" is stored.
 void Math(TActionEval& run) {
     TMathCache& cache = HandlerCacheOf<TMathCache>(
-        run.Line(), kMathCommandId, [&](TMathCache& c) { BuildMathCache(run.Line(), c); });
+        run.Line(), kCmdMath, [&](TMathCache& c) { BuildMathCache(run.Line(), c); });
     if (cache.Usable && run.ReadyParamsValid() && FastMath(run, cache))
         return;
     run.Vars().SetLastErrorText("");
@@ -311,28 +297,28 @@ void ClearVariables(TActionEval& run) {
 void RegisterValueCommands(TActionEngine& engine) {
     RegisterTextCommands(engine);
 
-    engine.SetHandler(kSetVarCommandId, SetVar);
-    engine.SetHandler(kDefineVarCommandId, DefineVar);
-    engine.SetHandler(kSaveVariablesId,
+    engine.SetHandler(kCmdSetVar, SetVar);
+    engine.SetHandler(kCmdDefineVar, DefineVar);
+    engine.SetHandler(kCmdSaveVariables,
                       [](TActionEval& run) { run.Vars().SaveVariables(run.Param(1)); });
-    engine.SetHandler(kLoadVariablesId, [](TActionEval& run) {
+    engine.SetHandler(kCmdLoadVariables, [](TActionEval& run) {
         run.Vars().LoadVariables(run.Param(1), run.Engine().Store());
     });
-    engine.SetHandler(kClearVariablesId, ClearVariables);
-    engine.SetHandler(kDeleteArrayId, DeleteArray);
-    engine.SetHandler(kGetArrayInfoId, GetArrayInfo);
+    engine.SetHandler(kCmdClearVariables, ClearVariables);
+    engine.SetHandler(kCmdDeleteArray, DeleteArray);
+    engine.SetHandler(kCmdGetArrayInfo, GetArrayInfo);
 
-    engine.SetHandler(kMathCommandId, Math);
-    engine.SetHandler(kRandomId, Random);
-    engine.SetHandler(kDateToNumId, DateToNum);
-    engine.SetHandler(kNumToDateId, NumToDate);
+    engine.SetHandler(kCmdMath, Math);
+    engine.SetHandler(kCmdRandom, Random);
+    engine.SetHandler(kCmdDateToNum, DateToNum);
+    engine.SetHandler(kCmdNumToDate, NumToDate);
 
-    engine.SetHandler(kDelayId, Delay);
-    engine.SetHandler(kSuspendId, Suspend);
-    engine.SetHandler(kShowErrorsId,
+    engine.SetHandler(kCmdDelay, Delay);
+    engine.SetHandler(kCmdSuspend, Suspend);
+    engine.SetHandler(kCmdShowErrors,
                       [](TActionEval& run) { run.Vars().ShowErrors = SwitchedOn(run.Param(1)); });
-    engine.SetHandler(kDebugBreakPointId, DebugBreakPoint);
-    engine.SetHandler(kSystemInfoId, SystemInfo);
+    engine.SetHandler(kCmdDebugBreakPoint, DebugBreakPoint);
+    engine.SetHandler(kCmdSystemInfo, SystemInfo);
 }
 
 } // namespace qv

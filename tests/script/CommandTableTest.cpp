@@ -347,13 +347,11 @@ TEST(CommandTable, UnbuiltCommands) {
 // The identifiers the evaluator uses by name are those of the table.
 TEST(CommandTable, NamedIdentifiersMatchTheTable) {
     const std::pair<int, const char*> named[] = {
-        {kGotoLineCommandId, "GotoLine"},   {kIfCommandId, "If"},
-        {kMathCommandId, "Math"},           {kSetVarCommandId, "SetVar"},
-        {kWhileCommandId, "While"},         {kGoSubCommandId, "GoSub"},
-        {kReturnCommandId, "Return"},       {kLoopCommandId, "Loop"},
-        {kDefineVarCommandId, "DefineVar"}, {kWhileExCommandId, "WhileEx"},
-        {kIfExCommandId, "IfEx"},           {kExitLoopCommandId, "ExitLoop"},
-        {kExitWhileCommandId, "ExitWhile"}, {kCallCommandId, "Call"},
+        {kCmdGotoLine, "GotoLine"},   {kCmdIf, "If"},       {kCmdMath, "Math"},
+        {kCmdSetVar, "SetVar"},       {kCmdWhile, "While"}, {kCmdGoSub, "GoSub"},
+        {kCmdReturn, "Return"},       {kCmdLoop, "Loop"},   {kCmdDefineVar, "DefineVar"},
+        {kCmdWhileEx, "WhileEx"},     {kCmdIfEx, "IfEx"},   {kCmdExitLoop, "ExitLoop"},
+        {kCmdExitWhile, "ExitWhile"}, {kCmdCall, "Call"},
     };
     for (const auto& [id, name] : named) {
         const TBuiltInCommand* command = FindBuiltInCommand(id);

@@ -17,21 +17,6 @@ namespace qv {
 
 namespace {
 
-enum TWindowCommandId : int {
-    kIdExit = 7,
-    kIdGotoPage = 17,
-    kIdGotoFirstPage = 18,
-    kIdGotoLastPage = 19,
-    kIdGotoPrevPage = 20,
-    kIdGotoNextPage = 21,
-    kIdReturnToPage = 43,
-    kIdStartSlideShow = 161,
-    kIdStopSlideShow = 162,
-    kIdGotoPageNum = 193,
-    kIdPauseSlideShow = 195,
-    kIdRunQuarvel = 137,
-};
-
 // The integer a parameter reads as; `fallback` when it is not a number.
 int IntegerOf(std::string_view text, int fallback) {
     text = Trim(text);
@@ -48,7 +33,7 @@ int IntegerOf(std::string_view text, int fallback) {
 
 void TWorkForm::RegisterWindowCommands() {
     TActionEngine& e = ActionEngine;
-    e.SetHandler(kIdGotoPage, [this](TActionEval& run) {
+    e.SetHandler(kCmdGotoPage, [this](TActionEval& run) {
         const int target = PageList().IndexOfPage(run.Param(1));
         if (target < 1) {
             run.ReportActionError(kErrNoSuchPage, run.Param(1));
@@ -56,7 +41,7 @@ void TWorkForm::RegisterWindowCommands() {
         }
         Navigate(run, target);
     });
-    e.SetHandler(kIdGotoPageNum, [this](TActionEval& run) {
+    e.SetHandler(kCmdGotoPageNum, [this](TActionEval& run) {
         const int target = IntegerOf(run.Param(1), 0);
         if (target < 1 || target >= PageList().PageCount()) {
             run.ReportActionError(kErrNoSuchPage, run.Param(1));
@@ -72,16 +57,16 @@ void TWorkForm::RegisterWindowCommands() {
                 Navigate(run, page);
         });
     };
-    relative(kIdGotoFirstPage, [] { return 1; });
-    relative(kIdGotoLastPage, [this] { return PageList().PageCount() - 1; });
-    relative(kIdGotoPrevPage, [this] { return CurrentPage() - 1; });
-    relative(kIdGotoNextPage, [this] { return CurrentPage() + 1; });
-    e.SetHandler(kIdReturnToPage, [this](TActionEval& run) { ReturnToPage(run); });
-    e.SetHandler(kIdStartSlideShow, [this](TActionEval& run) { StartSlideShow(run); });
-    e.SetHandler(kIdPauseSlideShow, [this](TActionEval&) { PauseSlideShow(); });
-    e.SetHandler(kIdStopSlideShow, [this](TActionEval& run) { StopSlideShow(&run); });
-    e.SetHandler(kIdExit, [this](TActionEval& run) { ExitCommand(run); });
-    e.SetHandler(kIdRunQuarvel, [this](TActionEval& run) { RunQuarvel(run); });
+    relative(kCmdGotoFirstPage, [] { return 1; });
+    relative(kCmdGotoLastPage, [this] { return PageList().PageCount() - 1; });
+    relative(kCmdGotoPrevPage, [this] { return CurrentPage() - 1; });
+    relative(kCmdGotoNextPage, [this] { return CurrentPage() + 1; });
+    e.SetHandler(kCmdReturnToPage, [this](TActionEval& run) { ReturnToPage(run); });
+    e.SetHandler(kCmdStartSlideShow, [this](TActionEval& run) { StartSlideShow(run); });
+    e.SetHandler(kCmdPauseSlideShow, [this](TActionEval&) { PauseSlideShow(); });
+    e.SetHandler(kCmdStopSlideShow, [this](TActionEval& run) { StopSlideShow(&run); });
+    e.SetHandler(kCmdExit, [this](TActionEval& run) { ExitCommand(run); });
+    e.SetHandler(kCmdRunQuarvel, [this](TActionEval& run) { RunQuarvel(run); });
 }
 
 // A page enter action that ends with the move hands it over for after the

@@ -44,8 +44,8 @@ namespace {
 class TRunActionEvent : public QEvent {
 public:
     TRunActionEvent(std::string target, TPostedAction action)
-        : QEvent(QEvent::Type(kMsgRunAction)), Target(std::move(target)),
-          Action(std::move(action)) {}
+        : QEvent(QEvent::Type(kOmRunAction)), Target(std::move(target)), Action(std::move(action)) {
+    }
     std::string Target;
     TPostedAction Action;
 };
@@ -709,14 +709,14 @@ void TWorkForm::ProcessActivateAction(int which) {
 
 bool TWorkForm::event(QEvent* event) {
     const int type = event->type();
-    if (type != kMsgRunAction && type != kMsgActivateAction && type != kMsgPageChange &&
+    if (type != kOmRunAction && type != kMsgActivateAction && type != kMsgPageChange &&
         type != kFirstPaintEvent)
         return QMainWindow::event(event);
     if (type != kFirstPaintEvent)
         --PendingPosted;
     // An error inside a handler is shown, and the publication goes on.
     try {
-        if (type == kMsgRunAction) {
+        if (type == kOmRunAction) {
             auto* run = static_cast<TRunActionEvent*>(event);
             ProcessAction(run->Action, run->Target);
         } else if (type == kMsgActivateAction) {

@@ -37,19 +37,6 @@ namespace qv {
 class TQVPageList;
 class TQuarvelBackground;
 
-// The window's own message numbers, as custom event types.
-constexpr int kMsgActivateAction = 1324;
-
-// The event kinds of the actions the window runs.
-enum TWindowEventKind : uint8_t {
-    kKindStartup = 52,
-    kKindShutdown = 53,
-    kKindActivate = 54,
-    kKindDeactivate = 55,
-    kKindPageChange = 56,
-    kKindReturn = 57,
-};
-
 // Who asked to close, as the shut-down action sees it in "ShutdownSource".
 enum TCloseSource : uint8_t { kCloseWindows = 0, kCloseQuarvel = 1, kCloseButton = 2 };
 
