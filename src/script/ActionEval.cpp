@@ -1,5 +1,6 @@
 #include "script/ActionEval.h"
 
+#include "script/DateTime.h"
 #include "script/ParsedScript.h"
 #include "script/Vars.h"
 
@@ -144,7 +145,7 @@ const std::string& TActionEval::PrepareParam(int index, int kind, bool evaluate)
         }
     TPreparedParameter& p = Params[i];
     PrepareParameter(line.Params[i], kind, evaluate, Owner.VarStore, Owner.EmbeddedStore,
-                     Owner.DecimalSeparator, p, line.Cut(i));
+                     FormatSettings().DecimalSeparator, p, line.Cut(i));
     Shown[i] = &p;
     return p.Text;
 }
@@ -176,14 +177,14 @@ void TActionEval::PrepareAll(const TParsedLine& line) {
         const int kind =
             i < record.MaxParams ? int{record.Kinds[static_cast<size_t>(i)]} : int{kParamText};
         PrepareParameter(line.Params[static_cast<size_t>(i)], kind, true, Owner.VarStore,
-                         Owner.EmbeddedStore, Owner.DecimalSeparator,
+                         Owner.EmbeddedStore, FormatSettings().DecimalSeparator,
                          Params[static_cast<size_t>(i)], line.Cut(static_cast<size_t>(i)));
         Shown[static_cast<size_t>(i)] = &Params[static_cast<size_t>(i)];
     }
 }
 
 bool TActionEval::ReadyParamsValid() const {
-    return Script->DecimalSeparator == Owner.DecimalSeparator;
+    return Script->DecimalSeparator == FormatSettings().DecimalSeparator;
 }
 
 void TActionEval::Suspend() {
@@ -496,13 +497,13 @@ const TCommandHandler* TActionEngine::Handler(int id) const {
 std::shared_ptr<const TParsedScript> TActionEngine::Parse(std::string_view text) {
     ++CacheClock;
     auto it = Cache.find(text);
+    const char separator = FormatSettings().DecimalSeparator;
     if (it != Cache.end() && it->second.Script->RegistryGeneration == Commands.Generation() &&
-        it->second.Script->DecimalSeparator == DecimalSeparator) {
+        it->second.Script->DecimalSeparator == separator) {
         it->second.Use = CacheClock;
         return it->second.Script;
     }
-    std::shared_ptr<const TParsedScript> script =
-        ParseScript(text, Commands, VarStore, DecimalSeparator);
+    std::shared_ptr<const TParsedScript> script = ParseScript(text, Commands, VarStore, separator);
     if (it != Cache.end()) {
         it->second = {script, CacheClock};
         return script;

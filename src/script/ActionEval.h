@@ -297,8 +297,6 @@ public:
     // The text of the publication's subroutine section.
     void SetSubroutines(std::string text);
 
-    // The decimal separator numbers are written with.
-    char DecimalSeparator = '.';
     // Escape may end the publication (its setting, or a screen saver run).
     bool EscapeEndsPublication = false;
 
