@@ -298,8 +298,15 @@ void TActionEval::Execute() {
             Started = true;
         // Jumps may have aimed anywhere; past the end simply ends the run.
         Current = Current < lineCount ? Current + 1 : lineCount + 1;
-        const TParsedLine* line =
-            Current <= lineCount ? &Script->Lines[static_cast<size_t>(Current - 1)] : nullptr;
+        const TParsedLine* line = nullptr;
+        if (Current <= lineCount) {
+            // DecimalSymbol changed since the script was read: go on with
+            // the same text read under the new separator, so that its ready
+            // parameters and the handlers' line caches fit again.
+            if (Script->DecimalSeparator != FormatSettings().DecimalSeparator) [[unlikely]]
+                Script = Owner.Parse(Script->Text);
+            line = &Script->Lines[static_cast<size_t>(Current - 1)];
+        }
         if (Skip > 0) {
             Current = Skip < lineCount + 1 - Current ? Current + Skip : lineCount + 1;
             Skip = 0;
@@ -496,10 +503,9 @@ const TCommandHandler* TActionEngine::Handler(int id) const {
 
 std::shared_ptr<const TParsedScript> TActionEngine::Parse(std::string_view text) {
     ++CacheClock;
-    auto it = Cache.find(text);
     const char separator = FormatSettings().DecimalSeparator;
-    if (it != Cache.end() && it->second.Script->RegistryGeneration == Commands.Generation() &&
-        it->second.Script->DecimalSeparator == separator) {
+    auto it = Cache.find(TCacheProbe{separator, text});
+    if (it != Cache.end() && it->second.Script->RegistryGeneration == Commands.Generation()) {
         it->second.Use = CacheClock;
         return it->second.Script;
     }
@@ -517,10 +523,10 @@ std::shared_ptr<const TParsedScript> TActionEngine::Parse(std::string_view text)
             std::min_element(Cache.begin(), Cache.end(), [](const auto& a, const auto& b) {
                 return a.second.Use < b.second.Use;
             });
-        CacheBytes -= oldest->first.size();
+        CacheBytes -= oldest->first.Text.size();
         Cache.erase(oldest);
     }
-    Cache.emplace(std::string(text), TCacheEntry{script, CacheClock});
+    Cache.emplace(TCacheKey{separator, std::string(text)}, TCacheEntry{script, CacheClock});
     CacheBytes += text.size();
     return script;
 }
