@@ -1,5 +1,6 @@
 #include "script/ActionEval.h"
 
+#include "script/DateTime.h"
 #include "script/ParsedScript.h"
 #include "script/Vars.h"
 
@@ -144,7 +145,7 @@ const std::string& TActionEval::PrepareParam(int index, int kind, bool evaluate)
         }
     TPreparedParameter& p = Params[i];
     PrepareParameter(line.Params[i], kind, evaluate, Owner.VarStore, Owner.EmbeddedStore,
-                     Owner.DecimalSeparator, p, line.Cut(i));
+                     FormatSettings().DecimalSeparator, p, line.Cut(i));
     Shown[i] = &p;
     return p.Text;
 }
@@ -176,14 +177,14 @@ void TActionEval::PrepareAll(const TParsedLine& line) {
         const int kind =
             i < record.MaxParams ? int{record.Kinds[static_cast<size_t>(i)]} : int{kParamText};
         PrepareParameter(line.Params[static_cast<size_t>(i)], kind, true, Owner.VarStore,
-                         Owner.EmbeddedStore, Owner.DecimalSeparator,
+                         Owner.EmbeddedStore, FormatSettings().DecimalSeparator,
                          Params[static_cast<size_t>(i)], line.Cut(static_cast<size_t>(i)));
         Shown[static_cast<size_t>(i)] = &Params[static_cast<size_t>(i)];
     }
 }
 
 bool TActionEval::ReadyParamsValid() const {
-    return Script->DecimalSeparator == Owner.DecimalSeparator;
+    return Script->DecimalSeparator == FormatSettings().DecimalSeparator;
 }
 
 void TActionEval::Suspend() {
@@ -297,8 +298,15 @@ void TActionEval::Execute() {
             Started = true;
         // Jumps may have aimed anywhere; past the end simply ends the run.
         Current = Current < lineCount ? Current + 1 : lineCount + 1;
-        const TParsedLine* line =
-            Current <= lineCount ? &Script->Lines[static_cast<size_t>(Current - 1)] : nullptr;
+        const TParsedLine* line = nullptr;
+        if (Current <= lineCount) {
+            // DecimalSymbol changed since the script was read: go on with
+            // the same text read under the new separator, so that its ready
+            // parameters and the handlers' line caches fit again.
+            if (Script->DecimalSeparator != FormatSettings().DecimalSeparator) [[unlikely]]
+                Script = Owner.Parse(Script->Text);
+            line = &Script->Lines[static_cast<size_t>(Current - 1)];
+        }
         if (Skip > 0) {
             Current = Skip < lineCount + 1 - Current ? Current + Skip : lineCount + 1;
             Skip = 0;
@@ -495,14 +503,13 @@ const TCommandHandler* TActionEngine::Handler(int id) const {
 
 std::shared_ptr<const TParsedScript> TActionEngine::Parse(std::string_view text) {
     ++CacheClock;
-    auto it = Cache.find(text);
-    if (it != Cache.end() && it->second.Script->RegistryGeneration == Commands.Generation() &&
-        it->second.Script->DecimalSeparator == DecimalSeparator) {
+    const char separator = FormatSettings().DecimalSeparator;
+    auto it = Cache.find(TCacheProbe{separator, text});
+    if (it != Cache.end() && it->second.Script->RegistryGeneration == Commands.Generation()) {
         it->second.Use = CacheClock;
         return it->second.Script;
     }
-    std::shared_ptr<const TParsedScript> script =
-        ParseScript(text, Commands, VarStore, DecimalSeparator);
+    std::shared_ptr<const TParsedScript> script = ParseScript(text, Commands, VarStore, separator);
     if (it != Cache.end()) {
         it->second = {script, CacheClock};
         return script;
@@ -516,10 +523,10 @@ std::shared_ptr<const TParsedScript> TActionEngine::Parse(std::string_view text)
             std::min_element(Cache.begin(), Cache.end(), [](const auto& a, const auto& b) {
                 return a.second.Use < b.second.Use;
             });
-        CacheBytes -= oldest->first.size();
+        CacheBytes -= oldest->first.Text.size();
         Cache.erase(oldest);
     }
-    Cache.emplace(std::string(text), TCacheEntry{script, CacheClock});
+    Cache.emplace(TCacheKey{separator, std::string(text)}, TCacheEntry{script, CacheClock});
     CacheBytes += text.size();
     return script;
 }

@@ -187,7 +187,10 @@ public:
     // read the line faster themselves.
     const TParsedLine& Line() const { return *Running; }
     void PrepareParams() { PrepareAll(*Running); }
-    // The line's ready parameters were prepared with the separator in use.
+    // The line's ready parameters, and the line caches worked out from them,
+    // were prepared with the decimal separator in use. A run takes the script
+    // read under a new separator at its next line, so this is false only
+    // when DecimalSymbol changed during the line being run.
     bool ReadyParamsValid() const;
 
     // Ends the run with a script error, or lets the debugger link decide.
@@ -283,8 +286,6 @@ public:
     // The text of the publication's subroutine section.
     void SetSubroutines(std::string text);
 
-    // The decimal separator numbers are written with.
-    char DecimalSeparator = '.';
     // Escape may end the publication (its setting, or a screen saver run).
     bool EscapeEndsPublication = false;
 
@@ -334,6 +335,7 @@ public:
 private:
     friend class TActionEval;
 
+    // The script read with the decimal separator in use now.
     std::shared_ptr<const TParsedScript> Parse(std::string_view text);
     int Execute(TActionEval& run, int sourceType);
 
@@ -356,13 +358,35 @@ private:
         std::shared_ptr<const TParsedScript> Script;
         uint64_t Use = 0;
     };
-    struct TTextHash {
+    // Scripts are kept per decimal separator: their ready parameters were
+    // prepared with it, and a script that switches separators goes on with
+    // the other reading without reading its text again.
+    struct TCacheKey {
+        char Separator;
+        std::string Text;
+    };
+    struct TCacheProbe {
+        char Separator;
+        std::string_view Text;
+    };
+    struct TCacheHash {
         using is_transparent = void;
-        size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>{}(text);
+        size_t operator()(const TCacheProbe& key) const {
+            return std::hash<std::string_view>{}(key.Text) ^
+                   static_cast<unsigned char>(key.Separator);
+        }
+        size_t operator()(const TCacheKey& key) const {
+            return (*this)(TCacheProbe{key.Separator, key.Text});
         }
     };
-    std::unordered_map<std::string, TCacheEntry, TTextHash, std::equal_to<>> Cache;
+    struct TCacheEqual {
+        using is_transparent = void;
+        template <class A, class B> bool operator()(const A& a, const B& b) const {
+            return a.Separator == b.Separator &&
+                   std::string_view(a.Text) == std::string_view(b.Text);
+        }
+    };
+    std::unordered_map<TCacheKey, TCacheEntry, TCacheHash, TCacheEqual> Cache;
     uint64_t CacheClock = 0;
     size_t CacheBytes = 0;
 };

@@ -129,11 +129,6 @@ TFormatSettings TFormatSettings::FromSystem() {
     return fs;
 }
 
-TFormatSettings& FormatSettings() {
-    static TFormatSettings settings = TFormatSettings::FromSystem();
-    return settings;
-}
-
 double EncodeDateTime(const TCivilTime& t) {
     double days = static_cast<double>(
         DaysFromCivil(t.Year, static_cast<unsigned>(t.Month), static_cast<unsigned>(t.Day)) +

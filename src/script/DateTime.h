@@ -33,8 +33,12 @@ struct TFormatSettings {
 };
 
 // The settings every conversion of the program uses; DecimalSymbol writes
-// change the decimal separator here.
-TFormatSettings& FormatSettings();
+// change the decimal separator here, the one every number conversion reads.
+// Inline, since the evaluator looks at the separator before every line.
+inline TFormatSettings& FormatSettings() {
+    static TFormatSettings settings = TFormatSettings::FromSystem();
+    return settings;
+}
 
 struct TCivilTime {
     int Year = 1899, Month = 12, Day = 30;

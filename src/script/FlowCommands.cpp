@@ -1,5 +1,6 @@
 // The commands that steer a run: conditions, loops, jumps and subroutines.
 #include "script/ActionEval.h"
+#include "script/DateTime.h"
 #include "script/MathEval.h"
 #include "script/Numbers.h"
 #include "script/ParsedScript.h"
@@ -219,7 +220,7 @@ void SimpleCondition(TActionEval& run, uint8_t skipWhenFalse) {
     }
     const bool numeric = !run.Literal(1) && !run.Literal(3);
     const bool result = Compare(run.Param(1), run.Literal(1), op, run.Param(3), run.Literal(3),
-                                numeric, run.Engine().DecimalSeparator);
+                                numeric, FormatSettings().DecimalSeparator);
     if (!result)
         run.SkipState() = skipWhenFalse;
 }
@@ -310,7 +311,7 @@ private:
         }
         TActionEngine& engine = Run.Engine();
         TPreparedParameter p = PrepareParameter(Tokens[Pos++].Text, kParamMixed, true, Run.Vars(),
-                                                engine.Store(), engine.DecimalSeparator);
+                                                engine.Store(), FormatSettings().DecimalSeparator);
         out.Text = std::move(p.Text);
         out.Literal = p.Literal;
         return true;
@@ -340,8 +341,8 @@ private:
         ++Pos;
         if (!Operand(b))
             return false;
-        value =
-            Compare(a.Text, a.Literal, op, b.Text, b.Literal, true, Run.Engine().DecimalSeparator);
+        value = Compare(a.Text, a.Literal, op, b.Text, b.Literal, true,
+                        FormatSettings().DecimalSeparator);
         return true;
     }
 

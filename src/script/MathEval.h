@@ -15,8 +15,8 @@
 
 namespace qv {
 
-// The program's decimal separator unless a caller passes another: expressions
-// accept it beside ".", and results are written with it.
+// Callers pass the program's decimal separator, FormatSettings()'s:
+// expressions accept it beside ".", and results are written with it.
 inline constexpr char kDefaultDecimalSeparator = '.';
 
 // The largest number of decimals a fixed-point result gets.

@@ -2,9 +2,12 @@
 // parameters split as written, labels indexed and loop partners found.
 //
 // Why caching is safe: everything here is a function of the text alone,
-// except the resolved commands, which also depend on the registry; the
+// except the resolved commands, which also depend on the registry, and the
+// ready parameters, which also depend on the decimal separator. The
 // registry's generation is kept, and a stale entry is read again (runs that
-// are already going look their words up afresh). What depends on the moment
+// are already going look their words up afresh); the separator is kept too,
+// and a text is cached once per separator (runs that are already going take
+// the script read under the new one). What depends on the moment
 // of execution (substitution, expression evaluation, file mapping, the
 // parameter count check against the record) is not cached; references only
 // remember where their variable was found, which holds while the variable
@@ -64,7 +67,8 @@ struct TParsedLine {
     int WhileAbove = 0;
     int LoopAbove = 0;
     // What a handler worked out about this line the first time it ran it,
-    // tagged with the command's identifier; a function of the text alone.
+    // tagged with the command's identifier; a function of the text and the
+    // ready parameters, so it holds while TActionEval::ReadyParamsValid.
     mutable int HandlerCacheTag = 0;
     mutable std::shared_ptr<void> HandlerCache;
 };

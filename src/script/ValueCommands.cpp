@@ -166,7 +166,7 @@ bool FastMath(TActionEval& run, TMathCache& cache) {
     if (cache.Decimals > 0) {
         vars.SetPlainVariable(cache.Target,
                               FormatMathValue(static_cast<long double>(result), cache.Decimals,
-                                              run.Engine().DecimalSeparator),
+                                              FormatSettings().DecimalSeparator),
                               cache.TargetRef);
         return true;
     }
@@ -192,7 +192,7 @@ void Math(TActionEval& run) {
     const int decimals = IntParam(run, 2);
     const std::string name = run.PrepareParam(3, kParamVariable, false);
     const TExpressionResult result =
-        EvaluateExpression(expression, decimals, run.Engine().DecimalSeparator);
+        EvaluateExpression(expression, decimals, FormatSettings().DecimalSeparator);
     run.Vars().SetVariable(name, result.Text);
     if (result.SyntaxError && !hasReference)
         run.ReportActionError(kErrMathSyntax);
