@@ -4,6 +4,7 @@
 // cartoons and shaped windows use as a mask.
 #pragma once
 
+#include "common/ColourRef.h"
 #include "imaging/ImageLib.h"
 #include "system/FileSource.h"
 
@@ -16,12 +17,6 @@
 #include <vector>
 
 namespace qv {
-
-// Transparent-colour values: no region at all, or the bitmap's own colour
-// (white for a 1-bit bitmap, else its bottom-left pixel). Any other value is
-// an RGB colour whose top byte is ignored.
-constexpr uint32_t kNoTransparentColour = 0x1FFFFFFF;
-constexpr uint32_t kDefaultTransparentColour = 0x20000000;
 
 // One row's run of pixels that are not of the transparent colour: [Left, Right).
 struct TRegionRun {
