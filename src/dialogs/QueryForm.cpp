@@ -11,13 +11,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <utility>
 
 namespace qv {
 
 namespace {
 
-std::function<int(const TQueryRequest&)>& Responder() {
-    static std::function<int(const TQueryRequest&)> responder;
+TQueryResponder* CurrentResponder = nullptr;
+
+TQueryResponder& Responder() {
+    if (CurrentResponder)
+        return *CurrentResponder;
+    static TQueryResponder responder;
     return responder;
 }
 
@@ -42,8 +47,12 @@ bool Headless() {
 
 } // namespace
 
-void SetQueryResponder(std::function<int(const TQueryRequest&)> responder) {
+void SetQueryResponder(TQueryResponder responder) {
     Responder() = std::move(responder);
+}
+
+TQueryResponder* InstallQueryResponder(TQueryResponder* responder) {
+    return std::exchange(CurrentResponder, responder);
 }
 
 int ShowQueryForm(QWidget* parent, const TQueryRequest& request) {

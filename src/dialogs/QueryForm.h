@@ -34,7 +34,11 @@ struct TQueryRequest {
 int ShowQueryForm(QWidget* parent, const TQueryRequest& request);
 
 // Answers queries instead of the user (tests, headless runs); an empty
-// function restores the default.
-void SetQueryResponder(std::function<int(const TQueryRequest&)> responder);
+// function lets the user answer again.
+using TQueryResponder = std::function<int(const TQueryRequest&)>;
+void SetQueryResponder(TQueryResponder responder);
+// Makes `responder` the slot that SetQueryResponder fills (null: a default
+// slot) and returns the one that was current; the services object does this.
+TQueryResponder* InstallQueryResponder(TQueryResponder* responder);
 
 } // namespace qv

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace qv {
 
@@ -222,9 +223,19 @@ TPictureProbe TPictureCache::ProbePicture(std::string_view name) {
     return probe;
 }
 
+namespace {
+TPictureCache* CurrentCache = nullptr;
+}
+
 TPictureCache& PictureCache() {
+    if (CurrentCache)
+        return *CurrentCache;
     static TPictureCache cache;
     return cache;
+}
+
+TPictureCache* InstallPictureCache(TPictureCache* cache) {
+    return std::exchange(CurrentCache, cache);
 }
 
 } // namespace qv

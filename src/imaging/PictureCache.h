@@ -105,7 +105,11 @@ private:
     uint64_t Loads_ = 0;
 };
 
-// The process-wide cache the ui uses; emptied when the main window ends.
+// The cache the ui uses: the one the process's services installed, else a
+// process-wide default; emptied when the main window ends.
 TPictureCache& PictureCache();
+// Makes `cache` the current one (null: the default) and returns the one that
+// was current.
+TPictureCache* InstallPictureCache(TPictureCache* cache);
 
 } // namespace qv

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <langinfo.h>
 #include <locale.h>
+#include <utility>
 
 namespace qv {
 
@@ -93,6 +94,15 @@ std::string LettersFromStrftime(const std::string& f, char& sep) {
 }
 
 } // namespace
+
+TFormatSettings& detail::DefaultFormatSettings() {
+    static TFormatSettings settings = TFormatSettings::FromSystem();
+    return settings;
+}
+
+TFormatSettings* InstallFormatSettings(TFormatSettings* settings) {
+    return std::exchange(detail::CurrentFormatSettings, settings);
+}
 
 TFormatSettings TFormatSettings::FromSystem() {
     TFormatSettings fs;

@@ -32,13 +32,24 @@ struct TFormatSettings {
     static TFormatSettings FromSystem();
 };
 
-// The settings every conversion of the program uses; DecimalSymbol writes
-// change the decimal separator here, the one every number conversion reads.
-// Inline, since the evaluator looks at the separator before every line.
+namespace detail {
+inline TFormatSettings* CurrentFormatSettings = nullptr;
+TFormatSettings& DefaultFormatSettings();
+} // namespace detail
+
+// The settings every conversion of the program uses: the ones the process's
+// services installed, else the user's own. DecimalSymbol writes change the
+// decimal separator here, the one every number conversion reads. Inline,
+// since the evaluator looks at the separator before every line.
 inline TFormatSettings& FormatSettings() {
-    static TFormatSettings settings = TFormatSettings::FromSystem();
-    return settings;
+    if (detail::CurrentFormatSettings) [[likely]]
+        return *detail::CurrentFormatSettings;
+    return detail::DefaultFormatSettings();
 }
+
+// Makes `settings` the current ones (null: the user's own again) and returns
+// the ones that were current.
+TFormatSettings* InstallFormatSettings(TFormatSettings* settings);
 
 struct TCivilTime {
     int Year = 1899, Month = 12, Day = 30;

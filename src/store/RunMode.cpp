@@ -4,6 +4,7 @@
 #include "common/WinPathNames.h"
 
 #include <charconv>
+#include <utility>
 
 namespace qv {
 
@@ -96,9 +97,17 @@ TEntryPlan PlanEntry(std::string_view ownFile, std::string_view invokedAs,
     return plan;
 }
 
+static TEntryPlan* CurrentEntry = nullptr;
+
 static TEntryPlan& EntryState() {
+    if (CurrentEntry)
+        return *CurrentEntry;
     static TEntryPlan plan;
     return plan;
+}
+
+TEntryPlan* InstallProcessEntry(TEntryPlan* plan) {
+    return std::exchange(CurrentEntry, plan);
 }
 
 void SetProcessEntry(const TEntryPlan& plan) {

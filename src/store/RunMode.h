@@ -58,6 +58,9 @@ TEntryPlan PlanEntry(std::string_view ownFile, std::string_view invokedAs,
 void SetProcessEntry(const TEntryPlan& plan);
 const TEntryPlan& ProcessEntry();
 void SetCommandLineText(std::string text);
+// Makes `plan` the process's entry plan (null: a default one) and returns the
+// one that was current; the services object does this for main and tests.
+TEntryPlan* InstallProcessEntry(TEntryPlan* plan);
 
 extern const char* const kPlayerTitle;
 extern const char* const kNotAnApplication;

@@ -3,20 +3,29 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QUrl>
+#include <utility>
 
 namespace qv {
 
 namespace {
 
-std::function<bool(const std::string&, const std::string&)>& Opener() {
-    static std::function<bool(const std::string&, const std::string&)> opener;
+THelpOpener* CurrentOpener = nullptr;
+
+THelpOpener& Opener() {
+    if (CurrentOpener)
+        return *CurrentOpener;
+    static THelpOpener opener;
     return opener;
 }
 
 } // namespace
 
-void SetHelpOpener(std::function<bool(const std::string&, const std::string&)> opener) {
+void SetHelpOpener(THelpOpener opener) {
     Opener() = std::move(opener);
+}
+
+THelpOpener* InstallHelpOpener(THelpOpener* opener) {
+    return std::exchange(CurrentOpener, opener);
 }
 
 bool OpenHelpFile(const std::string& hostPath, const std::string& topic) {

@@ -13,8 +13,11 @@ namespace qv {
 bool OpenHelpFile(const std::string& hostPath, const std::string& topic);
 
 // Opens help files instead of the desktop (tests, headless runs); an empty
-// function restores the default.
-void SetHelpOpener(
-    std::function<bool(const std::string& hostPath, const std::string& topic)> opener);
+// function lets the desktop open them again.
+using THelpOpener = std::function<bool(const std::string& hostPath, const std::string& topic)>;
+void SetHelpOpener(THelpOpener opener);
+// Makes `opener` the slot that SetHelpOpener fills (null: a default slot) and
+// returns the one that was current; the services object does this.
+THelpOpener* InstallHelpOpener(THelpOpener* opener);
 
 } // namespace qv

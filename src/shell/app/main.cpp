@@ -7,6 +7,7 @@
 #include "imaging/qt/QVImageView.h"
 #include "shell/app/SaverPreview.h"
 #include "shell/app/SingleInstance.h"
+#include "shell/host/Services.h"
 #include "shell/window/WorkForm.h"
 #include "store/EmbeddedStore.h"
 #include "store/RunMode.h"
@@ -38,12 +39,14 @@ std::string BaseTitle(const std::string& file) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything else, so every part of the runtime finds its services.
+    TServices services;
     std::vector<std::string> params;
     for (int i = 1; i < argc; ++i)
         params.push_back(Utf8ToCp1252(argv[i]));
     const std::string ownFile = OwnFile(argv[0]);
-    const TEntryPlan plan = PlanEntry(ownFile, argv[0], params, FileHasStore(ownFile));
-    SetProcessEntry(plan);
+    services.Entry = PlanEntry(ownFile, argv[0], params, FileHasStore(ownFile));
+    const TEntryPlan& plan = services.Entry;
 
     // Changing the saver password belongs to a platform family that has no
     // counterpart here: the mode ends at once, as it does on later systems.

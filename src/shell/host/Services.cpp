@@ -1,0 +1,19 @@
+#include "shell/host/Services.h"
+
+namespace qv {
+
+TServices::TServices()
+    : PreviousPictures(InstallPictureCache(&Pictures)),
+      PreviousFormat(InstallFormatSettings(&Format)), PreviousEntry(InstallProcessEntry(&Entry)),
+      PreviousResponder(InstallQueryResponder(&QueryResponder)),
+      PreviousOpener(InstallHelpOpener(&HelpOpener)) {}
+
+TServices::~TServices() {
+    InstallHelpOpener(PreviousOpener);
+    InstallQueryResponder(PreviousResponder);
+    InstallProcessEntry(PreviousEntry);
+    InstallFormatSettings(PreviousFormat);
+    InstallPictureCache(PreviousPictures);
+}
+
+} // namespace qv

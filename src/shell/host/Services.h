@@ -1,0 +1,38 @@
+// The process-wide services: the picture cache, the regional settings, the
+// entry plan, and who answers dialogs and opens help files. Each library
+// reaches its own through an accessor (PictureCache(), FormatSettings() …);
+// a TServices makes its members the current ones for its lifetime and puts
+// back the previous ones when it ends. main() makes one before anything
+// else; a test makes its own to start from fresh services.
+#pragma once
+
+#include "dialogs/QueryForm.h"
+#include "imaging/PictureCache.h"
+#include "platform/qt/HelpViewer.h"
+#include "script/DateTime.h"
+#include "store/RunMode.h"
+
+namespace qv {
+
+class TServices {
+public:
+    TServices();
+    ~TServices();
+    TServices(const TServices&) = delete;
+    TServices& operator=(const TServices&) = delete;
+
+    TPictureCache Pictures;
+    TFormatSettings Format = TFormatSettings::FromSystem();
+    TEntryPlan Entry;
+    TQueryResponder QueryResponder; // empty: the user answers
+    THelpOpener HelpOpener;         // empty: the desktop opens help files
+
+private:
+    TPictureCache* PreviousPictures;
+    TFormatSettings* PreviousFormat;
+    TEntryPlan* PreviousEntry;
+    TQueryResponder* PreviousResponder;
+    THelpOpener* PreviousOpener;
+};
+
+} // namespace qv
