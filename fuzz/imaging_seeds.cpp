@@ -1,6 +1,6 @@
 // Seeds for the picture decoders' fuzz targets: small valid pictures of each
 // format, written under root/<target>/.
-#include "platform/CursorBytes.h"
+#include "support/CursorBytes.h"
 #include "support/PictureFixtures.h"
 
 #include <filesystem>
