@@ -3,6 +3,7 @@
 #include "common/CodePage.h"
 #include "common/TextUtils.h"
 #include "imaging/PictureCache.h"
+#include "objects/containers/Containers.h"
 #include "script/ActionEval.h"
 #include "script/Numbers.h"
 #include "script/Vars.h"
@@ -125,6 +126,12 @@ size_t TObjectContext::BoundCount() const {
 // ---------------------------------------------------------------------------
 // Helpers
 
+const TObjMessageEvent& TObjMessageEvent::Of(QEvent* event) {
+    static const TObjMessageEvent kEmpty(0);
+    auto* message = dynamic_cast<TObjMessageEvent*>(event);
+    return message ? *message : kEmpty;
+}
+
 QColor ColorFromRef(int32_t value) {
     // System colours carry 0xFF in the high byte, or 0x80 as older
     // definitions write them (-2147483633 is the button face).
@@ -172,13 +179,6 @@ QColor ColorFromRef(int32_t value) {
 }
 
 namespace {
-
-// Object messages sent as plain events carry no parameters.
-const TObjMessageEvent& MessageOf(QEvent* event) {
-    static const TObjMessageEvent kEmpty(0);
-    auto* message = dynamic_cast<TObjMessageEvent*>(event);
-    return message ? *message : kEmpty;
-}
 
 // Eight rows per pattern, top first; a set bit is a light pixel, the most
 // significant bit the leftmost.
@@ -842,7 +842,7 @@ bool TQuarvelObj::event(QEvent* event) {
         return true;
     }
     case kOmVarChanged: {
-        const TObjMessageEvent& message = MessageOf(event);
+        const TObjMessageEvent& message = TObjMessageEvent::Of(event);
         if (message.Name.empty())
             return true;
         if (IsOwnVar(message.Name))
@@ -852,7 +852,7 @@ bool TQuarvelObj::event(QEvent* event) {
         return true;
     }
     case kOmTimerPause:
-        TimerPause(MessageOf(event).Text == "0");
+        TimerPause(TObjMessageEvent::Of(event).Text == "0");
         return true;
     case kOmPageExit:
         PageExit();
@@ -862,7 +862,7 @@ bool TQuarvelObj::event(QEvent* event) {
         PageEnter();
         return true;
     case kOmRefresh: {
-        const TObjMessageEvent& message = MessageOf(event);
+        const TObjMessageEvent& message = TObjMessageEvent::Of(event);
         if (message.Param == 0 && !BoundVar.empty() && Ctx)
             VarChanged(UpperVar, Ctx->GetVariable(BoundVar));
         Refresh(message.Param);
@@ -953,73 +953,6 @@ bool TQuarvelDragObj::ApplyTypeKey(const TKeyValue& key) {
         return true;
     default:
         return false;
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Groups and containers
-
-std::vector<TQuarvelObj*> TQuarvelRepositor::Members() const {
-    return ObjectsOf(this);
-}
-
-void TQuarvelRepositor::SetEnabledState(bool enabled) {
-    TQuarvelObj::SetEnabledState(enabled);
-    for (TQuarvelObj* member : Members())
-        member->SetEnabledState(enabled);
-}
-
-bool TQuarvelRepositor::event(QEvent* event) {
-    const int type = static_cast<int>(event->type());
-    // Members hear what their holder hears; variable changes reach the
-    // bound members directly, and queued actions are the holder's own.
-    const bool forwarded = type == kOmInit || type == kOmTimerPause || type == kOmPageExit ||
-                           type == kOmPageEnter || type == kOmRefresh || type == kOmPlaced ||
-                           type == kOmRealign || type == kOmHosted;
-    if (!forwarded)
-        return TQuarvelObj::event(event);
-    const bool handled = TQuarvelObj::event(event);
-    for (TQuarvelObj* member : Members()) {
-        const TObjMessageEvent& message = MessageOf(event);
-        TObjMessageEvent copy(type, message.Name, message.Text, message.Param, message.Rect);
-        QCoreApplication::sendEvent(member, &copy);
-    }
-    return handled;
-}
-
-TQuarvelGroup::TQuarvelGroup(TObjectContext* context, QWidget* parent)
-    : TQuarvelRepositor(20, context, parent) {}
-
-TQuarvelContainer::TQuarvelContainer(TObjectContext* context, QWidget* parent)
-    : TQuarvelRepositor(21, context, parent) {}
-
-bool TQuarvelContainer::ApplyTypeKey(const TKeyValue& key) {
-    switch (key.Code) {
-    case 27:
-        SizeAction = key.Text;
-        return true;
-    case 301:
-        HorzMargin = key.Int;
-        return true;
-    case 302:
-        VertMargin = key.Int;
-        return true;
-    default:
-        return ApplyCommonKey(key, kEnterExitKeys);
-    }
-}
-
-QRect TQuarvelContainer::ClientArea() const {
-    return rect().adjusted(LineW + HorzMargin, LineW + VertMargin, -LineW - HorzMargin,
-                           -LineW - VertMargin);
-}
-
-void TQuarvelContainer::resizeEvent(QResizeEvent* event) {
-    TQuarvelObj::resizeEvent(event);
-    SendObjectMessage(this, kOmRealign);
-    if (RecordedSize.isValid() && size() != RecordedSize && Enabled && Ctx && !Ctx->IsClosing()) {
-        RecordedSize = size();
-        FireAction(SizeAction, kObjResized);
     }
 }
 

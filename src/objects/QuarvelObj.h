@@ -40,6 +40,9 @@ public:
     std::string Text;
     int Param;
     QRect Rect;
+    // The message with its parameters; object messages sent as plain
+    // events carry none.
+    static const TObjMessageEvent& Of(QEvent* event);
 };
 
 // A queued action of an object (message 1234 to the object itself).
@@ -342,52 +345,6 @@ public:
 
 protected:
     bool ApplyTypeKey(const TKeyValue& key) override;
-};
-
-// Groups and containers: they hold objects, forward every object message to
-// them, and pass their enabled state on.
-class TQuarvelRepositor : public TQuarvelObj {
-    Q_OBJECT
-
-public:
-    using TQuarvelObj::TQuarvelObj;
-    void SetEnabledState(bool enabled) override;
-    // The member objects in component order.
-    std::vector<TQuarvelObj*> Members() const;
-
-protected:
-    bool event(QEvent* event) override;
-};
-
-class TQuarvelGroup : public TQuarvelRepositor {
-    Q_OBJECT
-
-public:
-    TQuarvelGroup(TObjectContext* context, QWidget* parent);
-    bool IsTransparent() const override { return true; }
-    void SetFillPattern(int) override {}
-    void SetTransparent(bool) override {}
-
-protected:
-    bool PaintsShape() const override { return false; }
-};
-
-class TQuarvelContainer : public TQuarvelRepositor {
-    Q_OBJECT
-
-public:
-    TQuarvelContainer(TObjectContext* context, QWidget* parent);
-    int HorzMargin = 0, VertMargin = 0;
-    std::string SizeAction;
-
-protected:
-    bool ApplyTypeKey(const TKeyValue& key) override;
-    QRect ClientArea() const override;
-    void Init() override { RecordedSize = size(); }
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QSize RecordedSize;
 };
 
 // The objects sent object messages in component order: the objects of one

@@ -1,0 +1,120 @@
+#include "objects/buttons/Button.h"
+
+#include "script/ActionEval.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QThread>
+#include <algorithm>
+
+namespace qv {
+
+TQuarvelButton::TQuarvelButton(int objType, TObjectContext* context, QWidget* parent)
+    : TQuarvelObj(objType, context, parent) {}
+
+bool TQuarvelButton::ApplyTypeKey(const TKeyValue& key) {
+    switch (key.Code) {
+    case 26:
+        SetTxt(key.Text);
+        return true;
+    case 27:
+        ClickAction = key.Text;
+        return true;
+    case 40:
+        Alignment = key.Int;
+        return true;
+    case 211:
+        UseXPTheme = key.Bool();
+        return true;
+    case 58:
+        InitialState = static_cast<uint8_t>(std::clamp(key.Int, 0, 2));
+        return true;
+    case 851:
+        AutoSize = key.Bool();
+        return true;
+    default:
+        return ApplyCommonKey(key, kFontKeys | kHintKey | kEnterExitKeys | kShortcutKey | kVarKey);
+    }
+}
+
+QString TQuarvelButton::Caption() const {
+    std::string text = Ctx ? Ctx->Substitute(Text) : Text;
+    QString caption = ToUnicode(text);
+    caption.replace('&', "&&");
+    caption.replace('^', '&');
+    return caption;
+}
+
+void TQuarvelButton::PressAndClick(int ms) {
+    StateBeforePress = State;
+    Pressed = PressedInside = true;
+    repaint();
+    QThread::msleep(static_cast<unsigned long>(ms));
+    Pressed = false;
+    repaint();
+    if (!(Ctx && Ctx->IsClosing()))
+        DoClick();
+}
+
+// The button shows itself pressed for a moment, then clicks.
+bool TQuarvelButton::TakeShortcut() {
+    PressAndClick(150);
+    return true;
+}
+
+void TQuarvelButton::UpdateTabStop() {
+    const bool stop = Ctx && Ctx->KeyboardNavigation && InVisiblePageArea();
+    setFocusPolicy(stop ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void TQuarvelButton::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (Enabled && Ctx && Ctx->KeyboardNavigation &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        PressAndClick(100);
+        return;
+    }
+    TQuarvelObj::keyPressEvent(event);
+}
+
+void TQuarvelButton::DrawFocus(QPainter& painter, QRect area) {
+    if (!hasFocus() || !Ctx || !Ctx->KeyboardNavigation)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(area.adjusted(0, 0, -1, -1));
+    painter.restore();
+}
+
+void TQuarvelButton::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || Pressed || !Enabled)
+        return;
+    Pressed = PressedInside = true;
+    StateBeforePress = State;
+    update();
+}
+
+void TQuarvelButton::mouseMoveEvent(QMouseEvent* event) {
+    if (!Pressed)
+        return;
+    const bool inside = rect().contains(event->position().toPoint());
+    if (inside != PressedInside) {
+        PressedInside = inside;
+        update();
+    }
+}
+
+void TQuarvelButton::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !Pressed)
+        return;
+    Pressed = false;
+    const bool inside = rect().contains(event->position().toPoint());
+    update();
+    if (inside && !(Ctx && Ctx->IsClosing()))
+        DoClick();
+}
+
+} // namespace qv

@@ -1,0 +1,23 @@
+// The Flash object.
+#pragma once
+
+#include "objects/players/Placeholder.h"
+
+namespace qv {
+
+class TQuarvelFlash : public TPlayerPlaceholder {
+    Q_OBJECT
+
+public:
+    TQuarvelFlash(TObjectContext* context, QWidget* parent)
+        : TPlayerPlaceholder(22, context, parent) {}
+    int ScaleMode = 0;
+    bool AutoStart = true, AutoRewind = true, UseFlashLoopSettings = false;
+    bool UseBackgroundColor = false, AllowContextMenu = false, AllowScriptAccess = true;
+    std::string LoadedAction;
+
+protected:
+    bool ApplyTypeKey(const TKeyValue& key) override;
+};
+
+} // namespace qv

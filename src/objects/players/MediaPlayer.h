@@ -1,0 +1,22 @@
+// The media player object.
+#pragma once
+
+#include "objects/players/Placeholder.h"
+
+namespace qv {
+
+class TQuarvelMediaPlayer : public TPlayerPlaceholder {
+    Q_OBJECT
+
+public:
+    TQuarvelMediaPlayer(TObjectContext* context, QWidget* parent)
+        : TPlayerPlaceholder(18, context, parent) {}
+    std::string PlayAction;
+    uint8_t PaintMode = 1; // stretched
+    bool ShowControls = true;
+
+protected:
+    bool ApplyTypeKey(const TKeyValue& key) override;
+};
+
+} // namespace qv

@@ -1,0 +1,55 @@
+#include "objects/players/Placeholder.h"
+
+#include <QPainter>
+
+namespace qv {
+
+TPlaceholderObj::TPlaceholderObj(int objType, TObjectContext* context, QWidget* parent)
+    : TQuarvelObj(objType, context, parent) {}
+
+bool TPlayerPlaceholder::ApplyPlayerKey(const TKeyValue& key) {
+    switch (key.Code) {
+    case 22:
+        FileName = key.Text;
+        return true;
+    case 651:
+        Loop = key.Bool();
+        return true;
+    case 652:
+        DoneAction = key.Text;
+        return true;
+    case 653:
+        CancelAction = key.Text;
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString TPlaceholderObj::Note() const {
+    switch (Type) {
+    case 14:
+        return QStringLiteral("Requires Internet Explorer 4+");
+    case 22:
+        return QStringLiteral("Requires Flash Player");
+    default:
+        return QStringLiteral("Media Player: ") +
+               (FileName.empty() ? QStringLiteral("no file") : ToUnicode(FileName));
+    }
+}
+
+void TPlaceholderObj::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    PaintObject(painter);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    QFont note("Arial");
+    note.setPointSize(10);
+    painter.setFont(note);
+    painter.setPen(Qt::black);
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    painter.setBackground(QColor(0xC0, 0xC0, 0xC0));
+    const QPoint at(LineW + 2, LineW + QFontMetrics(note).ascent());
+    painter.drawText(at, Note());
+}
+
+} // namespace qv

@@ -1,0 +1,45 @@
+// Articles and linked articles.
+#pragma once
+
+#include "objects/QuarvelObj.h"
+
+class QPlainTextEdit;
+
+namespace qv {
+
+class TBaseArticle : public TQuarvelObj {
+    Q_OBJECT
+
+public:
+    using TQuarvelObj::TQuarvelObj;
+    std::string TextFile;
+    bool WordWrap = true, ScrollBars = true, AllowCopy = false, OverrideFont = false;
+    void Reload();
+
+protected:
+    bool ApplyTypeKey(const TKeyValue& key) override;
+    void Loaded() override;
+    bool PaintsShape() const override { return false; }
+    void resizeEvent(QResizeEvent* event) override;
+    QPlainTextEdit* View = nullptr;
+};
+
+class TQuarvelArticle : public TBaseArticle {
+    Q_OBJECT
+
+public:
+    TQuarvelArticle(TObjectContext* context, QWidget* parent) : TBaseArticle(2, context, parent) {}
+};
+
+class TQuarvelLinkedArticle : public TBaseArticle {
+    Q_OBJECT
+
+public:
+    TQuarvelLinkedArticle(TObjectContext* context, QWidget* parent)
+        : TBaseArticle(24, context, parent) {}
+
+protected:
+    bool ApplyTypeKey(const TKeyValue& key) override;
+};
+
+} // namespace qv
