@@ -447,7 +447,7 @@ TQuarvelObj* FindShortcutIn(const QWidget* parent, int value) {
 // ---------------------------------------------------------------------------
 // TQuarvelObj
 
-TQuarvelObj::TQuarvelObj(int objType, TObjectContext* context, QWidget* parent)
+TQuarvelObj::TQuarvelObj(TObjectType objType, TObjectContext* context, QWidget* parent)
     : QWidget(parent), Type(objType), Ctx(context),
       FillC(QApplication::palette().color(QPalette::Button)) {
     setFocusPolicy(Qt::NoFocus);
@@ -619,7 +619,7 @@ void TQuarvelObj::SetTxt(const std::string& text) {
 void TQuarvelObj::SetVisibleState(bool visible) {
     Visible = visible;
     // Timers keep the setting but have nothing to show.
-    setVisible(visible && Type != 15);
+    setVisible(visible && Type != kObjTypeTimer);
     NotifyPlaced();
 }
 

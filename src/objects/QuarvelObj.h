@@ -4,6 +4,7 @@
 // answers the object messages the window and the variables send it.
 #pragma once
 
+#include "common/ColourRef.h"
 #include "imaging/qt/QVImageView.h"
 #include "script/Messages.h"
 #include "store/Definition.h"
@@ -141,10 +142,10 @@ class TQuarvelObj : public QWidget {
     Q_OBJECT
 
 public:
-    TQuarvelObj(int objType, TObjectContext* context, QWidget* parent);
+    TQuarvelObj(TObjectType objType, TObjectContext* context, QWidget* parent);
     ~TQuarvelObj() override;
 
-    int ObjType() const { return Type; }
+    TObjectType ObjType() const { return Type; }
     const std::string& Name() const { return ObjName; }
     void SetName(const std::string& name);
     TObjectContext* Context() const { return Ctx; }
@@ -291,12 +292,12 @@ protected:
     // The picture of `file` (variables substituted) that `holder` holds.
     const TQVPicture* ShownPicture(TObjectPicture& holder, const std::string& file) const;
     // That picture at its own size, without the pixels of `transColor`
-    // (a definition value: 0x1FFFFFFF none, 0x20000000 the picture's own
-    // colour); null when there is none.
+    // (a definition value: a colour, none, or the picture's own colour);
+    // null when there is none.
     QImage PictureImage(TObjectPicture& holder, const std::string& file,
-                        int32_t transColor = 0x20000000) const;
+                        int32_t transColor = kDefaultTransparentColour) const;
 
-    int Type;
+    TObjectType Type;
     TObjectContext* Ctx;
     std::string ObjName;
     std::string Text;

@@ -79,15 +79,16 @@ TEST(Objects, EveryTypeCodeBuildsItsClassWhereTheAuthorPlacedIt) {
                               "W=30", "H=20"});
     TPlay play(OnePage(objects));
     ASSERT_EQ(play.Created, 0);
-    for (int type = 2; type <= 24; ++type) {
+    for (int type = kObjTypeFirst; type <= kObjTypeLast; ++type) {
         const std::string name = "o" + std::to_string(type); // names ignore case
         TQuarvelObj* object = play->FindObject(name);
         ASSERT_TRUE(object) << type;
         EXPECT_EQ(object->ObjType(), type);
-        if (type != 7 && type != 11 && type != 19) { // these size themselves
+        // These size themselves.
+        if (type != kObjTypeLine && type != kObjTypeComboBox && type != kObjTypeAnimator) {
             EXPECT_EQ(object->geometry(), QRect(type, 7, 30, 20)) << type;
         }
-        EXPECT_EQ(object->isVisibleTo(object->parentWidget()), type != 15) << type;
+        EXPECT_EQ(object->isVisibleTo(object->parentWidget()), type != kObjTypeTimer) << type;
     }
     EXPECT_FALSE(play->FindObject("O1"));
     EXPECT_FALSE(play->FindObject("O25"));
@@ -303,7 +304,7 @@ TEST(Objects, GroupsAndContainersHoldTheirMembers) {
     ASSERT_TRUE(inner);
     EXPECT_EQ(inner->parentWidget()->objectName(), "Set");
     EXPECT_EQ(inner->mapTo(play->FindObject("Box"), QPoint(0, 0)), QPoint(20, 15));
-    EXPECT_EQ(play->FindObject("Inner2")->ObjType(), 20); // the group before its member
+    EXPECT_EQ(play->FindObject("Inner2")->ObjType(), kObjTypeGroup); // the group before its member
     Click(inner);
     play.Settle();
     EXPECT_EQ(play.Var("Log"), "Inner,");
@@ -532,7 +533,7 @@ TEST(Objects, TheShowcaseHasEveryTypeAndButtonsThatNavigate) {
         }
     };
     collect(play->PageList().Page(play->CurrentPage())->Surface());
-    for (int type = 2; type <= 24; ++type)
+    for (int type = kObjTypeFirst; type <= kObjTypeLast; ++type)
         EXPECT_TRUE(types.count(type)) << type;
 
     const int navigation = play->PageList().IndexOfPage("Navigation");
@@ -722,12 +723,22 @@ TEST(Objects, EachTypeTakesOnlyItsOwnKeys) {
         const char* Key;
         bool Taken;
     } cases[] = {
-        {8, "OBJACTION=x", false}, {8, "HINT=x", false},           {8, "DROPTARGET=a|b", true},
-        {23, "DRAGMODE=1", true},  {3, "VARNAME=x", false},        {3, "INITSTATE=1", false},
-        {12, "VARNAME=x", true},   {5, "OBJENTERACTION=x", false}, {21, "OBJENTERACTION=x", true},
-        {2, "TEXT=x", false},      {24, "TEXT=x", true},           {24, "WORDWRAP=No", false},
-        {16, "THUMBSIZE=4", true}, {15, "HINT=x", false},          {20, "FONT=Arial", false},
-        {6, "LINEWIDTH=3", true},
+        {kObjTypeText, "OBJACTION=x", false},
+        {kObjTypeText, "HINT=x", false},
+        {kObjTypeText, "DROPTARGET=a|b", true},
+        {kObjTypePolygon, "DRAGMODE=1", true},
+        {kObjTypePushButton, "VARNAME=x", false},
+        {kObjTypePushButton, "INITSTATE=1", false},
+        {kObjTypeCheckBox, "VARNAME=x", true},
+        {kObjTypeRectangle, "OBJENTERACTION=x", false},
+        {kObjTypeContainer, "OBJENTERACTION=x", true},
+        {kObjTypeArticle, "TEXT=x", false},
+        {kObjTypeLinkedArticle, "TEXT=x", true},
+        {kObjTypeLinkedArticle, "WORDWRAP=No", false},
+        {kObjTypeTrackBar, "THUMBSIZE=4", true},
+        {kObjTypeTimer, "HINT=x", false},
+        {kObjTypeGroup, "FONT=Arial", false},
+        {kObjTypeCircle, "LINEWIDTH=3", true},
     };
     TObjectContext context;
     QWidget parent;

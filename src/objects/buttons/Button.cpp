@@ -10,7 +10,7 @@
 
 namespace qv {
 
-TQuarvelButton::TQuarvelButton(int objType, TObjectContext* context, QWidget* parent)
+TQuarvelButton::TQuarvelButton(TObjectType objType, TObjectContext* context, QWidget* parent)
     : TQuarvelObj(objType, context, parent) {}
 
 bool TQuarvelButton::ApplyTypeKey(const TKeyValue& key) {

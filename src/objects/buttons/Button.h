@@ -14,7 +14,7 @@ class TQuarvelButton : public TQuarvelObj {
     Q_OBJECT
 
 public:
-    TQuarvelButton(int objType, TObjectContext* context, QWidget* parent);
+    TQuarvelButton(TObjectType objType, TObjectContext* context, QWidget* parent);
 
     int Alignment = 1;
     bool AutoSize = false;

@@ -16,7 +16,7 @@ constexpr int kGlyph = 13;
 
 } // namespace
 
-TQuarvelCheckBox::TQuarvelCheckBox(TObjectContext* context, QWidget* parent, int objType)
+TQuarvelCheckBox::TQuarvelCheckBox(TObjectContext* context, QWidget* parent, TObjectType objType)
     : TQuarvelButton(objType, context, parent) {}
 
 void TQuarvelCheckBox::Loaded() {

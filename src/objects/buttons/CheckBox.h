@@ -10,7 +10,8 @@ class TQuarvelCheckBox : public TQuarvelButton {
     Q_OBJECT
 
 public:
-    TQuarvelCheckBox(TObjectContext* context, QWidget* parent, int objType = 12);
+    TQuarvelCheckBox(TObjectContext* context, QWidget* parent,
+                     TObjectType objType = kObjTypeCheckBox);
     bool IsTransparent() const override { return true; }
     void SetFillPattern(int) override {}
     void SetTransparent(bool) override {}

@@ -11,7 +11,7 @@
 namespace qv {
 
 TQuarvelPushBtn::TQuarvelPushBtn(TObjectContext* context, QWidget* parent)
-    : TQuarvelButton(3, context, parent) {
+    : TQuarvelButton(kObjTypePushButton, context, parent) {
     Alignment = 2;
     UseXPTheme = false;
 }

@@ -19,7 +19,9 @@ public:
     bool DepressEffect = true;
     bool OverlayText = false;
     std::string UpImage, DownImage, OverImage, LibImage;
-    int32_t UpTransColor = 0x20000000, DownTransColor = 0x20000000, OverTransColor = 0x20000000;
+    int32_t UpTransColor = kDefaultTransparentColour;
+    int32_t DownTransColor = kDefaultTransparentColour;
+    int32_t OverTransColor = kDefaultTransparentColour;
 
 protected:
     bool ApplyTypeKey(const TKeyValue& key) override;

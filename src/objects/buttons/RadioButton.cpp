@@ -5,7 +5,7 @@
 namespace qv {
 
 TQuarvelRadioBtn::TQuarvelRadioBtn(TObjectContext* context, QWidget* parent)
-    : TQuarvelCheckBox(context, parent, 13) {}
+    : TQuarvelCheckBox(context, parent, kObjTypeRadioButton) {}
 
 std::string TQuarvelRadioBtn::CaptionValue() const {
     std::string text = Ctx ? Ctx->Substitute(Text) : Text;

@@ -33,10 +33,10 @@ bool TQuarvelRepositor::event(QEvent* event) {
 }
 
 TQuarvelGroup::TQuarvelGroup(TObjectContext* context, QWidget* parent)
-    : TQuarvelRepositor(20, context, parent) {}
+    : TQuarvelRepositor(kObjTypeGroup, context, parent) {}
 
 TQuarvelContainer::TQuarvelContainer(TObjectContext* context, QWidget* parent)
-    : TQuarvelRepositor(21, context, parent) {}
+    : TQuarvelRepositor(kObjTypeContainer, context, parent) {}
 
 bool TQuarvelContainer::ApplyTypeKey(const TKeyValue& key) {
     switch (key.Code) {

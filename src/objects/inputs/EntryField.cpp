@@ -82,7 +82,7 @@ private:
 } // namespace
 
 TQuarvelEditField::TQuarvelEditField(TObjectContext* context, QWidget* parent)
-    : THostingObj(9, context, parent) {
+    : THostingObj(kObjTypeEntryField, context, parent) {
     FillC = Qt::white;
 }
 

@@ -82,7 +82,7 @@ std::vector<std::string> TQuarvelListObj::Items(bool substitute) const {
 }
 
 TQuarvelListBox::TQuarvelListBox(TObjectContext* context, QWidget* parent)
-    : TQuarvelListObj(10, context, parent), ListWidget(new QListWidget(this)) {
+    : TQuarvelListObj(kObjTypeListBox, context, parent), ListWidget(new QListWidget(this)) {
     FillC = Qt::white;
     ListWidget->setFrameShape(QFrame::NoFrame);
     AdoptInner(ListWidget);
@@ -292,7 +292,7 @@ private:
 };
 
 TQuarvelComboBox::TQuarvelComboBox(TObjectContext* context, QWidget* parent)
-    : TQuarvelListObj(11, context, parent), ComboWidget(new TSpecialComboBox(this)) {
+    : TQuarvelListObj(kObjTypeComboBox, context, parent), ComboWidget(new TSpecialComboBox(this)) {
     FillC = Qt::white;
     ComboWidget->SetFlat(true);
     AdoptInner(ComboWidget);

@@ -13,7 +13,7 @@
 namespace qv {
 
 TQuarvelTrackBar::TQuarvelTrackBar(TObjectContext* context, QWidget* parent)
-    : TQuarvelObj(16, context, parent) {}
+    : TQuarvelObj(kObjTypeTrackBar, context, parent) {}
 
 bool TQuarvelTrackBar::ApplyTypeKey(const TKeyValue& key) {
     switch (key.Code) {

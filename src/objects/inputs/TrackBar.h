@@ -16,7 +16,8 @@ public:
     int Minimum = 0, Maximum = 100, InitialValue = 0;
     int TrackWidth = 3, TrackHeight = 3, ThumbWidth = 10, ThumbHeight = 10;
     std::string ThumbImageFile, TrackImageFile;
-    int32_t ThumbTransColor = 0x20000000, TrackTransColor = 0x20000000;
+    int32_t ThumbTransColor = kDefaultTransparentColour;
+    int32_t TrackTransColor = kDefaultTransparentColour;
     std::string ChangeAction, ChangingAction;
     int Value() const { return Position; }
     void SetValue(int value);

@@ -3,8 +3,8 @@
 namespace qv {
 
 TQuarvelAnimator::TQuarvelAnimator(TObjectContext* context, QWidget* parent)
-    : TQuarvelPicture(context, parent, 19) {
-    TransColor = 0x20000000;
+    : TQuarvelPicture(context, parent, kObjTypeAnimator) {
+    TransColor = kDefaultTransparentColour;
 }
 
 bool TQuarvelAnimator::ApplyTypeKey(const TKeyValue& key) {

@@ -10,7 +10,7 @@
 
 namespace qv {
 
-TQuarvelPicture::TQuarvelPicture(TObjectContext* context, QWidget* parent, int objType)
+TQuarvelPicture::TQuarvelPicture(TObjectContext* context, QWidget* parent, TObjectType objType)
     : TQuarvelObj(objType, context, parent) {}
 
 bool TQuarvelPicture::ApplyTypeKey(const TKeyValue& key) {
@@ -220,7 +220,7 @@ void TQuarvelPicture::mouseReleaseEvent(QMouseEvent* event) {
         return;
     if (event->button() == Qt::LeftButton)
         FireAction(ClickAction, kObjClick);
-    else if (event->button() == Qt::RightButton && Type == 4)
+    else if (event->button() == Qt::RightButton && Type == kObjTypePicture)
         FireAction(RClickAction, kObjRightClick);
 }
 

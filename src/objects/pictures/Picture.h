@@ -24,12 +24,13 @@ class TQuarvelPicture : public TQuarvelObj {
     Q_OBJECT
 
 public:
-    TQuarvelPicture(TObjectContext* context, QWidget* parent, int objType = 4);
+    TQuarvelPicture(TObjectContext* context, QWidget* parent,
+                    TObjectType objType = kObjTypePicture);
     std::string ImageFile;
     uint8_t PaintMode = pNormal;
     int ZoomFactor = 100;
     int Opacity = 255; // 1 to 255
-    int32_t TransColor = 0x1FFFFFFF;
+    int32_t TransColor = kNoTransparentColour;
     bool ScrollBars = false, MouseScrollable = false, Centered = false, Resample = false;
     bool IsTransparent() const override;
     TCursorKind CursorKind() const override;

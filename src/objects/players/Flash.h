@@ -10,7 +10,7 @@ class TQuarvelFlash : public TPlayerPlaceholder {
 
 public:
     TQuarvelFlash(TObjectContext* context, QWidget* parent)
-        : TPlayerPlaceholder(22, context, parent) {}
+        : TPlayerPlaceholder(kObjTypeFlash, context, parent) {}
     int ScaleMode = 0;
     bool AutoStart = true, AutoRewind = true, UseFlashLoopSettings = false;
     bool UseBackgroundColor = false, AllowContextMenu = false, AllowScriptAccess = true;

@@ -10,7 +10,7 @@ class TQuarvelMediaPlayer : public TPlayerPlaceholder {
 
 public:
     TQuarvelMediaPlayer(TObjectContext* context, QWidget* parent)
-        : TPlayerPlaceholder(18, context, parent) {}
+        : TPlayerPlaceholder(kObjTypeMediaPlayer, context, parent) {}
     std::string PlayAction;
     uint8_t PaintMode = 1; // stretched
     bool ShowControls = true;

@@ -4,7 +4,7 @@
 
 namespace qv {
 
-TPlaceholderObj::TPlaceholderObj(int objType, TObjectContext* context, QWidget* parent)
+TPlaceholderObj::TPlaceholderObj(TObjectType objType, TObjectContext* context, QWidget* parent)
     : TQuarvelObj(objType, context, parent) {}
 
 bool TPlayerPlaceholder::ApplyPlayerKey(const TKeyValue& key) {
@@ -28,9 +28,9 @@ bool TPlayerPlaceholder::ApplyPlayerKey(const TKeyValue& key) {
 
 QString TPlaceholderObj::Note() const {
     switch (Type) {
-    case 14:
+    case kObjTypeWebBrowser:
         return QStringLiteral("Requires Internet Explorer 4+");
-    case 22:
+    case kObjTypeFlash:
         return QStringLiteral("Requires Flash Player");
     default:
         return QStringLiteral("Media Player: ") +

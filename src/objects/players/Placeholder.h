@@ -12,7 +12,7 @@ class TPlaceholderObj : public TQuarvelObj {
     Q_OBJECT
 
 public:
-    TPlaceholderObj(int objType, TObjectContext* context, QWidget* parent);
+    TPlaceholderObj(TObjectType objType, TObjectContext* context, QWidget* parent);
     std::string FileName;
     QString Note() const;
 

@@ -11,7 +11,7 @@ class TQuarvelWebBrowser : public TPlaceholderObj {
 
 public:
     TQuarvelWebBrowser(TObjectContext* context, QWidget* parent)
-        : TPlaceholderObj(14, context, parent) {}
+        : TPlaceholderObj(kObjTypeWebBrowser, context, parent) {}
     std::string DefaultURL;
     std::string BeforeAction, AfterAction, DownloadBeginAction, DownloadCompleteAction;
     // The variables the browser writes: status text, title and address.

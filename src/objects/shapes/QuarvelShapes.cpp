@@ -38,7 +38,7 @@ void TQuarvelCircle::DrawShape(QPainter& painter, const QPen& pen, const QBrush&
 // Lines
 
 TQuarvelLine::TQuarvelLine(TObjectContext* context, QWidget* parent)
-    : TQuarvelObj(7, context, parent) {}
+    : TQuarvelObj(kObjTypeLine, context, parent) {}
 
 bool TQuarvelLine::ApplyTypeKey(const TKeyValue& key) {
     switch (key.Code) {
@@ -149,7 +149,7 @@ QPolygon ParsePolygonPoints(const std::string& text) {
 }
 
 TQuarvelPolygon::TQuarvelPolygon(TObjectContext* context, QWidget* parent)
-    : TQuarvelDragObj(23, context, parent) {}
+    : TQuarvelDragObj(kObjTypePolygon, context, parent) {}
 
 bool TQuarvelPolygon::ApplyTypeKey(const TKeyValue& key) {
     switch (key.Code) {

@@ -12,7 +12,8 @@ class TQuarvelRect : public TQuarvelObj {
     Q_OBJECT
 
 public:
-    TQuarvelRect(TObjectContext* context, QWidget* parent) : TQuarvelObj(5, context, parent) {}
+    TQuarvelRect(TObjectContext* context, QWidget* parent)
+        : TQuarvelObj(kObjTypeRectangle, context, parent) {}
 };
 
 class TQuarvelRoundRect : public TQuarvelObj {
@@ -20,7 +21,7 @@ class TQuarvelRoundRect : public TQuarvelObj {
 
 public:
     TQuarvelRoundRect(TObjectContext* context, QWidget* parent)
-        : TQuarvelObj(17, context, parent) {}
+        : TQuarvelObj(kObjTypeRoundRect, context, parent) {}
 
 protected:
     void DrawShape(QPainter& painter, const QPen& pen, const QBrush& brush) override;
@@ -30,7 +31,8 @@ class TQuarvelCircle : public TQuarvelObj {
     Q_OBJECT
 
 public:
-    TQuarvelCircle(TObjectContext* context, QWidget* parent) : TQuarvelObj(6, context, parent) {}
+    TQuarvelCircle(TObjectContext* context, QWidget* parent)
+        : TQuarvelObj(kObjTypeCircle, context, parent) {}
 
 protected:
     void DrawShape(QPainter& painter, const QPen& pen, const QBrush& brush) override;
@@ -71,7 +73,7 @@ public:
     QPolygon Vertices() const;
     std::string ImageFile;
     bool UseImageRgn = false;
-    int32_t TransColor = 0x20000000;
+    int32_t TransColor = kDefaultTransparentColour;
     int Opacity = 255;
 
 protected:

@@ -28,7 +28,8 @@ class TQuarvelArticle : public TBaseArticle {
     Q_OBJECT
 
 public:
-    TQuarvelArticle(TObjectContext* context, QWidget* parent) : TBaseArticle(2, context, parent) {}
+    TQuarvelArticle(TObjectContext* context, QWidget* parent)
+        : TBaseArticle(kObjTypeArticle, context, parent) {}
 };
 
 class TQuarvelLinkedArticle : public TBaseArticle {
@@ -36,7 +37,7 @@ class TQuarvelLinkedArticle : public TBaseArticle {
 
 public:
     TQuarvelLinkedArticle(TObjectContext* context, QWidget* parent)
-        : TBaseArticle(24, context, parent) {}
+        : TBaseArticle(kObjTypeLinkedArticle, context, parent) {}
 
 protected:
     bool ApplyTypeKey(const TKeyValue& key) override;

@@ -7,7 +7,7 @@
 namespace qv {
 
 TQuarvelText::TQuarvelText(TObjectContext* context, QWidget* parent)
-    : TQuarvelDragObj(8, context, parent) {}
+    : TQuarvelDragObj(kObjTypeText, context, parent) {}
 
 bool TQuarvelText::ApplyTypeKey(const TKeyValue& key) {
     switch (key.Code) {

@@ -5,7 +5,7 @@
 namespace qv {
 
 TQuarvelTimer::TQuarvelTimer(TObjectContext* context, QWidget* parent)
-    : TQuarvelObj(15, context, parent) {
+    : TQuarvelObj(kObjTypeTimer, context, parent) {
     resize(32, 32);
     hide();
     Clock.setInterval(Interval);
