@@ -85,11 +85,11 @@ void BuildObjects(const std::vector<TDefObject>& objects, QWidget* parent, TObje
             if (key.Code == kCodeObjectType)
                 continue;
             // Positions on the page are measured from the page area's corner.
-            if (key.Code == 6 && !key.Text.empty()) {
+            if (key.Code == kCodeObjectX && !key.Text.empty()) {
                 object->move(key.Int + origin.x(), object->y());
                 continue;
             }
-            if (key.Code == 7 && !key.Text.empty()) {
+            if (key.Code == kCodeObjectY && !key.Text.empty()) {
                 object->move(object->x(), key.Int + origin.y());
                 continue;
             }
@@ -110,8 +110,6 @@ void BuildObjects(const std::vector<TDefObject>& objects, QWidget* parent, TObje
 
 namespace {
 
-constexpr int kCodeName = 98;
-
 bool IsIdentifier(const std::string& name) {
     if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
         return false;
@@ -129,7 +127,7 @@ std::string CheckSiblings(const std::vector<TDefObject>& objects) {
     for (size_t i = 0; i < objects.size(); ++i) {
         std::string own;
         for (const TKeyValue& key : objects[i].Keys) {
-            if (key.Code != kCodeName || key.Text.empty())
+            if (key.Code != kCodeObjectName || key.Text.empty())
                 continue;
             if (!IsIdentifier(key.Text))
                 return "\"" + key.Text + "\" is not a valid object name.";
