@@ -6,6 +6,7 @@
 
 #include "common/ColourRef.h"
 #include "imaging/qt/QVImageView.h"
+#include "objects/ObjectProperties.h"
 #include "script/Messages.h"
 #include "store/Definition.h"
 
@@ -150,8 +151,11 @@ public:
     void SetName(const std::string& name);
     TObjectContext* Context() const { return Ctx; }
 
+    // The keys an object of this class takes; each class that takes keys of
+    // its own has a table chained to its base class's.
+    static const TPropertyTable& ClassProperties();
+    virtual const TPropertyTable& Properties() const { return ClassProperties(); }
     // Applies one definition key; false when the type does not take it.
-    // Keys of every object are handled here, the rest go to ApplyTypeKey.
     bool ApplyKey(const TKeyValue& key);
     // All keys are applied: the object settles what depends on several.
     virtual void Loaded() {}
@@ -234,7 +238,6 @@ public:
     void UpdateCursor();
 
 protected:
-    virtual bool ApplyTypeKey(const TKeyValue& /*key*/) { return false; }
     // Draws the shape with the prepared pen and brush; the base draws the
     // client rectangle with its 3-D or plain frame.
     virtual void DrawShape(QPainter& painter, const QPen& pen, const QBrush& brush);
@@ -280,15 +283,15 @@ protected:
     // Children that fill or dock (ANCHOR=) are laid out in this rectangle.
     virtual QRect ClientArea() const { return rect(); }
 
-    // Keys several types share; `accepted` says which groups this type takes.
-    enum TCommonKeys : unsigned {
-        kFontKeys = 1,
-        kHintKey = 2,
-        kEnterExitKeys = 4,
-        kShortcutKey = 8,
-        kVarKey = 16,
-    };
-    bool ApplyCommonKey(const TKeyValue& key, unsigned accepted);
+    // Properties several classes take, for their tables: the font keys,
+    // the hint, the enter and exit actions, the shortcut key, the bound
+    // variable, and the text as a caption (shown at once).
+    static std::span<const TObjProperty> FontProperties();
+    static std::span<const TObjProperty> HintProperties();
+    static std::span<const TObjProperty> EnterExitProperties();
+    static std::span<const TObjProperty> ShortcutProperties();
+    static std::span<const TObjProperty> VarProperties();
+    static std::span<const TObjProperty> CaptionProperties();
     // The picture of `file` (variables substituted) that `holder` holds.
     const TQVPicture* ShownPicture(TObjectPicture& holder, const std::string& file) const;
     // That picture at its own size, without the pixels of `transColor`
@@ -337,15 +340,14 @@ class TQuarvelDragObj : public TQuarvelObj {
 
 public:
     using TQuarvelObj::TQuarvelObj;
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
     int DragMode = 0;
     std::string DropAction, DropTargets;
     // A click action shows the hotspot cursor, dragging the drag cursor.
     TCursorKind CursorKind() const override {
         return !ClickAction.empty() ? kHotspotCursor : DragMode != 0 ? kDragCursor : kAppCursor;
     }
-
-protected:
-    bool ApplyTypeKey(const TKeyValue& key) override;
 };
 
 // The objects sent object messages in component order: the objects of one

@@ -13,29 +13,19 @@ namespace qv {
 TQuarvelButton::TQuarvelButton(TObjectType objType, TObjectContext* context, QWidget* parent)
     : TQuarvelObj(objType, context, parent) {}
 
-bool TQuarvelButton::ApplyTypeKey(const TKeyValue& key) {
-    switch (key.Code) {
-    case 26:
-        SetTxt(key.Text);
-        return true;
-    case 27:
-        ClickAction = key.Text;
-        return true;
-    case 40:
-        Alignment = key.Int;
-        return true;
-    case 211:
-        UseXPTheme = key.Bool();
-        return true;
-    case 58:
-        InitialState = static_cast<uint8_t>(std::clamp(key.Int, 0, 2));
-        return true;
-    case 851:
-        AutoSize = key.Bool();
-        return true;
-    default:
-        return ApplyCommonKey(key, kFontKeys | kHintKey | kEnterExitKeys | kShortcutKey | kVarKey);
-    }
+const TPropertyTable& TQuarvelButton::ClassProperties() {
+    static const TObjProperty kOwn[] = {
+        TextField<&TQuarvelButton::ClickAction>("OBJACTION="),
+        IntField<&TQuarvelButton::Alignment>("ALIGN="),
+        BoolField<&TQuarvelButton::UseXPTheme>("XPTHEME="),
+        IntField<&TQuarvelButton::InitialState, qvbsUp, qvbsGrayed>("INITSTATE="),
+        BoolField<&TQuarvelButton::AutoSize>("AUTOSIZE="),
+    };
+    static const TPropertyTable table(staticMetaObject, &TQuarvelObj::ClassProperties(),
+                                      {FontProperties(), HintProperties(), EnterExitProperties(),
+                                       ShortcutProperties(), VarProperties(), CaptionProperties(),
+                                       kOwn});
+    return table;
 }
 
 QString TQuarvelButton::Caption() const {

@@ -15,6 +15,8 @@ class TQuarvelButton : public TQuarvelObj {
 
 public:
     TQuarvelButton(TObjectType objType, TObjectContext* context, QWidget* parent);
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
 
     int Alignment = 1;
     bool AutoSize = false;
@@ -32,7 +34,6 @@ protected:
     void PressAndClick(int ms);
     // The focus rectangle, while keyboard navigation shows it.
     void DrawFocus(QPainter& painter, QRect area);
-    bool ApplyTypeKey(const TKeyValue& key) override;
     virtual void DoClick() = 0;
     // The caption as shown: variables substituted, "&" doubled, "^" the
     // access-key mark.

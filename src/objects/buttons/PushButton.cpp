@@ -16,51 +16,27 @@ TQuarvelPushBtn::TQuarvelPushBtn(TObjectContext* context, QWidget* parent)
     UseXPTheme = false;
 }
 
-bool TQuarvelPushBtn::ApplyTypeKey(const TKeyValue& key) {
-    switch (key.Code) {
-    case 56: // no variable, no initial state, no auto size
-    case 58:
-    case 851:
-        return false;
-    case 210:
-        RClickAction = key.Text;
-        return true;
-    case 200:
-        ImageStyle = key.Int;
-        return true;
-    case 201:
-        UpImage = key.Text;
-        return true;
-    case 202:
-        DownImage = key.Text;
-        return true;
-    case 203:
-        OverImage = key.Text;
-        return true;
-    case 207:
-        LibImage = key.Text;
-        return true;
-    case 204:
-        UpTransColor = key.Int;
-        return true;
-    case 205:
-        DownTransColor = key.Int;
-        return true;
-    case 206:
-        OverTransColor = key.Int;
-        return true;
-    case 208:
-        OverlayText = key.Bool();
-        return true;
-    case 209:
-        BevelWidth = std::max(0, key.Int);
-        return true;
-    case 212:
-        DepressEffect = key.Bool();
-        return true;
-    default:
-        return TQuarvelButton::ApplyTypeKey(key);
-    }
+const TPropertyTable& TQuarvelPushBtn::ClassProperties() {
+    static const TObjProperty kOwn[] = {
+        // No variable, no initial state, no auto size.
+        Refused("VARNAME="),
+        Refused("INITSTATE="),
+        Refused("AUTOSIZE="),
+        TextField<&TQuarvelPushBtn::RClickAction>("OBJRACTION="),
+        IntField<&TQuarvelPushBtn::ImageStyle>("IMAGESTYLE="),
+        TextField<&TQuarvelPushBtn::UpImage>("UPIMAGE="),
+        TextField<&TQuarvelPushBtn::DownImage>("DOWNIMAGE="),
+        TextField<&TQuarvelPushBtn::OverImage>("OVERIMAGE="),
+        TextField<&TQuarvelPushBtn::LibImage>("LIBIMAGE="),
+        ColourField<&TQuarvelPushBtn::UpTransColor>("UPTRANSCOLOR="),
+        ColourField<&TQuarvelPushBtn::DownTransColor>("DOWNTRANSCOLOR="),
+        ColourField<&TQuarvelPushBtn::OverTransColor>("OVERTRANSCOLOR="),
+        BoolField<&TQuarvelPushBtn::OverlayText>("OVERLAYTEXT="),
+        IntField<&TQuarvelPushBtn::BevelWidth, 0>("BEVELWIDTH="),
+        BoolField<&TQuarvelPushBtn::DepressEffect>("DEPRESSEFFECT="),
+    };
+    static const TPropertyTable table(staticMetaObject, &TQuarvelButton::ClassProperties(), {kOwn});
+    return table;
 }
 
 void TQuarvelPushBtn::DoClick() {

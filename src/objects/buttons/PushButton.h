@@ -11,6 +11,8 @@ class TQuarvelPushBtn : public TQuarvelButton {
 
 public:
     TQuarvelPushBtn(TObjectContext* context, QWidget* parent);
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
     // A themed button lets the page show around its rounded corners.
     bool IsTransparent() const override { return UseXPTheme || TQuarvelButton::IsTransparent(); }
 
@@ -24,7 +26,6 @@ public:
     int32_t OverTransColor = kDefaultTransparentColour;
 
 protected:
-    bool ApplyTypeKey(const TKeyValue& key) override;
     void DoClick() override;
     bool PaintsShape() const override { return false; }
     void paintEvent(QPaintEvent* event) override;

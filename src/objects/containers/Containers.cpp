@@ -38,20 +38,15 @@ TQuarvelGroup::TQuarvelGroup(TObjectContext* context, QWidget* parent)
 TQuarvelContainer::TQuarvelContainer(TObjectContext* context, QWidget* parent)
     : TQuarvelRepositor(kObjTypeContainer, context, parent) {}
 
-bool TQuarvelContainer::ApplyTypeKey(const TKeyValue& key) {
-    switch (key.Code) {
-    case 27:
-        SizeAction = key.Text;
-        return true;
-    case 301:
-        HorzMargin = key.Int;
-        return true;
-    case 302:
-        VertMargin = key.Int;
-        return true;
-    default:
-        return ApplyCommonKey(key, kEnterExitKeys);
-    }
+const TPropertyTable& TQuarvelContainer::ClassProperties() {
+    static const TObjProperty kOwn[] = {
+        TextField<&TQuarvelContainer::SizeAction>("OBJACTION="),
+        IntField<&TQuarvelContainer::HorzMargin>("HMARGIN="),
+        IntField<&TQuarvelContainer::VertMargin>("VMARGIN="),
+    };
+    static const TPropertyTable table(staticMetaObject, &TQuarvelObj::ClassProperties(),
+                                      {EnterExitProperties(), kOwn});
+    return table;
 }
 
 QRect TQuarvelContainer::ClientArea() const {

@@ -40,11 +40,12 @@ class TQuarvelContainer : public TQuarvelRepositor {
 
 public:
     TQuarvelContainer(TObjectContext* context, QWidget* parent);
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
     int HorzMargin = 0, VertMargin = 0;
     std::string SizeAction;
 
 protected:
-    bool ApplyTypeKey(const TKeyValue& key) override;
     QRect ClientArea() const override;
     void Init() override { RecordedSize = size(); }
     void resizeEvent(QResizeEvent* event) override;

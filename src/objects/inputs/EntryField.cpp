@@ -86,47 +86,41 @@ TQuarvelEditField::TQuarvelEditField(TObjectContext* context, QWidget* parent)
     FillC = Qt::white;
 }
 
-bool TQuarvelEditField::ApplyTypeKey(const TKeyValue& key) {
-    switch (key.Code) {
-    case 26:
-        Text = key.Text;
-        return true;
-    case 27:
-        ChangeAction = key.Text;
-        return true;
-    case 20:
-        WordWrap = key.Bool();
-        return true;
-    case 104:
-        ScrollBar = key.Bool();
-        return true;
-    case 350:
-        MaxLength = std::max(0, key.Int);
-        return true;
-    case 351:
-        EditMask = key.Text;
-        return true;
-    case 352:
-        MultiLine = key.Bool();
-        return true;
-    case 354:
-        CharCase = key.Int;
-        return true;
-    case 355:
-        Password = key.Bool();
-        if (Password)
-            EditMask.clear();
-        return true;
-    case 356:
-        Number = key.Bool();
-        if (Number) {
-            EditMask.clear();
-            Password = false;
-        }
-        return true;
-    default:
-        return ApplyCommonKey(key, kFontKeys | kHintKey | kEnterExitKeys | kShortcutKey | kVarKey);
-    }
+const TPropertyTable& TQuarvelEditField::ClassProperties() {
+    static const TObjProperty kOwn[] = {
+        // The text is shown once the field is initialised.
+        TextField<&TQuarvelEditField::Text>("TEXT="),
+        TextField<&TQuarvelEditField::ChangeAction>("OBJACTION="),
+        BoolField<&TQuarvelEditField::WordWrap>("WORDWRAP="),
+        BoolField<&TQuarvelEditField::ScrollBar>("SCROLLBAR="),
+        IntField<&TQuarvelEditField::MaxLength, 0>("EDITLEN="),
+        TextField<&TQuarvelEditField::EditMask>("EDITMASK="),
+        BoolField<&TQuarvelEditField::MultiLine>("EDITMULTILINE="),
+        IntField<&TQuarvelEditField::CharCase>("EDITCASE="),
+        // Passwords and numbers take no mask; numbers are no password.
+        SetterProperty<TQuarvelEditField>(
+            "EDITPASSWORD=", TPropertyKind::Boolean,
+            [](TQuarvelEditField& o, const TKeyValue& v) {
+                o.Password = v.Bool();
+                if (o.Password)
+                    o.EditMask.clear();
+            },
+            [](const TQuarvelEditField& o) { return std::string(o.Password ? "Yes" : "No"); }),
+        SetterProperty<TQuarvelEditField>(
+            "EDITNUMBER=", TPropertyKind::Boolean,
+            [](TQuarvelEditField& o, const TKeyValue& v) {
+                o.Number = v.Bool();
+                if (o.Number) {
+                    o.EditMask.clear();
+                    o.Password = false;
+                }
+            },
+            [](const TQuarvelEditField& o) { return std::string(o.Number ? "Yes" : "No"); }),
+    };
+    static const TPropertyTable table(staticMetaObject, &TQuarvelObj::ClassProperties(),
+                                      {FontProperties(), HintProperties(), EnterExitProperties(),
+                                       ShortcutProperties(), VarProperties(), kOwn});
+    return table;
 }
 
 // The inner control is made once the keys are known: single and multi-line

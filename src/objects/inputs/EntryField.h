@@ -14,6 +14,8 @@ class TQuarvelEditField : public THostingObj {
 
 public:
     TQuarvelEditField(TObjectContext* context, QWidget* parent);
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
 
     bool MultiLine = false, WordWrap = true, ScrollBar = true, Password = false, Number = false;
     int MaxLength = 0;
@@ -25,7 +27,6 @@ public:
     TCursorKind CursorKind() const override { return kCaretCursor; }
 
 protected:
-    bool ApplyTypeKey(const TKeyValue& key) override;
     void Loaded() override;
     void Init() override;
     void VarChanged(const std::string& name, const std::string& value) override;

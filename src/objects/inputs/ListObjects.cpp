@@ -45,23 +45,17 @@ std::vector<std::string> SplitFields(const std::string& text, char separator) {
 
 } // namespace
 
-bool TQuarvelListObj::ApplyTypeKey(const TKeyValue& key) {
-    switch (key.Code) {
-    case 26:
-        SetTxt(key.Text);
-        return true;
-    case 27:
-        ChangeAction = key.Text;
-        return true;
-    case 500:
-        VariableType = key.Int;
-        return true;
-    case 501:
-        Sorted = key.Bool();
-        return true;
-    default:
-        return ApplyCommonKey(key, kFontKeys | kHintKey | kEnterExitKeys | kShortcutKey | kVarKey);
-    }
+const TPropertyTable& TQuarvelListObj::ClassProperties() {
+    static const TObjProperty kOwn[] = {
+        TextField<&TQuarvelListObj::ChangeAction>("OBJACTION="),
+        IntField<&TQuarvelListObj::VariableType>("VARTYPE="),
+        BoolField<&TQuarvelListObj::Sorted>("SORTED="),
+    };
+    static const TPropertyTable table(staticMetaObject, &TQuarvelObj::ClassProperties(),
+                                      {FontProperties(), HintProperties(), EnterExitProperties(),
+                                       ShortcutProperties(), VarProperties(), CaptionProperties(),
+                                       kOwn});
+    return table;
 }
 
 void TQuarvelListObj::Init() {
@@ -94,17 +88,14 @@ TQuarvelListBox::TQuarvelListBox(TObjectContext* context, QWidget* parent)
     FillChanged();
 }
 
-bool TQuarvelListBox::ApplyTypeKey(const TKeyValue& key) {
-    switch (key.Code) {
-    case 123:
-        DblClickAction = key.Text;
-        return true;
-    case 502:
-        MultiSelect = key.Bool();
-        return true;
-    default:
-        return TQuarvelListObj::ApplyTypeKey(key);
-    }
+const TPropertyTable& TQuarvelListBox::ClassProperties() {
+    static const TObjProperty kOwn[] = {
+        TextField<&TQuarvelListBox::DblClickAction>("DBLCLICK="),
+        BoolField<&TQuarvelListBox::MultiSelect>("MULTISELECT="),
+    };
+    static const TPropertyTable table(staticMetaObject, &TQuarvelListObj::ClassProperties(),
+                                      {kOwn});
+    return table;
 }
 
 void TQuarvelListBox::Loaded() {
@@ -304,14 +295,21 @@ QComboBox* TQuarvelComboBox::Combo() const {
     return ComboWidget;
 }
 
-bool TQuarvelComboBox::ApplyTypeKey(const TKeyValue& key) {
-    if (key.Code == 211) {
-        UseXPTheme = key.Bool();
-        ComboWidget->SetFlat(!UseXPTheme);
-        PlaceInner();
-        return true;
-    }
-    return TQuarvelListObj::ApplyTypeKey(key);
+const TPropertyTable& TQuarvelComboBox::ClassProperties() {
+    static const TObjProperty kOwn[] = {
+        // Without the theme the box is drawn flat, and its height follows.
+        SetterProperty<TQuarvelComboBox>(
+            "XPTHEME=", TPropertyKind::Boolean,
+            [](TQuarvelComboBox& o, const TKeyValue& v) {
+                o.UseXPTheme = v.Bool();
+                o.ComboWidget->SetFlat(!o.UseXPTheme);
+                o.PlaceInner();
+            },
+            [](const TQuarvelComboBox& o) { return std::string(o.UseXPTheme ? "Yes" : "No"); }),
+    };
+    static const TPropertyTable table(staticMetaObject, &TQuarvelListObj::ClassProperties(),
+                                      {kOwn});
+    return table;
 }
 
 void TQuarvelComboBox::PlaceInner() {

@@ -15,6 +15,8 @@ class TQuarvelListObj : public THostingObj {
 
 public:
     using THostingObj::THostingObj;
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
 
     int VariableType = 0; // 0 the item text, 1 the 1-based number
     bool Sorted = false;
@@ -25,7 +27,6 @@ public:
     TCursorKind CursorKind() const override { return kHotspotCursor; }
 
 protected:
-    bool ApplyTypeKey(const TKeyValue& key) override;
     void Init() override;
     void TextVarChanged() override { Rebuild(); }
     virtual void Rebuild() = 0;
@@ -36,12 +37,13 @@ class TQuarvelListBox : public TQuarvelListObj {
 
 public:
     TQuarvelListBox(TObjectContext* context, QWidget* parent);
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
     bool MultiSelect = false;
     std::string DblClickAction;
     QListWidget* List() const { return ListWidget; }
 
 protected:
-    bool ApplyTypeKey(const TKeyValue& key) override;
     void Loaded() override;
     void VarChanged(const std::string& name, const std::string& value) override;
     void Rebuild() override;
@@ -61,11 +63,12 @@ class TQuarvelComboBox : public TQuarvelListObj {
 
 public:
     TQuarvelComboBox(TObjectContext* context, QWidget* parent);
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
     bool UseXPTheme = false;
     QComboBox* Combo() const;
 
 protected:
-    bool ApplyTypeKey(const TKeyValue& key) override;
     void VarChanged(const std::string& name, const std::string& value) override;
     void Rebuild() override;
     void PlaceInner() override;

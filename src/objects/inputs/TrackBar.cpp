@@ -15,53 +15,55 @@ namespace qv {
 TQuarvelTrackBar::TQuarvelTrackBar(TObjectContext* context, QWidget* parent)
     : TQuarvelObj(kObjTypeTrackBar, context, parent) {}
 
-bool TQuarvelTrackBar::ApplyTypeKey(const TKeyValue& key) {
-    switch (key.Code) {
-    case 27:
-        ChangeAction = key.Text;
-        return true;
-    case 234:
-        ChangingAction = key.Text;
-        return true;
-    case 40:
-        Vertical = key.Int == 1;
-        return true;
-    case 58:
-        InitialValue = key.Int;
-        return true;
-    case 226:
-        Minimum = key.Int;
-        if (Maximum < Minimum)
-            Maximum = Minimum + 1;
-        SetValue(Position);
-        return true;
-    case 227:
-        Maximum = key.Int;
-        if (Maximum < Minimum)
-            Minimum = Maximum - 1;
-        SetValue(Position);
-        return true;
-    case 228:
-        ThumbWidth = ThumbHeight = std::max(1, key.Int);
-        return true;
-    case 229:
-        TrackWidth = TrackHeight = std::max(1, key.Int);
-        return true;
-    case 230:
-        ThumbImageFile = key.Text;
-        return true;
-    case 231:
-        TrackImageFile = key.Text;
-        return true;
-    case 232:
-        ThumbTransColor = key.Int;
-        return true;
-    case 233:
-        TrackTransColor = key.Int;
-        return true;
-    default:
-        return ApplyCommonKey(key, kHintKey | kEnterExitKeys | kVarKey);
-    }
+const TPropertyTable& TQuarvelTrackBar::ClassProperties() {
+    static const TObjProperty kOwn[] = {
+        TextField<&TQuarvelTrackBar::ChangeAction>("OBJACTION="),
+        TextField<&TQuarvelTrackBar::ChangingAction>("CHANGINGACTION="),
+        SetterProperty<TQuarvelTrackBar>(
+            "ALIGN=", TPropertyKind::Integer,
+            [](TQuarvelTrackBar& o, const TKeyValue& v) { o.Vertical = v.Int == 1; },
+            [](const TQuarvelTrackBar& o) { return std::string(o.Vertical ? "1" : "0"); }),
+        IntField<&TQuarvelTrackBar::InitialValue>("INITSTATE="),
+        // The range keeps at least one step; the position stays inside it.
+        SetterProperty<TQuarvelTrackBar>(
+            "MIN=", TPropertyKind::Integer,
+            [](TQuarvelTrackBar& o, const TKeyValue& v) {
+                o.Minimum = v.Int;
+                if (o.Maximum < o.Minimum)
+                    o.Maximum = o.Minimum + 1;
+                o.SetValue(o.Position);
+            },
+            [](const TQuarvelTrackBar& o) { return std::to_string(o.Minimum); }),
+        SetterProperty<TQuarvelTrackBar>(
+            "MAX=", TPropertyKind::Integer,
+            [](TQuarvelTrackBar& o, const TKeyValue& v) {
+                o.Maximum = v.Int;
+                if (o.Maximum < o.Minimum)
+                    o.Minimum = o.Maximum - 1;
+                o.SetValue(o.Position);
+            },
+            [](const TQuarvelTrackBar& o) { return std::to_string(o.Maximum); }),
+        SetterProperty<TQuarvelTrackBar>(
+            "THUMBSIZE=", TPropertyKind::Integer,
+            [](TQuarvelTrackBar& o, const TKeyValue& v) {
+                o.ThumbWidth = o.ThumbHeight = std::max(1, v.Int);
+            },
+            [](const TQuarvelTrackBar& o) { return std::to_string(o.ThumbWidth); }),
+        SetterProperty<TQuarvelTrackBar>(
+            "TRACKSIZE=", TPropertyKind::Integer,
+            [](TQuarvelTrackBar& o, const TKeyValue& v) {
+                o.TrackWidth = o.TrackHeight = std::max(1, v.Int);
+            },
+            [](const TQuarvelTrackBar& o) { return std::to_string(o.TrackWidth); }),
+        TextField<&TQuarvelTrackBar::ThumbImageFile>("THUMBIMAGE="),
+        TextField<&TQuarvelTrackBar::TrackImageFile>("TRACKIMAGE="),
+        ColourField<&TQuarvelTrackBar::ThumbTransColor>("THUMBTRANSCOLOR="),
+        ColourField<&TQuarvelTrackBar::TrackTransColor>("TRACKTRANSCOLOR="),
+    };
+    static const TPropertyTable table(
+        staticMetaObject, &TQuarvelObj::ClassProperties(),
+        {HintProperties(), EnterExitProperties(), VarProperties(), kOwn});
+    return table;
 }
 
 // A track or thumb picture gives the track or thumb its size.

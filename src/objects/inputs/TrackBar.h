@@ -11,6 +11,8 @@ class TQuarvelTrackBar : public TQuarvelObj {
 
 public:
     TQuarvelTrackBar(TObjectContext* context, QWidget* parent);
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
 
     bool Vertical = false;
     int Minimum = 0, Maximum = 100, InitialValue = 0;
@@ -25,7 +27,6 @@ public:
     TCursorKind CursorKind() const override { return kHotspotCursor; }
 
 protected:
-    bool ApplyTypeKey(const TKeyValue& key) override;
     void Loaded() override;
     void Init() override;
     void VarChanged(const std::string& name, const std::string& value) override;

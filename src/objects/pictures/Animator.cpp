@@ -7,29 +7,28 @@ TQuarvelAnimator::TQuarvelAnimator(TObjectContext* context, QWidget* parent)
     TransColor = kDefaultTransparentColour;
 }
 
-bool TQuarvelAnimator::ApplyTypeKey(const TKeyValue& key) {
-    switch (key.Code) {
-    case 22:
-    case 27:
-        return TQuarvelPicture::ApplyTypeKey(key);
-    case 652:
-        DoneAction = key.Text;
-        return true;
-    case 121:
-        AutoStart = key.Bool();
-        return true;
-    case 852:
-        AutoRewind = key.Bool();
-        return true;
-    case 850:
-        LoopCount = key.Int;
-        return true;
-    case 851:
-        AutoSizing = key.Bool();
-        return true;
-    default:
-        return ApplyCommonKey(key, kHintKey | kEnterExitKeys);
-    }
+// Of the picture's keys an animator takes only the file and the click
+// action; it plays its frames as they are.
+const TPropertyTable& TQuarvelAnimator::ClassProperties() {
+    static const TObjProperty kOwn[] = {
+        Refused("OBJRACTION="),
+        Refused("SCROLLBAR="),
+        Refused("PICTSTYLE="),
+        Refused("PICTTRANSCOLOR="),
+        Refused("PICTMOUSEPAN="),
+        Refused("PICTZOOMFACTOR="),
+        Refused("CENTERED="),
+        Refused("OPACITYEX="),
+        Refused("RESAMPLE="),
+        TextField<&TQuarvelAnimator::DoneAction>("OBJDONEACTION="),
+        BoolField<&TQuarvelAnimator::AutoStart>("AUTOSTART="),
+        BoolField<&TQuarvelAnimator::AutoRewind>("AUTOREWIND="),
+        IntField<&TQuarvelAnimator::LoopCount>("LOOPTIMES="),
+        BoolField<&TQuarvelAnimator::AutoSizing>("AUTOSIZE="),
+    };
+    static const TPropertyTable table(staticMetaObject, &TQuarvelPicture::ClassProperties(),
+                                      {kOwn});
+    return table;
 }
 
 // An animator that sizes itself takes its picture's size inside its frame.

@@ -10,12 +10,13 @@ class TQuarvelAnimator : public TQuarvelPicture {
 
 public:
     TQuarvelAnimator(TObjectContext* context, QWidget* parent);
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
     bool AutoSizing = true, AutoStart = true, AutoRewind = true;
     int LoopCount = 0;
     std::string DoneAction;
 
 protected:
-    bool ApplyTypeKey(const TKeyValue& key) override;
     void Loaded() override;
 };
 

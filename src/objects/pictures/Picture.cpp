@@ -13,47 +13,31 @@ namespace qv {
 TQuarvelPicture::TQuarvelPicture(TObjectContext* context, QWidget* parent, TObjectType objType)
     : TQuarvelObj(objType, context, parent) {}
 
-bool TQuarvelPicture::ApplyTypeKey(const TKeyValue& key) {
-    switch (key.Code) {
-    case 22:
-        ImageFile = key.Text;
-        Shown.Release();
-        Pan = QPoint();
-        UpdateWatch();
-        return true;
-    case 27:
-        ClickAction = key.Text;
-        return true;
-    case 210:
-        RClickAction = key.Text;
-        return true;
-    case 104:
-        ScrollBars = key.Bool();
-        return true;
-    case 400:
-        PaintMode = static_cast<uint8_t>(std::clamp(key.Int, 0, 6));
-        return true;
-    case 402:
-        TransColor = key.Int;
-        return true;
-    case 403:
-        MouseScrollable = key.Bool();
-        return true;
-    case 404:
-        ZoomFactor = std::max(10, key.Int);
-        return true;
-    case 406:
-        Centered = key.Bool();
-        return true;
-    case 407:
-        Opacity = std::clamp(key.Int, 1, 255);
-        return true;
-    case 408:
-        Resample = key.Bool();
-        return true;
-    default:
-        return ApplyCommonKey(key, kHintKey | kEnterExitKeys);
-    }
+const TPropertyTable& TQuarvelPicture::ClassProperties() {
+    static const TObjProperty kOwn[] = {
+        SetterProperty<TQuarvelPicture>(
+            "FILENAME=", TPropertyKind::Text,
+            [](TQuarvelPicture& o, const TKeyValue& v) {
+                o.ImageFile = v.Text;
+                o.Shown.Release();
+                o.Pan = QPoint();
+                o.UpdateWatch();
+            },
+            [](const TQuarvelPicture& o) { return o.ImageFile; }),
+        TextField<&TQuarvelPicture::ClickAction>("OBJACTION="),
+        TextField<&TQuarvelPicture::RClickAction>("OBJRACTION="),
+        BoolField<&TQuarvelPicture::ScrollBars>("SCROLLBAR="),
+        IntField<&TQuarvelPicture::PaintMode, pNormal, pAuto>("PICTSTYLE="),
+        ColourField<&TQuarvelPicture::TransColor>("PICTTRANSCOLOR="),
+        BoolField<&TQuarvelPicture::MouseScrollable>("PICTMOUSEPAN="),
+        IntField<&TQuarvelPicture::ZoomFactor, 10>("PICTZOOMFACTOR="),
+        BoolField<&TQuarvelPicture::Centered>("CENTERED="),
+        IntField<&TQuarvelPicture::Opacity, 1, 255>("OPACITYEX="),
+        BoolField<&TQuarvelPicture::Resample>("RESAMPLE="),
+    };
+    static const TPropertyTable table(staticMetaObject, &TQuarvelObj::ClassProperties(),
+                                      {HintProperties(), EnterExitProperties(), kOwn});
+    return table;
 }
 
 // A variable of the file name changed: the name may now stand for another

@@ -26,6 +26,8 @@ class TQuarvelPicture : public TQuarvelObj {
 public:
     TQuarvelPicture(TObjectContext* context, QWidget* parent,
                     TObjectType objType = kObjTypePicture);
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
     std::string ImageFile;
     uint8_t PaintMode = pNormal;
     int ZoomFactor = 100;
@@ -46,7 +48,6 @@ public:
     bool HasAlphaMask() const { return Picture() && Picture()->Alpha().has_value(); }
 
 protected:
-    bool ApplyTypeKey(const TKeyValue& key) override;
     const std::string& WatchedText() const override { return ImageFile; }
     void TextVarChanged() override;
     void Loaded() override;

@@ -2,35 +2,24 @@
 
 namespace qv {
 
-bool TQuarvelFlash::ApplyTypeKey(const TKeyValue& key) {
-    switch (key.Code) {
-    case 200:
-        ScaleMode = key.Int;
-        return true;
-    case 121:
-        AutoStart = key.Bool();
-        return true;
-    case 852:
-        AutoRewind = key.Bool();
-        return true;
-    case 854:
-        UseFlashLoopSettings = key.Bool();
-        return true;
-    case 853:
-        UseBackgroundColor = key.Bool();
-        return true;
-    case 602:
-        AllowContextMenu = key.Bool();
-        return true;
-    case 608: // the setting names the opposite of what it sets
-        AllowScriptAccess = !key.Bool();
-        return true;
-    case 607:
-        LoadedAction = key.Text;
-        return true;
-    default:
-        return ApplyPlayerKey(key);
-    }
+const TPropertyTable& TQuarvelFlash::ClassProperties() {
+    static const TObjProperty kOwn[] = {
+        IntField<&TQuarvelFlash::ScaleMode>("IMAGESTYLE="),
+        BoolField<&TQuarvelFlash::AutoStart>("AUTOSTART="),
+        BoolField<&TQuarvelFlash::AutoRewind>("AUTOREWIND="),
+        BoolField<&TQuarvelFlash::UseFlashLoopSettings>("USEINTERNALLOOP="),
+        BoolField<&TQuarvelFlash::UseBackgroundColor>("USEBKNDCOLOR="),
+        BoolField<&TQuarvelFlash::AllowContextMenu>("CONTEXTMENU="),
+        // The setting names the opposite of what it sets.
+        SetterProperty<TQuarvelFlash>(
+            "ENHSECURITY=", TPropertyKind::Boolean,
+            [](TQuarvelFlash& o, const TKeyValue& v) { o.AllowScriptAccess = !v.Bool(); },
+            [](const TQuarvelFlash& o) { return std::string(o.AllowScriptAccess ? "No" : "Yes"); }),
+        TextField<&TQuarvelFlash::LoadedAction>("NAVCOMPACTION="),
+    };
+    static const TPropertyTable table(staticMetaObject, &TPlayerPlaceholder::ClassProperties(),
+                                      {kOwn});
+    return table;
 }
 
 } // namespace qv

@@ -11,13 +11,14 @@ class TQuarvelFlash : public TPlayerPlaceholder {
 public:
     TQuarvelFlash(TObjectContext* context, QWidget* parent)
         : TPlayerPlaceholder(kObjTypeFlash, context, parent) {}
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
     int ScaleMode = 0;
     bool AutoStart = true, AutoRewind = true, UseFlashLoopSettings = false;
     bool UseBackgroundColor = false, AllowContextMenu = false, AllowScriptAccess = true;
     std::string LoadedAction;
 
 protected:
-    bool ApplyTypeKey(const TKeyValue& key) override;
 };
 
 } // namespace qv

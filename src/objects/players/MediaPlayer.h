@@ -11,12 +11,13 @@ class TQuarvelMediaPlayer : public TPlayerPlaceholder {
 public:
     TQuarvelMediaPlayer(TObjectContext* context, QWidget* parent)
         : TPlayerPlaceholder(kObjTypeMediaPlayer, context, parent) {}
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
     std::string PlayAction;
     uint8_t PaintMode = 1; // stretched
     bool ShowControls = true;
 
 protected:
-    bool ApplyTypeKey(const TKeyValue& key) override;
 };
 
 } // namespace qv

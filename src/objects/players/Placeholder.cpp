@@ -7,23 +7,15 @@ namespace qv {
 TPlaceholderObj::TPlaceholderObj(TObjectType objType, TObjectContext* context, QWidget* parent)
     : TQuarvelObj(objType, context, parent) {}
 
-bool TPlayerPlaceholder::ApplyPlayerKey(const TKeyValue& key) {
-    switch (key.Code) {
-    case 22:
-        FileName = key.Text;
-        return true;
-    case 651:
-        Loop = key.Bool();
-        return true;
-    case 652:
-        DoneAction = key.Text;
-        return true;
-    case 653:
-        CancelAction = key.Text;
-        return true;
-    default:
-        return false;
-    }
+const TPropertyTable& TPlayerPlaceholder::ClassProperties() {
+    static const TObjProperty kOwn[] = {
+        TextField<&TPlayerPlaceholder::FileName>("FILENAME="),
+        BoolField<&TPlayerPlaceholder::Loop>("LOOPPLAYBACK="),
+        TextField<&TPlayerPlaceholder::DoneAction>("OBJDONEACTION="),
+        TextField<&TPlayerPlaceholder::CancelAction>("OBJCANCELACTION="),
+    };
+    static const TPropertyTable table(staticMetaObject, &TQuarvelObj::ClassProperties(), {kOwn});
+    return table;
 }
 
 QString TPlaceholderObj::Note() const {

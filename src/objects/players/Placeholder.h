@@ -27,12 +27,10 @@ class TPlayerPlaceholder : public TPlaceholderObj {
 
 public:
     using TPlaceholderObj::TPlaceholderObj;
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
     std::string DoneAction, CancelAction;
     bool Loop = false;
-
-protected:
-    // The keys both players share; false for any other.
-    bool ApplyPlayerKey(const TKeyValue& key);
 };
 
 } // namespace qv

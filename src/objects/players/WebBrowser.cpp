@@ -12,57 +12,41 @@ std::string VarNameOf(const std::string& text) {
 
 } // namespace
 
-bool TQuarvelWebBrowser::ApplyTypeKey(const TKeyValue& key) {
-    switch (key.Code) {
-    case 22:
-        DefaultURL = FileName = key.Text;
-        return true;
-    case 27:
-        BeforeAction = key.Text;
-        return true;
-    case 607:
-        AfterAction = key.Text;
-        return true;
-    // The browser's download actions use the enter and exit keys.
-    case 100:
-        DownloadBeginAction = key.Text;
-        return true;
-    case 101:
-        DownloadCompleteAction = key.Text;
-        return true;
-    case 56:
-        StatusVarName = VarNameOf(key.Text);
-        return true;
-    case 600:
-        TitleVarName = VarNameOf(key.Text);
-        return true;
-    case 601:
-        URLVarName = VarNameOf(key.Text);
-        return true;
-    case 104:
-        HideScrollBars = key.Bool();
-        return true;
-    case 602:
-        AllowContextMenu = key.Bool();
-        return true;
-    case 603:
-        SilentMode = key.Bool();
-        return true;
-    case 604:
-        TrapPopupWindows = key.Bool();
-        return true;
-    case 605:
-        ShowToolBar = key.Bool();
-        return true;
-    case 606:
-        ShowStatusBar = key.Bool();
-        return true;
-    case 608:
-        EnhancedSecurity = key.Bool();
-        return true;
-    default:
-        return ApplyCommonKey(key, kFontKeys);
-    }
+const TPropertyTable& TQuarvelWebBrowser::ClassProperties() {
+    static const TObjProperty kOwn[] = {
+        SetterProperty<TQuarvelWebBrowser>(
+            "FILENAME=", TPropertyKind::Text,
+            [](TQuarvelWebBrowser& o, const TKeyValue& v) { o.DefaultURL = o.FileName = v.Text; },
+            [](const TQuarvelWebBrowser& o) { return o.DefaultURL; }),
+        TextField<&TQuarvelWebBrowser::BeforeAction>("OBJACTION="),
+        TextField<&TQuarvelWebBrowser::AfterAction>("NAVCOMPACTION="),
+        // The browser's download actions use the enter and exit keys.
+        TextField<&TQuarvelWebBrowser::DownloadBeginAction>("OBJENTERACTION="),
+        TextField<&TQuarvelWebBrowser::DownloadCompleteAction>("OBJEXITACTION="),
+        // The variables it writes; VARNAME= names the status text's.
+        SetterProperty<TQuarvelWebBrowser>(
+            "VARNAME=", TPropertyKind::Text,
+            [](TQuarvelWebBrowser& o, const TKeyValue& v) { o.StatusVarName = VarNameOf(v.Text); },
+            [](const TQuarvelWebBrowser& o) { return o.StatusVarName; }),
+        SetterProperty<TQuarvelWebBrowser>(
+            "TITLEVARNAME=", TPropertyKind::Text,
+            [](TQuarvelWebBrowser& o, const TKeyValue& v) { o.TitleVarName = VarNameOf(v.Text); },
+            [](const TQuarvelWebBrowser& o) { return o.TitleVarName; }),
+        SetterProperty<TQuarvelWebBrowser>(
+            "URLVARNAME=", TPropertyKind::Text,
+            [](TQuarvelWebBrowser& o, const TKeyValue& v) { o.URLVarName = VarNameOf(v.Text); },
+            [](const TQuarvelWebBrowser& o) { return o.URLVarName; }),
+        BoolField<&TQuarvelWebBrowser::HideScrollBars>("SCROLLBAR="),
+        BoolField<&TQuarvelWebBrowser::AllowContextMenu>("CONTEXTMENU="),
+        BoolField<&TQuarvelWebBrowser::SilentMode>("SILENTMODE="),
+        BoolField<&TQuarvelWebBrowser::TrapPopupWindows>("TRAPPOPUPS="),
+        BoolField<&TQuarvelWebBrowser::ShowToolBar>("SHOWTOOLBAR="),
+        BoolField<&TQuarvelWebBrowser::ShowStatusBar>("SHOWSTATUSBAR="),
+        BoolField<&TQuarvelWebBrowser::EnhancedSecurity>("ENHSECURITY="),
+    };
+    static const TPropertyTable table(staticMetaObject, &TQuarvelObj::ClassProperties(),
+                                      {FontProperties(), kOwn});
+    return table;
 }
 
 } // namespace qv

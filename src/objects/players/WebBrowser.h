@@ -12,6 +12,8 @@ class TQuarvelWebBrowser : public TPlaceholderObj {
 public:
     TQuarvelWebBrowser(TObjectContext* context, QWidget* parent)
         : TPlaceholderObj(kObjTypeWebBrowser, context, parent) {}
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
     std::string DefaultURL;
     std::string BeforeAction, AfterAction, DownloadBeginAction, DownloadCompleteAction;
     // The variables the browser writes: status text, title and address.
@@ -21,7 +23,6 @@ public:
     bool EnhancedSecurity = true;
 
 protected:
-    bool ApplyTypeKey(const TKeyValue& key) override;
 };
 
 } // namespace qv

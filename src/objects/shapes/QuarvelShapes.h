@@ -43,6 +43,8 @@ class TQuarvelLine : public TQuarvelObj {
 
 public:
     TQuarvelLine(TObjectContext* context, QWidget* parent);
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
 
     bool StartArrow = false, EndArrow = false;
     // The end points in the parent's coordinates.
@@ -53,7 +55,6 @@ public:
     QPoint Origin;
 
 protected:
-    bool ApplyTypeKey(const TKeyValue& key) override;
     void SetLineWidth(int width) override;
     void DrawShape(QPainter& painter, const QPen& pen, const QBrush& brush) override;
 
@@ -69,6 +70,8 @@ class TQuarvelPolygon : public TQuarvelDragObj {
 
 public:
     TQuarvelPolygon(TObjectContext* context, QWidget* parent);
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
     bool IsTransparent() const override { return true; }
     QPolygon Vertices() const;
     std::string ImageFile;
@@ -77,7 +80,6 @@ public:
     int Opacity = 255;
 
 protected:
-    bool ApplyTypeKey(const TKeyValue& key) override;
     void Loaded() override;
     void DrawShape(QPainter& painter, const QPen& pen, const QBrush& brush) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -6,40 +6,31 @@
 
 namespace qv {
 
-bool TBaseArticle::ApplyTypeKey(const TKeyValue& key) {
-    switch (key.Code) {
-    case 22:
-        TextFile = key.Text;
-        return true;
-    case 20:
-        WordWrap = key.Bool();
-        return true;
-    case 104:
-        ScrollBars = key.Bool();
-        return true;
-    case 550:
-        AllowCopy = key.Bool();
-        return true;
-    case 551:
-        OverrideFont = key.Bool();
-        return true;
-    default:
-        return ApplyCommonKey(key, kFontKeys | kEnterExitKeys | kHintKey);
-    }
+const TPropertyTable& TBaseArticle::ClassProperties() {
+    static const TObjProperty kOwn[] = {
+        TextField<&TBaseArticle::TextFile>("FILENAME="),
+        BoolField<&TBaseArticle::WordWrap>("WORDWRAP="),
+        BoolField<&TBaseArticle::ScrollBars>("SCROLLBAR="),
+        BoolField<&TBaseArticle::AllowCopy>("ALLOWCOPY="),
+        BoolField<&TBaseArticle::OverrideFont>("OVERRIDEFONT="),
+    };
+    static const TPropertyTable table(
+        staticMetaObject, &TQuarvelObj::ClassProperties(),
+        {FontProperties(), EnterExitProperties(), HintProperties(), kOwn});
+    return table;
 }
 
-bool TQuarvelLinkedArticle::ApplyTypeKey(const TKeyValue& key) {
-    switch (key.Code) {
-    case 26:
-        SetTxt(key.Text);
-        return true;
-    case 20:
-    case 104:
-    case 99:
-        return false;
-    default:
-        return TBaseArticle::ApplyTypeKey(key);
-    }
+// A linked article takes its text from the definition and has no word wrap,
+// scroll bar or hint settings.
+const TPropertyTable& TQuarvelLinkedArticle::ClassProperties() {
+    static const TObjProperty kOwn[] = {
+        Refused("WORDWRAP="),
+        Refused("SCROLLBAR="),
+        Refused("HINT="),
+    };
+    static const TPropertyTable table(staticMetaObject, &TBaseArticle::ClassProperties(),
+                                      {CaptionProperties(), kOwn});
+    return table;
 }
 
 void TBaseArticle::Loaded() {

@@ -11,13 +11,14 @@ class TBaseArticle : public TQuarvelObj {
     Q_OBJECT
 
 public:
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
     using TQuarvelObj::TQuarvelObj;
     std::string TextFile;
     bool WordWrap = true, ScrollBars = true, AllowCopy = false, OverrideFont = false;
     void Reload();
 
 protected:
-    bool ApplyTypeKey(const TKeyValue& key) override;
     void Loaded() override;
     bool PaintsShape() const override { return false; }
     void resizeEvent(QResizeEvent* event) override;
@@ -38,9 +39,10 @@ class TQuarvelLinkedArticle : public TBaseArticle {
 public:
     TQuarvelLinkedArticle(TObjectContext* context, QWidget* parent)
         : TBaseArticle(kObjTypeLinkedArticle, context, parent) {}
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
 
 protected:
-    bool ApplyTypeKey(const TKeyValue& key) override;
 };
 
 } // namespace qv

@@ -9,22 +9,16 @@ namespace qv {
 TQuarvelText::TQuarvelText(TObjectContext* context, QWidget* parent)
     : TQuarvelDragObj(kObjTypeText, context, parent) {}
 
-bool TQuarvelText::ApplyTypeKey(const TKeyValue& key) {
-    switch (key.Code) {
-    case 26:
-        SetTxt(key.Text);
-        return true;
-    case 301:
-        HorzMargin = key.Int;
-        return true;
-    case 302:
-        VertMargin = key.Int;
-        return true;
-    default:
-        // No click action, hint or word wrap: links carry the actions.
-        return ApplyCommonKey(key, kFontKeys | kEnterExitKeys) ||
-               TQuarvelDragObj::ApplyTypeKey(key);
-    }
+// No click action, hint or word wrap: links carry the actions.
+const TPropertyTable& TQuarvelText::ClassProperties() {
+    static const TObjProperty kOwn[] = {
+        IntField<&TQuarvelText::HorzMargin>("HMARGIN="),
+        IntField<&TQuarvelText::VertMargin>("VMARGIN="),
+    };
+    static const TPropertyTable table(
+        staticMetaObject, &TQuarvelDragObj::ClassProperties(),
+        {FontProperties(), EnterExitProperties(), CaptionProperties(), kOwn});
+    return table;
 }
 
 QString TQuarvelText::ShownText() const {

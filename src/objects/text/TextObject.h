@@ -11,13 +11,14 @@ class TQuarvelText : public TQuarvelDragObj {
 
 public:
     TQuarvelText(TObjectContext* context, QWidget* parent);
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
     int HorzMargin = 0, VertMargin = 0;
     // The text as shown: variables substituted, rich text reduced to its words.
     QString ShownText() const;
     bool IsTransparent() const override { return Pattern == 1; }
 
 protected:
-    bool ApplyTypeKey(const TKeyValue& key) override;
     void paintEvent(QPaintEvent* event) override;
 };
 

@@ -12,27 +12,24 @@ TQuarvelTimer::TQuarvelTimer(TObjectContext* context, QWidget* parent)
     connect(&Clock, &QTimer::timeout, this, &TQuarvelTimer::Fire);
 }
 
-bool TQuarvelTimer::ApplyTypeKey(const TKeyValue& key) {
-    switch (key.Code) {
-    case 27:
-        TimerAction = key.Text;
-        return true;
-    case 450:
-        Interval = key.Int == INT32_MIN ? INT32_MAX : std::abs(key.Int);
-        Clock.setInterval(Interval);
-        return true;
-    case 121:
-        AutoStart = key.Bool();
-        return true;
-    case 452:
-        AutoStop = key.Bool();
-        return true;
-    case 451:
-        RunOnce = key.Bool();
-        return true;
-    default:
-        return ApplyCommonKey(key, kVarKey);
-    }
+const TPropertyTable& TQuarvelTimer::ClassProperties() {
+    static const TObjProperty kOwn[] = {
+        TextField<&TQuarvelTimer::TimerAction>("OBJACTION="),
+        // A negative interval counts as positive.
+        SetterProperty<TQuarvelTimer>(
+            "INTERVAL=", TPropertyKind::Integer,
+            [](TQuarvelTimer& o, const TKeyValue& v) {
+                o.Interval = v.Int == INT32_MIN ? INT32_MAX : std::abs(v.Int);
+                o.Clock.setInterval(o.Interval);
+            },
+            [](const TQuarvelTimer& o) { return std::to_string(o.Interval); }),
+        BoolField<&TQuarvelTimer::AutoStart>("AUTOSTART="),
+        BoolField<&TQuarvelTimer::AutoStop>("AUTOSTOP="),
+        BoolField<&TQuarvelTimer::RunOnce>("RUNONCE="),
+    };
+    static const TPropertyTable table(staticMetaObject, &TQuarvelObj::ClassProperties(),
+                                      {VarProperties(), kOwn});
+    return table;
 }
 
 void TQuarvelTimer::Start() {

@@ -14,6 +14,8 @@ class TQuarvelTimer : public TQuarvelObj {
 
 public:
     TQuarvelTimer(TObjectContext* context, QWidget* parent);
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
 
     int Interval = 1000;
     bool AutoStart = true, AutoStop = true, RunOnce = false;
@@ -23,7 +25,6 @@ public:
     void Stop();
 
 protected:
-    bool ApplyTypeKey(const TKeyValue& key) override;
     void PageExit() override;
     void Refresh(int param) override;
     void TimerPause(bool pause) override;
