@@ -29,6 +29,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTimer>
 #include <QToolTip>
 #include <functional>
 #include <set>
@@ -518,6 +519,45 @@ TEST(Objects, ShortcutKeysClickButtonsAndFocusFields) {
     EXPECT_EQ(play.Var("Log"), "go,"); // the hidden button does not count
     auto* field = Find<TQuarvelEditField>(play, "Field");
     EXPECT_TRUE(field->findChild<QLineEdit*>()->hasFocus());
+}
+
+// A shortcut shows the button pressed while the window goes on handling
+// events, then clicks; objects built without a window click at once.
+TEST(Objects, AShortcutHoldsTheButtonDownWhileTheWindowRunsThenClicks) {
+    TPlay play(OnePage(Obj(3, {"NAME=Go", "X=10", "Y=10", "W=60", "H=30", "KEY=16474",
+                               "OBJACTION=" + Append("go")}) +
+                       Obj(3, {"NAME=Other", "X=10", "Y=50", "W=60", "H=30", "KEY=113",
+                               "OBJACTION=" + Append("other")})));
+    auto* button = Find<TQuarvelPushBtn>(play, "Go");
+    const QImage up = Grab(button);
+    QImage held;
+    std::string logWhileHeld = "(the window stood still)";
+    QTimer::singleShot(50, [&] {
+        held = Grab(button);
+        logWhileHeld = play.Var("Log");
+        // Another button's shortcut is handled meanwhile.
+        QTest::keyClick(play.Form.get(), Qt::Key_F2);
+        play.Settle();
+    });
+    QTest::keyClick(play.Form.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(logWhileHeld, "");
+    EXPECT_NE(held, up); // drawn pressed
+    play.Settle();
+    EXPECT_EQ(play.Var("Log"), "other,go,");
+    EXPECT_EQ(Grab(button), up);
+
+    // A button that goes while it is held does not click.
+    QTimer::singleShot(50, [&] { delete button; });
+    QTest::keyClick(play.Form.get(), Qt::Key_Z, Qt::ControlModifier);
+    play.Settle();
+    EXPECT_FALSE(play->FindObject("Go"));
+    EXPECT_EQ(play.Var("Log"), "other,go,");
+
+    TObjectContext bare;
+    QWidget parent;
+    std::unique_ptr<TQuarvelObj> box(CreateObject(kObjTypeCheckBox, &bare, &parent));
+    EXPECT_TRUE(box->TakeShortcut());
+    EXPECT_TRUE(qobject_cast<TQuarvelCheckBox*>(box.get())->Checked());
 }
 
 TEST(Objects, TheShowcaseHasEveryTypeAndButtonsThatNavigate) {

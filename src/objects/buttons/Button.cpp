@@ -5,8 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QThread>
-#include <algorithm>
+#include <QPointer>
 
 namespace qv {
 
@@ -37,11 +36,21 @@ QString TQuarvelButton::Caption() const {
 }
 
 void TQuarvelButton::PressAndClick(int ms) {
+    // A press that comes while the button is held is part of that press.
+    if (HeldByKey)
+        return;
     StateBeforePress = State;
-    Pressed = PressedInside = true;
+    Pressed = PressedInside = HeldByKey = true;
     repaint();
-    QThread::msleep(static_cast<unsigned long>(ms));
-    Pressed = false;
+    // The window goes on meanwhile, through its one event pump; without an
+    // engine there is no window to keep alive and no wait. The publication
+    // may close, or the page with this button go, while it is held.
+    const QPointer<TQuarvelButton> alive(this);
+    if (Ctx && Ctx->Engine)
+        Ctx->Engine->Host().ProcessEventsFor(ms, false);
+    if (!alive)
+        return;
+    Pressed = HeldByKey = false;
     repaint();
     if (!(Ctx && Ctx->IsClosing()))
         DoClick();
@@ -88,7 +97,7 @@ void TQuarvelButton::mousePressEvent(QMouseEvent* event) {
 }
 
 void TQuarvelButton::mouseMoveEvent(QMouseEvent* event) {
-    if (!Pressed)
+    if (!Pressed || HeldByKey)
         return;
     const bool inside = rect().contains(event->position().toPoint());
     if (inside != PressedInside) {
@@ -98,7 +107,7 @@ void TQuarvelButton::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TQuarvelButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !Pressed)
+    if (event->button() != Qt::LeftButton || !Pressed || HeldByKey)
         return;
     Pressed = false;
     const bool inside = rect().contains(event->position().toPoint());

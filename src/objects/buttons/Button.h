@@ -30,7 +30,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    // A press held for `ms`, then the click.
+    // A press held for `ms` while the window handles its events, then the
+    // click: shortcut keys and, with keyboard navigation, Space and Enter.
     void PressAndClick(int ms);
     // The focus rectangle, while keyboard navigation shows it.
     void DrawFocus(QPainter& painter, QRect area);
@@ -46,6 +47,8 @@ protected:
     uint8_t StateBeforePress = qvbsUp;
     bool Pressed = false;
     bool PressedInside = false;
+    // Held down by PressAndClick: the mouse neither moves nor releases it.
+    bool HeldByKey = false;
 };
 
 } // namespace qv
