@@ -27,21 +27,25 @@ constexpr int kBound = 10;
 
 // The common types, in turn; every 200th object is bound to [Hit].
 std::string PageDefinition() {
-    static const int kTypes[] = {3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 23, 15};
+    static const int kTypes[] = {kObjTypePushButton,  kObjTypeRectangle, kObjTypeCircle,
+                                 kObjTypeLine,        kObjTypeText,      kObjTypeEntryField,
+                                 kObjTypeListBox,     kObjTypeComboBox,  kObjTypeCheckBox,
+                                 kObjTypeRadioButton, kObjTypeTrackBar,  kObjTypeRoundRect,
+                                 kObjTypePolygon,     kObjTypeTimer};
     std::string text = "TITLE=Bench\r\nSCREENWIDTH=800\r\nSCREENHEIGHT=600\r\nNEWPAGE=Crowd\r\n";
     for (int i = 0; i < kObjects; ++i) {
         const bool bound = i % (kObjects / kBound) == 0;
-        const int type = bound ? 9 : kTypes[i % std::size(kTypes)];
+        const int type = bound ? kObjTypeEntryField : kTypes[i % std::size(kTypes)];
         const int x = (i * 37) % 760, y = (i * 53) % 570;
         text += "OBJECTTYPE=" + std::to_string(type) + "\r\nNAME=O" + std::to_string(i) +
                 "\r\nX=" + std::to_string(x) + "\r\nY=" + std::to_string(y) +
                 "\r\nW=40\r\nH=24\r\nFILLCOLOR=" + std::to_string(i * 2654435761u % 0xFFFFFF) +
                 "\r\nTEXT=Item " + std::to_string(i) + "\r\n";
-        if (type == 7)
+        if (type == kObjTypeLine)
             text += "X1=" + std::to_string(x) + "\r\nY1=" + std::to_string(y) +
                     "\r\nX2=" + std::to_string(x + 40) + "\r\nY2=" + std::to_string(y + 20) +
                     "\r\n";
-        if (type == 23)
+        if (type == kObjTypePolygon)
             text += "POINTS=3,0,0,40,0,20,24\r\n";
         text += "VARNAME=" + std::string(bound ? "Hit" : "V" + std::to_string(i)) + "\r\n";
     }

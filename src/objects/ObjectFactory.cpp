@@ -1,10 +1,20 @@
 #include "objects/ObjectFactory.h"
 
-#include "objects/QuarvelControls.h"
-#include "objects/QuarvelViews.h"
-#include "objects/shapes/QuarvelShapes.h"
-
 #include "common/TextUtils.h"
+#include "objects/buttons/PushButton.h"
+#include "objects/buttons/RadioButton.h"
+#include "objects/containers/Containers.h"
+#include "objects/inputs/EntryField.h"
+#include "objects/inputs/ListObjects.h"
+#include "objects/inputs/TrackBar.h"
+#include "objects/pictures/Animator.h"
+#include "objects/players/Flash.h"
+#include "objects/players/MediaPlayer.h"
+#include "objects/players/WebBrowser.h"
+#include "objects/shapes/QuarvelShapes.h"
+#include "objects/text/Articles.h"
+#include "objects/text/TextObject.h"
+#include "objects/timer/Timer.h"
 
 #include <unordered_map>
 
@@ -12,51 +22,51 @@ namespace qv {
 
 TQuarvelObj* CreateObject(int type, TObjectContext* context, QWidget* parent) {
     switch (type) {
-    case 2:
+    case kObjTypeArticle:
         return new TQuarvelArticle(context, parent);
-    case 3:
+    case kObjTypePushButton:
         return new TQuarvelPushBtn(context, parent);
-    case 4:
+    case kObjTypePicture:
         return new TQuarvelPicture(context, parent);
-    case 5:
+    case kObjTypeRectangle:
         return new TQuarvelRect(context, parent);
-    case 6:
+    case kObjTypeCircle:
         return new TQuarvelCircle(context, parent);
-    case 7:
+    case kObjTypeLine:
         return new TQuarvelLine(context, parent);
-    case 8:
+    case kObjTypeText:
         return new TQuarvelText(context, parent);
-    case 9:
+    case kObjTypeEntryField:
         return new TQuarvelEditField(context, parent);
-    case 10:
+    case kObjTypeListBox:
         return new TQuarvelListBox(context, parent);
-    case 11:
+    case kObjTypeComboBox:
         return new TQuarvelComboBox(context, parent);
-    case 12:
+    case kObjTypeCheckBox:
         return new TQuarvelCheckBox(context, parent);
-    case 13:
+    case kObjTypeRadioButton:
         return new TQuarvelRadioBtn(context, parent);
-    case 14:
+    case kObjTypeWebBrowser:
         return new TQuarvelWebBrowser(context, parent);
-    case 18:
+    case kObjTypeMediaPlayer:
         return new TQuarvelMediaPlayer(context, parent);
-    case 22:
+    case kObjTypeFlash:
         return new TQuarvelFlash(context, parent);
-    case 15:
+    case kObjTypeTimer:
         return new TQuarvelTimer(context, parent);
-    case 16:
+    case kObjTypeTrackBar:
         return new TQuarvelTrackBar(context, parent);
-    case 17:
+    case kObjTypeRoundRect:
         return new TQuarvelRoundRect(context, parent);
-    case 19:
+    case kObjTypeAnimator:
         return new TQuarvelAnimator(context, parent);
-    case 20:
+    case kObjTypeGroup:
         return new TQuarvelGroup(context, parent);
-    case 21:
+    case kObjTypeContainer:
         return new TQuarvelContainer(context, parent);
-    case 23:
+    case kObjTypePolygon:
         return new TQuarvelPolygon(context, parent);
-    case 24:
+    case kObjTypeLinkedArticle:
         return new TQuarvelLinkedArticle(context, parent);
     default:
         return nullptr;
@@ -75,11 +85,11 @@ void BuildObjects(const std::vector<TDefObject>& objects, QWidget* parent, TObje
             if (key.Code == kCodeObjectType)
                 continue;
             // Positions on the page are measured from the page area's corner.
-            if (key.Code == 6 && !key.Text.empty()) {
+            if (key.Code == kCodeObjectX && !key.Text.empty()) {
                 object->move(key.Int + origin.x(), object->y());
                 continue;
             }
-            if (key.Code == 7 && !key.Text.empty()) {
+            if (key.Code == kCodeObjectY && !key.Text.empty()) {
                 object->move(object->x(), key.Int + origin.y());
                 continue;
             }
@@ -90,7 +100,7 @@ void BuildObjects(const std::vector<TDefObject>& objects, QWidget* parent, TObje
             BuildObjects(def.Children, object, context, QPoint());
         object->Loaded();
         object->UpdateCursor();
-        if (object->VisibleState() && def.Type != 15)
+        if (object->VisibleState() && def.Type != kObjTypeTimer)
             object->show();
     }
     RebuildTabOrder(parent);
@@ -99,8 +109,6 @@ void BuildObjects(const std::vector<TDefObject>& objects, QWidget* parent, TObje
 }
 
 namespace {
-
-constexpr int kCodeName = 98;
 
 bool IsIdentifier(const std::string& name) {
     if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
@@ -119,7 +127,7 @@ std::string CheckSiblings(const std::vector<TDefObject>& objects) {
     for (size_t i = 0; i < objects.size(); ++i) {
         std::string own;
         for (const TKeyValue& key : objects[i].Keys) {
-            if (key.Code != kCodeName || key.Text.empty())
+            if (key.Code != kCodeObjectName || key.Text.empty())
                 continue;
             if (!IsIdentifier(key.Text))
                 return "\"" + key.Text + "\" is not a valid object name.";

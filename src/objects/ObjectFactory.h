@@ -14,7 +14,7 @@ namespace qv {
 class TObjectContext;
 class TQuarvelObj;
 
-// The object of type code 2 to 24 with its defaults; null for other codes.
+// The object of a TObjectType with its defaults; null for other codes.
 TQuarvelObj* CreateObject(int type, TObjectContext* context, QWidget* parent);
 
 // Creates `objects` on `parent` in definition order (later ones above

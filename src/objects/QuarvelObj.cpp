@@ -3,6 +3,7 @@
 #include "common/CodePage.h"
 #include "common/TextUtils.h"
 #include "imaging/PictureCache.h"
+#include "objects/containers/Containers.h"
 #include "script/ActionEval.h"
 #include "script/Numbers.h"
 #include "script/Vars.h"
@@ -125,6 +126,12 @@ size_t TObjectContext::BoundCount() const {
 // ---------------------------------------------------------------------------
 // Helpers
 
+const TObjMessageEvent& TObjMessageEvent::Of(QEvent* event) {
+    static const TObjMessageEvent kEmpty(0);
+    auto* message = dynamic_cast<TObjMessageEvent*>(event);
+    return message ? *message : kEmpty;
+}
+
 QColor ColorFromRef(int32_t value) {
     // System colours carry 0xFF in the high byte, or 0x80 as older
     // definitions write them (-2147483633 is the button face).
@@ -172,13 +179,6 @@ QColor ColorFromRef(int32_t value) {
 }
 
 namespace {
-
-// Object messages sent as plain events carry no parameters.
-const TObjMessageEvent& MessageOf(QEvent* event) {
-    static const TObjMessageEvent kEmpty(0);
-    auto* message = dynamic_cast<TObjMessageEvent*>(event);
-    return message ? *message : kEmpty;
-}
 
 // Eight rows per pattern, top first; a set bit is a light pixel, the most
 // significant bit the leftmost.
@@ -447,7 +447,7 @@ TQuarvelObj* FindShortcutIn(const QWidget* parent, int value) {
 // ---------------------------------------------------------------------------
 // TQuarvelObj
 
-TQuarvelObj::TQuarvelObj(int objType, TObjectContext* context, QWidget* parent)
+TQuarvelObj::TQuarvelObj(TObjectType objType, TObjectContext* context, QWidget* parent)
     : QWidget(parent), Type(objType), Ctx(context),
       FillC(QApplication::palette().color(QPalette::Button)) {
     setFocusPolicy(Qt::NoFocus);
@@ -498,98 +498,129 @@ bool TQuarvelObj::ApplyKey(const TKeyValue& key) {
     // An empty value sets nothing: the default stays.
     if (key.Kind != kKeyMarker && key.Text.empty())
         return true;
-    switch (key.Code) {
-    case 6:
-        move(key.Int, y());
-        return true;
-    case 7:
-        move(x(), key.Int);
-        return true;
-    case 8:
-        resize(std::max(0, key.Int), height());
-        return true;
-    case 9:
-        resize(width(), std::max(0, key.Int));
-        return true;
-    case 98:
-        SetName(key.Text);
-        return true;
-    case 10:
-        SetLineColor(ColorFromRef(key.Int));
-        return true;
-    case 11:
-        SetLineWidth(key.Int);
-        return true;
-    case 12:
-        LineS = static_cast<uint8_t>(std::clamp(key.Int, 0, 7));
-        LineChanged();
-        return true;
-    case 14:
-        SetFillColor(ColorFromRef(key.Int));
-        return true;
-    case 15:
-        SetFillPattern(key.Int);
-        return true;
-    case 16:
-        SetTransparent(key.Bool());
-        return true;
-    case 102:
-        SetVisibleState(key.Bool());
-        return true;
-    case 103:
-        SetEnabledState(key.Bool());
-        return true;
-    case 105:
-        TabPosition = key.Int;
-        return true;
-    case 107:
-        AnchorMode = std::clamp(key.Int, 0, 5);
-        return true;
-    default:
-        break;
-    }
-    return ApplyTypeKey(key);
+    const TObjProperty* property = Properties().Find(key.Code);
+    if (!property)
+        return false;
+    property->Apply(*this, key);
+    return true;
 }
 
-bool TQuarvelObj::ApplyCommonKey(const TKeyValue& key, unsigned accepted) {
-    if (accepted & kFontKeys) {
-        switch (key.Code) {
-        case 19:
-            FontName = key.Text;
-            return true;
-        case 52:
-            FontSize = key.Int;
-            return true;
-        case 53:
-            FontStyle = key.Int & 0xF;
-            return true;
-        case 106:
-            FontCharset = key.Int;
-            return true;
-        case 17:
-            TextColor = ColorFromRef(key.Int);
-            return true;
-        default:
-            break;
-        }
-    }
-    if ((accepted & kHintKey) && key.Code == 99) {
-        HintText = key.Text;
-        return true;
-    }
-    if ((accepted & kEnterExitKeys) && (key.Code == 100 || key.Code == 101)) {
-        (key.Code == 100 ? EnterAction : ExitAction) = key.Text;
-        return true;
-    }
-    if ((accepted & kShortcutKey) && key.Code == 44) {
-        ShortcutKey = key.Int;
-        return true;
-    }
-    if ((accepted & kVarKey) && key.Code == 56) {
-        SetVarName(key.Text);
-        return true;
-    }
-    return false;
+// The keys of every object.
+const TPropertyTable& TQuarvelObj::ClassProperties() {
+    static const TObjProperty kOwn[] = {
+        SetterProperty<TQuarvelObj>(
+            "X=", TPropertyKind::Integer,
+            [](TQuarvelObj& o, const TKeyValue& v) { o.move(v.Int, o.y()); },
+            [](const TQuarvelObj& o) { return std::to_string(o.x()); }),
+        SetterProperty<TQuarvelObj>(
+            "Y=", TPropertyKind::Integer,
+            [](TQuarvelObj& o, const TKeyValue& v) { o.move(o.x(), v.Int); },
+            [](const TQuarvelObj& o) { return std::to_string(o.y()); }),
+        SetterProperty<TQuarvelObj>(
+            "W=", TPropertyKind::Integer,
+            [](TQuarvelObj& o, const TKeyValue& v) { o.resize(std::max(0, v.Int), o.height()); },
+            [](const TQuarvelObj& o) { return std::to_string(o.width()); }),
+        SetterProperty<TQuarvelObj>(
+            "H=", TPropertyKind::Integer,
+            [](TQuarvelObj& o, const TKeyValue& v) { o.resize(o.width(), std::max(0, v.Int)); },
+            [](const TQuarvelObj& o) { return std::to_string(o.height()); }),
+        SetterProperty<TQuarvelObj>(
+            "NAME=", TPropertyKind::Text,
+            [](TQuarvelObj& o, const TKeyValue& v) { o.SetName(v.Text); },
+            [](const TQuarvelObj& o) { return o.ObjName; }),
+        SetterProperty<TQuarvelObj>(
+            "LINECOLOR=", TPropertyKind::Colour,
+            [](TQuarvelObj& o, const TKeyValue& v) { o.SetLineColor(ColorFromRef(v.Int)); },
+            [](const TQuarvelObj& o) { return ColourRefText(o.LineC); }),
+        SetterProperty<TQuarvelObj>(
+            "LINEWIDTH=", TPropertyKind::Integer,
+            [](TQuarvelObj& o, const TKeyValue& v) { o.SetLineWidth(v.Int); },
+            [](const TQuarvelObj& o) { return std::to_string(o.LineW); }),
+        SetterProperty<TQuarvelObj>(
+            "LINESTYLE=", TPropertyKind::Integer,
+            [](TQuarvelObj& o, const TKeyValue& v) {
+                o.LineS = static_cast<uint8_t>(std::clamp(v.Int, 0, 7));
+                o.LineChanged();
+            },
+            [](const TQuarvelObj& o) { return std::to_string(o.LineS); }),
+        SetterProperty<TQuarvelObj>(
+            "FILLCOLOR=", TPropertyKind::Colour,
+            [](TQuarvelObj& o, const TKeyValue& v) { o.SetFillColor(ColorFromRef(v.Int)); },
+            [](const TQuarvelObj& o) { return ColourRefText(o.FillC); }),
+        SetterProperty<TQuarvelObj>(
+            "FILLPATTERN=", TPropertyKind::Integer,
+            [](TQuarvelObj& o, const TKeyValue& v) { o.SetFillPattern(v.Int); },
+            [](const TQuarvelObj& o) { return std::to_string(o.Pattern); }),
+        SetterProperty<TQuarvelObj>(
+            "FILLMODE=", TPropertyKind::Boolean,
+            [](TQuarvelObj& o, const TKeyValue& v) { o.SetTransparent(v.Bool()); },
+            [](const TQuarvelObj& o) { return std::string(o.TransparentFill ? "Yes" : "No"); }),
+        SetterProperty<TQuarvelObj>(
+            "VISIBLE=", TPropertyKind::Boolean,
+            [](TQuarvelObj& o, const TKeyValue& v) { o.SetVisibleState(v.Bool()); },
+            [](const TQuarvelObj& o) { return std::string(o.Visible ? "Yes" : "No"); }),
+        SetterProperty<TQuarvelObj>(
+            "ENABLED=", TPropertyKind::Boolean,
+            [](TQuarvelObj& o, const TKeyValue& v) { o.SetEnabledState(v.Bool()); },
+            [](const TQuarvelObj& o) { return std::string(o.Enabled ? "Yes" : "No"); }),
+        IntField<&TQuarvelObj::TabPosition>("TABORDER="),
+        IntField<&TQuarvelObj::AnchorMode, 0, 5>("ANCHOR="),
+    };
+    static const TPropertyTable table(staticMetaObject, nullptr, {kOwn});
+    return table;
+}
+
+std::span<const TObjProperty> TQuarvelObj::FontProperties() {
+    // Gathered here; ApplyFont() gives the object its font once all keys are read.
+    static const TObjProperty kFont[] = {
+        TextField<&TQuarvelObj::FontName>("FONT="),
+        IntField<&TQuarvelObj::FontSize>("FONTSIZE="),
+        SetterProperty<TQuarvelObj>(
+            "FONTSTYLE=", TPropertyKind::Integer,
+            [](TQuarvelObj& o, const TKeyValue& v) { o.FontStyle = v.Int & 0xF; },
+            [](const TQuarvelObj& o) { return std::to_string(o.FontStyle); }),
+        IntField<&TQuarvelObj::FontCharset>("FONTCHARSET="),
+        SetterProperty<TQuarvelObj>(
+            "TEXTCOLOR=", TPropertyKind::Colour,
+            [](TQuarvelObj& o, const TKeyValue& v) { o.TextColor = ColorFromRef(v.Int); },
+            [](const TQuarvelObj& o) {
+                return o.TextColor ? ColourRefText(*o.TextColor) : std::string();
+            }),
+    };
+    return kFont;
+}
+
+std::span<const TObjProperty> TQuarvelObj::HintProperties() {
+    static const TObjProperty kHint[] = {TextField<&TQuarvelObj::HintText>("HINT=")};
+    return kHint;
+}
+
+std::span<const TObjProperty> TQuarvelObj::EnterExitProperties() {
+    static const TObjProperty kEnterExit[] = {
+        TextField<&TQuarvelObj::EnterAction>("OBJENTERACTION="),
+        TextField<&TQuarvelObj::ExitAction>("OBJEXITACTION="),
+    };
+    return kEnterExit;
+}
+
+std::span<const TObjProperty> TQuarvelObj::ShortcutProperties() {
+    static const TObjProperty kShortcut[] = {IntField<&TQuarvelObj::ShortcutKey>("KEY=")};
+    return kShortcut;
+}
+
+std::span<const TObjProperty> TQuarvelObj::VarProperties() {
+    static const TObjProperty kVar[] = {SetterProperty<TQuarvelObj>(
+        "VARNAME=", TPropertyKind::Text,
+        [](TQuarvelObj& o, const TKeyValue& v) { o.SetVarName(v.Text); },
+        [](const TQuarvelObj& o) { return o.BoundVar; })};
+    return kVar;
+}
+
+std::span<const TObjProperty> TQuarvelObj::CaptionProperties() {
+    static const TObjProperty kCaption[] = {SetterProperty<TQuarvelObj>(
+        "TEXT=", TPropertyKind::Text, [](TQuarvelObj& o, const TKeyValue& v) { o.SetTxt(v.Text); },
+        [](const TQuarvelObj& o) { return o.Text; })};
+    return kCaption;
 }
 
 uint32_t PictureColour(int32_t value) {
@@ -619,7 +650,7 @@ void TQuarvelObj::SetTxt(const std::string& text) {
 void TQuarvelObj::SetVisibleState(bool visible) {
     Visible = visible;
     // Timers keep the setting but have nothing to show.
-    setVisible(visible && Type != 15);
+    setVisible(visible && Type != kObjTypeTimer);
     NotifyPlaced();
 }
 
@@ -842,7 +873,7 @@ bool TQuarvelObj::event(QEvent* event) {
         return true;
     }
     case kOmVarChanged: {
-        const TObjMessageEvent& message = MessageOf(event);
+        const TObjMessageEvent& message = TObjMessageEvent::Of(event);
         if (message.Name.empty())
             return true;
         if (IsOwnVar(message.Name))
@@ -852,7 +883,7 @@ bool TQuarvelObj::event(QEvent* event) {
         return true;
     }
     case kOmTimerPause:
-        TimerPause(MessageOf(event).Text == "0");
+        TimerPause(TObjMessageEvent::Of(event).Text == "0");
         return true;
     case kOmPageExit:
         PageExit();
@@ -862,7 +893,7 @@ bool TQuarvelObj::event(QEvent* event) {
         PageEnter();
         return true;
     case kOmRefresh: {
-        const TObjMessageEvent& message = MessageOf(event);
+        const TObjMessageEvent& message = TObjMessageEvent::Of(event);
         if (message.Param == 0 && !BoundVar.empty() && Ctx)
             VarChanged(UpperVar, Ctx->GetVariable(BoundVar));
         Refresh(message.Param);
@@ -940,87 +971,14 @@ void TQuarvelObj::moveEvent(QMoveEvent* event) {
     }
 }
 
-bool TQuarvelDragObj::ApplyTypeKey(const TKeyValue& key) {
-    switch (key.Code) {
-    case 111:
-        DragMode = key.Int;
-        return true;
-    case 116:
-        DropAction = key.Text;
-        return true;
-    case 118:
-        DropTargets = key.Text;
-        return true;
-    default:
-        return false;
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Groups and containers
-
-std::vector<TQuarvelObj*> TQuarvelRepositor::Members() const {
-    return ObjectsOf(this);
-}
-
-void TQuarvelRepositor::SetEnabledState(bool enabled) {
-    TQuarvelObj::SetEnabledState(enabled);
-    for (TQuarvelObj* member : Members())
-        member->SetEnabledState(enabled);
-}
-
-bool TQuarvelRepositor::event(QEvent* event) {
-    const int type = static_cast<int>(event->type());
-    // Members hear what their holder hears; variable changes reach the
-    // bound members directly, and queued actions are the holder's own.
-    const bool forwarded = type == kOmInit || type == kOmTimerPause || type == kOmPageExit ||
-                           type == kOmPageEnter || type == kOmRefresh || type == kOmPlaced ||
-                           type == kOmRealign || type == kOmHosted;
-    if (!forwarded)
-        return TQuarvelObj::event(event);
-    const bool handled = TQuarvelObj::event(event);
-    for (TQuarvelObj* member : Members()) {
-        const TObjMessageEvent& message = MessageOf(event);
-        TObjMessageEvent copy(type, message.Name, message.Text, message.Param, message.Rect);
-        QCoreApplication::sendEvent(member, &copy);
-    }
-    return handled;
-}
-
-TQuarvelGroup::TQuarvelGroup(TObjectContext* context, QWidget* parent)
-    : TQuarvelRepositor(20, context, parent) {}
-
-TQuarvelContainer::TQuarvelContainer(TObjectContext* context, QWidget* parent)
-    : TQuarvelRepositor(21, context, parent) {}
-
-bool TQuarvelContainer::ApplyTypeKey(const TKeyValue& key) {
-    switch (key.Code) {
-    case 27:
-        SizeAction = key.Text;
-        return true;
-    case 301:
-        HorzMargin = key.Int;
-        return true;
-    case 302:
-        VertMargin = key.Int;
-        return true;
-    default:
-        return ApplyCommonKey(key, kEnterExitKeys);
-    }
-}
-
-QRect TQuarvelContainer::ClientArea() const {
-    return rect().adjusted(LineW + HorzMargin, LineW + VertMargin, -LineW - HorzMargin,
-                           -LineW - VertMargin);
-}
-
-void TQuarvelContainer::resizeEvent(QResizeEvent* event) {
-    TQuarvelObj::resizeEvent(event);
-    SendObjectMessage(this, kOmRealign);
-    if (RecordedSize.isValid() && size() != RecordedSize && Enabled && Ctx && !Ctx->IsClosing()) {
-        RecordedSize = size();
-        FireAction(SizeAction, kObjResized);
-    }
+const TPropertyTable& TQuarvelDragObj::ClassProperties() {
+    static const TObjProperty kOwn[] = {
+        IntField<&TQuarvelDragObj::DragMode>("DRAGMODE="),
+        TextField<&TQuarvelDragObj::DropAction>("DROPACTION="),
+        TextField<&TQuarvelDragObj::DropTargets>("DROPTARGET="),
+    };
+    static const TPropertyTable table(staticMetaObject, &TQuarvelObj::ClassProperties(), {kOwn});
+    return table;
 }
 
 } // namespace qv

@@ -4,7 +4,9 @@
 // answers the object messages the window and the variables send it.
 #pragma once
 
+#include "common/ColourRef.h"
 #include "imaging/qt/QVImageView.h"
+#include "objects/ObjectProperties.h"
 #include "script/Messages.h"
 #include "store/Definition.h"
 
@@ -40,6 +42,9 @@ public:
     std::string Text;
     int Param;
     QRect Rect;
+    // The message with its parameters; object messages sent as plain
+    // events carry none.
+    static const TObjMessageEvent& Of(QEvent* event);
 };
 
 // A queued action of an object (message 1234 to the object itself).
@@ -138,16 +143,19 @@ class TQuarvelObj : public QWidget {
     Q_OBJECT
 
 public:
-    TQuarvelObj(int objType, TObjectContext* context, QWidget* parent);
+    TQuarvelObj(TObjectType objType, TObjectContext* context, QWidget* parent);
     ~TQuarvelObj() override;
 
-    int ObjType() const { return Type; }
+    TObjectType ObjType() const { return Type; }
     const std::string& Name() const { return ObjName; }
     void SetName(const std::string& name);
     TObjectContext* Context() const { return Ctx; }
 
+    // The keys an object of this class takes; each class that takes keys of
+    // its own has a table chained to its base class's.
+    static const TPropertyTable& ClassProperties();
+    virtual const TPropertyTable& Properties() const { return ClassProperties(); }
     // Applies one definition key; false when the type does not take it.
-    // Keys of every object are handled here, the rest go to ApplyTypeKey.
     bool ApplyKey(const TKeyValue& key);
     // All keys are applied: the object settles what depends on several.
     virtual void Loaded() {}
@@ -230,7 +238,6 @@ public:
     void UpdateCursor();
 
 protected:
-    virtual bool ApplyTypeKey(const TKeyValue& /*key*/) { return false; }
     // Draws the shape with the prepared pen and brush; the base draws the
     // client rectangle with its 3-D or plain frame.
     virtual void DrawShape(QPainter& painter, const QPen& pen, const QBrush& brush);
@@ -276,24 +283,24 @@ protected:
     // Children that fill or dock (ANCHOR=) are laid out in this rectangle.
     virtual QRect ClientArea() const { return rect(); }
 
-    // Keys several types share; `accepted` says which groups this type takes.
-    enum TCommonKeys : unsigned {
-        kFontKeys = 1,
-        kHintKey = 2,
-        kEnterExitKeys = 4,
-        kShortcutKey = 8,
-        kVarKey = 16,
-    };
-    bool ApplyCommonKey(const TKeyValue& key, unsigned accepted);
+    // Properties several classes take, for their tables: the font keys,
+    // the hint, the enter and exit actions, the shortcut key, the bound
+    // variable, and the text as a caption (shown at once).
+    static std::span<const TObjProperty> FontProperties();
+    static std::span<const TObjProperty> HintProperties();
+    static std::span<const TObjProperty> EnterExitProperties();
+    static std::span<const TObjProperty> ShortcutProperties();
+    static std::span<const TObjProperty> VarProperties();
+    static std::span<const TObjProperty> CaptionProperties();
     // The picture of `file` (variables substituted) that `holder` holds.
     const TQVPicture* ShownPicture(TObjectPicture& holder, const std::string& file) const;
     // That picture at its own size, without the pixels of `transColor`
-    // (a definition value: 0x1FFFFFFF none, 0x20000000 the picture's own
-    // colour); null when there is none.
+    // (a definition value: a colour, none, or the picture's own colour);
+    // null when there is none.
     QImage PictureImage(TObjectPicture& holder, const std::string& file,
-                        int32_t transColor = 0x20000000) const;
+                        int32_t transColor = kDefaultTransparentColour) const;
 
-    int Type;
+    TObjectType Type;
     TObjectContext* Ctx;
     std::string ObjName;
     std::string Text;
@@ -333,61 +340,14 @@ class TQuarvelDragObj : public TQuarvelObj {
 
 public:
     using TQuarvelObj::TQuarvelObj;
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
     int DragMode = 0;
     std::string DropAction, DropTargets;
     // A click action shows the hotspot cursor, dragging the drag cursor.
     TCursorKind CursorKind() const override {
         return !ClickAction.empty() ? kHotspotCursor : DragMode != 0 ? kDragCursor : kAppCursor;
     }
-
-protected:
-    bool ApplyTypeKey(const TKeyValue& key) override;
-};
-
-// Groups and containers: they hold objects, forward every object message to
-// them, and pass their enabled state on.
-class TQuarvelRepositor : public TQuarvelObj {
-    Q_OBJECT
-
-public:
-    using TQuarvelObj::TQuarvelObj;
-    void SetEnabledState(bool enabled) override;
-    // The member objects in component order.
-    std::vector<TQuarvelObj*> Members() const;
-
-protected:
-    bool event(QEvent* event) override;
-};
-
-class TQuarvelGroup : public TQuarvelRepositor {
-    Q_OBJECT
-
-public:
-    TQuarvelGroup(TObjectContext* context, QWidget* parent);
-    bool IsTransparent() const override { return true; }
-    void SetFillPattern(int) override {}
-    void SetTransparent(bool) override {}
-
-protected:
-    bool PaintsShape() const override { return false; }
-};
-
-class TQuarvelContainer : public TQuarvelRepositor {
-    Q_OBJECT
-
-public:
-    TQuarvelContainer(TObjectContext* context, QWidget* parent);
-    int HorzMargin = 0, VertMargin = 0;
-    std::string SizeAction;
-
-protected:
-    bool ApplyTypeKey(const TKeyValue& key) override;
-    QRect ClientArea() const override;
-    void Init() override { RecordedSize = size(); }
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QSize RecordedSize;
 };
 
 // The objects sent object messages in component order: the objects of one

@@ -454,7 +454,7 @@ private:
         }
         switch (kv.Code) {
         case kCodeObjectType: {
-            if (kv.Int < 2 || kv.Int > 24) {
+            if (kv.Int < kObjTypeFirst || kv.Int > kObjTypeLast) {
                 Warn(kv.Line, "no object type " + std::to_string(kv.Int));
                 Current = nullptr;
                 return;
@@ -466,7 +466,7 @@ private:
             Current->Type = kv.Int;
             Current->Line = kv.Line;
             Current->Keys.push_back(std::move(kv));
-            if (Current->Type == 24)
+            if (Current->Type == kObjTypeLinkedArticle)
                 ++Model.LinkedArticles;
             return;
         }

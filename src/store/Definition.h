@@ -4,6 +4,7 @@
 #pragma once
 
 #include "store/DefinitionKeys.h"
+#include "store/ObjectTypes.h"
 #include "store/RunMode.h"
 
 #include <array>
@@ -36,7 +37,7 @@ struct TKeyValue {
 const TKeyValue* FindKeyValue(const std::vector<TKeyValue>& keys, int code);
 
 struct TDefObject {
-    int32_t Type = 0; // 2 to 24
+    int32_t Type = 0; // a TObjectType
     int32_t Line = 0;
     std::vector<TKeyValue> Keys;
     std::vector<TDefObject> Children; // members of a group or container

@@ -20,13 +20,15 @@ struct TKeyEntry {
     TKeyGroup Group;
 };
 
-// Codes the loader itself acts on.
+// Codes the loader and the object factory act on.
 enum TKeyCode : int16_t {
     kCodeScreenColors = 1,
     kCodeScreenWidth = 2,
     kCodeScreenHeight = 3,
     kCodeNewPage = 4,
     kCodeObjectType = 5,
+    kCodeObjectX = 6,
+    kCodeObjectY = 7,
     kCodeGroupBegin = 29,
     kCodeGroupEnd = 30,
     kCodeMasterPage = 31,
@@ -35,6 +37,7 @@ enum TKeyCode : int16_t {
     kCodeWindowOrder = 67,
     kCodeWindowProps = 71,
     kCodeMouseExit = 91,
+    kCodeObjectName = 98,
     kCodeContainerBegin = 108,
     kCodeContainerEnd = 109,
     kCodeNoCtrlAltDel = 762,

@@ -1,9 +1,20 @@
 // Objects built from definition lines: what each type is without keys, what
 // each key sets, and what the objects tell one another once they are placed.
 #include "objects/ObjectFactory.h"
-#include "objects/QuarvelControls.h"
-#include "objects/QuarvelViews.h"
+#include "objects/buttons/PushButton.h"
+#include "objects/buttons/RadioButton.h"
+#include "objects/containers/Containers.h"
+#include "objects/inputs/EntryField.h"
+#include "objects/inputs/ListObjects.h"
+#include "objects/inputs/TrackBar.h"
+#include "objects/pictures/Animator.h"
+#include "objects/players/Flash.h"
+#include "objects/players/MediaPlayer.h"
+#include "objects/players/WebBrowser.h"
 #include "objects/shapes/QuarvelShapes.h"
+#include "objects/text/Articles.h"
+#include "objects/text/TextObject.h"
+#include "objects/timer/Timer.h"
 #include "script/Vars.h"
 #include "support/Play.h"
 

@@ -3,9 +3,20 @@
 // variables and actions, and what variable changes do to the objects.
 #include "imaging/ImageLib.h"
 #include "objects/ObjectFactory.h"
-#include "objects/QuarvelControls.h"
-#include "objects/QuarvelViews.h"
+#include "objects/buttons/PushButton.h"
+#include "objects/buttons/RadioButton.h"
+#include "objects/containers/Containers.h"
+#include "objects/inputs/EntryField.h"
+#include "objects/inputs/ListObjects.h"
+#include "objects/inputs/TrackBar.h"
+#include "objects/pictures/Animator.h"
+#include "objects/players/Flash.h"
+#include "objects/players/MediaPlayer.h"
+#include "objects/players/WebBrowser.h"
 #include "objects/shapes/QuarvelShapes.h"
+#include "objects/text/Articles.h"
+#include "objects/text/TextObject.h"
+#include "objects/timer/Timer.h"
 #include "shell/pages/QuarvelBackground.h"
 #include "support/Play.h"
 #include "system/PathMap.h"
@@ -18,6 +29,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTimer>
 #include <QToolTip>
 #include <functional>
 #include <set>
@@ -68,15 +80,16 @@ TEST(Objects, EveryTypeCodeBuildsItsClassWhereTheAuthorPlacedIt) {
                               "W=30", "H=20"});
     TPlay play(OnePage(objects));
     ASSERT_EQ(play.Created, 0);
-    for (int type = 2; type <= 24; ++type) {
+    for (int type = kObjTypeFirst; type <= kObjTypeLast; ++type) {
         const std::string name = "o" + std::to_string(type); // names ignore case
         TQuarvelObj* object = play->FindObject(name);
         ASSERT_TRUE(object) << type;
         EXPECT_EQ(object->ObjType(), type);
-        if (type != 7 && type != 11 && type != 19) { // these size themselves
+        // These size themselves.
+        if (type != kObjTypeLine && type != kObjTypeComboBox && type != kObjTypeAnimator) {
             EXPECT_EQ(object->geometry(), QRect(type, 7, 30, 20)) << type;
         }
-        EXPECT_EQ(object->isVisibleTo(object->parentWidget()), type != 15) << type;
+        EXPECT_EQ(object->isVisibleTo(object->parentWidget()), type != kObjTypeTimer) << type;
     }
     EXPECT_FALSE(play->FindObject("O1"));
     EXPECT_FALSE(play->FindObject("O25"));
@@ -292,7 +305,7 @@ TEST(Objects, GroupsAndContainersHoldTheirMembers) {
     ASSERT_TRUE(inner);
     EXPECT_EQ(inner->parentWidget()->objectName(), "Set");
     EXPECT_EQ(inner->mapTo(play->FindObject("Box"), QPoint(0, 0)), QPoint(20, 15));
-    EXPECT_EQ(play->FindObject("Inner2")->ObjType(), 20); // the group before its member
+    EXPECT_EQ(play->FindObject("Inner2")->ObjType(), kObjTypeGroup); // the group before its member
     Click(inner);
     play.Settle();
     EXPECT_EQ(play.Var("Log"), "Inner,");
@@ -508,6 +521,45 @@ TEST(Objects, ShortcutKeysClickButtonsAndFocusFields) {
     EXPECT_TRUE(field->findChild<QLineEdit*>()->hasFocus());
 }
 
+// A shortcut shows the button pressed while the window goes on handling
+// events, then clicks; objects built without a window click at once.
+TEST(Objects, AShortcutHoldsTheButtonDownWhileTheWindowRunsThenClicks) {
+    TPlay play(OnePage(Obj(3, {"NAME=Go", "X=10", "Y=10", "W=60", "H=30", "KEY=16474",
+                               "OBJACTION=" + Append("go")}) +
+                       Obj(3, {"NAME=Other", "X=10", "Y=50", "W=60", "H=30", "KEY=113",
+                               "OBJACTION=" + Append("other")})));
+    auto* button = Find<TQuarvelPushBtn>(play, "Go");
+    const QImage up = Grab(button);
+    QImage held;
+    std::string logWhileHeld = "(the window stood still)";
+    QTimer::singleShot(50, [&] {
+        held = Grab(button);
+        logWhileHeld = play.Var("Log");
+        // Another button's shortcut is handled meanwhile.
+        QTest::keyClick(play.Form.get(), Qt::Key_F2);
+        play.Settle();
+    });
+    QTest::keyClick(play.Form.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(logWhileHeld, "");
+    EXPECT_NE(held, up); // drawn pressed
+    play.Settle();
+    EXPECT_EQ(play.Var("Log"), "other,go,");
+    EXPECT_EQ(Grab(button), up);
+
+    // A button that goes while it is held does not click.
+    QTimer::singleShot(50, [&] { delete button; });
+    QTest::keyClick(play.Form.get(), Qt::Key_Z, Qt::ControlModifier);
+    play.Settle();
+    EXPECT_FALSE(play->FindObject("Go"));
+    EXPECT_EQ(play.Var("Log"), "other,go,");
+
+    TObjectContext bare;
+    QWidget parent;
+    std::unique_ptr<TQuarvelObj> box(CreateObject(kObjTypeCheckBox, &bare, &parent));
+    EXPECT_TRUE(box->TakeShortcut());
+    EXPECT_TRUE(qobject_cast<TQuarvelCheckBox*>(box.get())->Checked());
+}
+
 TEST(Objects, TheShowcaseHasEveryTypeAndButtonsThatNavigate) {
     TPlay play(CompilePublication(SHOWCASE_DIR, {}));
     ASSERT_EQ(play.Created, 0);
@@ -521,7 +573,7 @@ TEST(Objects, TheShowcaseHasEveryTypeAndButtonsThatNavigate) {
         }
     };
     collect(play->PageList().Page(play->CurrentPage())->Surface());
-    for (int type = 2; type <= 24; ++type)
+    for (int type = kObjTypeFirst; type <= kObjTypeLast; ++type)
         EXPECT_TRUE(types.count(type)) << type;
 
     const int navigation = play->PageList().IndexOfPage("Navigation");
@@ -711,12 +763,22 @@ TEST(Objects, EachTypeTakesOnlyItsOwnKeys) {
         const char* Key;
         bool Taken;
     } cases[] = {
-        {8, "OBJACTION=x", false}, {8, "HINT=x", false},           {8, "DROPTARGET=a|b", true},
-        {23, "DRAGMODE=1", true},  {3, "VARNAME=x", false},        {3, "INITSTATE=1", false},
-        {12, "VARNAME=x", true},   {5, "OBJENTERACTION=x", false}, {21, "OBJENTERACTION=x", true},
-        {2, "TEXT=x", false},      {24, "TEXT=x", true},           {24, "WORDWRAP=No", false},
-        {16, "THUMBSIZE=4", true}, {15, "HINT=x", false},          {20, "FONT=Arial", false},
-        {6, "LINEWIDTH=3", true},
+        {kObjTypeText, "OBJACTION=x", false},
+        {kObjTypeText, "HINT=x", false},
+        {kObjTypeText, "DROPTARGET=a|b", true},
+        {kObjTypePolygon, "DRAGMODE=1", true},
+        {kObjTypePushButton, "VARNAME=x", false},
+        {kObjTypePushButton, "INITSTATE=1", false},
+        {kObjTypeCheckBox, "VARNAME=x", true},
+        {kObjTypeRectangle, "OBJENTERACTION=x", false},
+        {kObjTypeContainer, "OBJENTERACTION=x", true},
+        {kObjTypeArticle, "TEXT=x", false},
+        {kObjTypeLinkedArticle, "TEXT=x", true},
+        {kObjTypeLinkedArticle, "WORDWRAP=No", false},
+        {kObjTypeTrackBar, "THUMBSIZE=4", true},
+        {kObjTypeTimer, "HINT=x", false},
+        {kObjTypeGroup, "FONT=Arial", false},
+        {kObjTypeCircle, "LINEWIDTH=3", true},
     };
     TObjectContext context;
     QWidget parent;

@@ -38,32 +38,34 @@ void TQuarvelCircle::DrawShape(QPainter& painter, const QPen& pen, const QBrush&
 // Lines
 
 TQuarvelLine::TQuarvelLine(TObjectContext* context, QWidget* parent)
-    : TQuarvelObj(7, context, parent) {}
+    : TQuarvelObj(kObjTypeLine, context, parent) {}
 
-bool TQuarvelLine::ApplyTypeKey(const TKeyValue& key) {
-    switch (key.Code) {
-    case 700:
-        X1 = key.Int;
-        return true;
-    case 701:
-        Y1 = key.Int;
-        return true;
-    case 702:
-        X2 = key.Int;
-        return true;
-    case 703:
+const TPropertyTable& TQuarvelLine::ClassProperties() {
+    static const TObjProperty kOwn[] = {
+        IntField<&TQuarvelLine::X1>("X1="),
+        IntField<&TQuarvelLine::Y1>("Y1="),
+        IntField<&TQuarvelLine::X2>("X2="),
         // The last of the four: the line takes both points now.
-        SetPoints(QPoint(X1, Y1) + Origin, QPoint(X2, key.Int) + Origin);
-        return true;
-    case 704:
-        StartArrow = key.Int & 1;
-        EndArrow = key.Int & 0x200;
-        if (HasPoints)
-            SetPoints(P1, P2);
-        return true;
-    default:
-        return false;
-    }
+        SetterProperty<TQuarvelLine>(
+            "Y2=", TPropertyKind::Integer,
+            [](TQuarvelLine& o, const TKeyValue& v) {
+                o.SetPoints(QPoint(o.X1, o.Y1) + o.Origin, QPoint(o.X2, v.Int) + o.Origin);
+            },
+            [](const TQuarvelLine& o) { return std::to_string(o.P2.y() - o.Origin.y()); }),
+        SetterProperty<TQuarvelLine>(
+            "ENDCAPS=", TPropertyKind::Integer,
+            [](TQuarvelLine& o, const TKeyValue& v) {
+                o.StartArrow = v.Int & 1;
+                o.EndArrow = v.Int & 0x200;
+                if (o.HasPoints)
+                    o.SetPoints(o.P1, o.P2);
+            },
+            [](const TQuarvelLine& o) {
+                return std::to_string((o.StartArrow ? 1 : 0) | (o.EndArrow ? 0x200 : 0));
+            }),
+    };
+    static const TPropertyTable table(staticMetaObject, &TQuarvelObj::ClassProperties(), {kOwn});
+    return table;
 }
 
 void TQuarvelLine::SetLineWidth(int width) {
@@ -149,34 +151,33 @@ QPolygon ParsePolygonPoints(const std::string& text) {
 }
 
 TQuarvelPolygon::TQuarvelPolygon(TObjectContext* context, QWidget* parent)
-    : TQuarvelDragObj(23, context, parent) {}
+    : TQuarvelDragObj(kObjTypePolygon, context, parent) {}
 
-bool TQuarvelPolygon::ApplyTypeKey(const TKeyValue& key) {
-    switch (key.Code) {
-    case 725:
-        Points = ParsePolygonPoints(key.Text);
-        return true;
-    case 22:
-        ImageFile = key.Text;
-        return true;
-    case 27:
-        ClickAction = key.Text;
-        return true;
-    case 210:
-        RClickAction = key.Text;
-        return true;
-    case 400:
-        UseImageRgn = key.Int == 1;
-        return true;
-    case 402:
-        TransColor = key.Int;
-        return true;
-    case 407:
-        Opacity = std::clamp(key.Int, 1, 255);
-        return true;
-    default:
-        return ApplyCommonKey(key, kHintKey | kEnterExitKeys) || TQuarvelDragObj::ApplyTypeKey(key);
-    }
+const TPropertyTable& TQuarvelPolygon::ClassProperties() {
+    static const TObjProperty kOwn[] = {
+        SetterProperty<TQuarvelPolygon>(
+            "POINTS=", TPropertyKind::Text,
+            [](TQuarvelPolygon& o, const TKeyValue& v) { o.Points = ParsePolygonPoints(v.Text); },
+            [](const TQuarvelPolygon& o) {
+                std::string text = std::to_string(o.Points.size());
+                for (const QPoint& p : o.Points)
+                    text += "," + std::to_string(p.x()) + "," + std::to_string(p.y());
+                return text;
+            }),
+        TextField<&TQuarvelPolygon::ImageFile>("FILENAME="),
+        TextField<&TQuarvelPolygon::ClickAction>("OBJACTION="),
+        TextField<&TQuarvelPolygon::RClickAction>("OBJRACTION="),
+        // Picture style 1 makes the picture's shape the object's.
+        SetterProperty<TQuarvelPolygon>(
+            "PICTSTYLE=", TPropertyKind::Integer,
+            [](TQuarvelPolygon& o, const TKeyValue& v) { o.UseImageRgn = v.Int == 1; },
+            [](const TQuarvelPolygon& o) { return std::string(o.UseImageRgn ? "1" : "0"); }),
+        ColourField<&TQuarvelPolygon::TransColor>("PICTTRANSCOLOR="),
+        IntField<&TQuarvelPolygon::Opacity, 1, 255>("OPACITYEX="),
+    };
+    static const TPropertyTable table(staticMetaObject, &TQuarvelDragObj::ClassProperties(),
+                                      {HintProperties(), EnterExitProperties(), kOwn});
+    return table;
 }
 
 QPolygon TQuarvelPolygon::Vertices() const {

@@ -12,7 +12,8 @@ class TQuarvelRect : public TQuarvelObj {
     Q_OBJECT
 
 public:
-    TQuarvelRect(TObjectContext* context, QWidget* parent) : TQuarvelObj(5, context, parent) {}
+    TQuarvelRect(TObjectContext* context, QWidget* parent)
+        : TQuarvelObj(kObjTypeRectangle, context, parent) {}
 };
 
 class TQuarvelRoundRect : public TQuarvelObj {
@@ -20,7 +21,7 @@ class TQuarvelRoundRect : public TQuarvelObj {
 
 public:
     TQuarvelRoundRect(TObjectContext* context, QWidget* parent)
-        : TQuarvelObj(17, context, parent) {}
+        : TQuarvelObj(kObjTypeRoundRect, context, parent) {}
 
 protected:
     void DrawShape(QPainter& painter, const QPen& pen, const QBrush& brush) override;
@@ -30,7 +31,8 @@ class TQuarvelCircle : public TQuarvelObj {
     Q_OBJECT
 
 public:
-    TQuarvelCircle(TObjectContext* context, QWidget* parent) : TQuarvelObj(6, context, parent) {}
+    TQuarvelCircle(TObjectContext* context, QWidget* parent)
+        : TQuarvelObj(kObjTypeCircle, context, parent) {}
 
 protected:
     void DrawShape(QPainter& painter, const QPen& pen, const QBrush& brush) override;
@@ -41,6 +43,8 @@ class TQuarvelLine : public TQuarvelObj {
 
 public:
     TQuarvelLine(TObjectContext* context, QWidget* parent);
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
 
     bool StartArrow = false, EndArrow = false;
     // The end points in the parent's coordinates.
@@ -51,7 +55,6 @@ public:
     QPoint Origin;
 
 protected:
-    bool ApplyTypeKey(const TKeyValue& key) override;
     void SetLineWidth(int width) override;
     void DrawShape(QPainter& painter, const QPen& pen, const QBrush& brush) override;
 
@@ -67,15 +70,16 @@ class TQuarvelPolygon : public TQuarvelDragObj {
 
 public:
     TQuarvelPolygon(TObjectContext* context, QWidget* parent);
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
     bool IsTransparent() const override { return true; }
     QPolygon Vertices() const;
     std::string ImageFile;
     bool UseImageRgn = false;
-    int32_t TransColor = 0x20000000;
+    int32_t TransColor = kDefaultTransparentColour;
     int Opacity = 255;
 
 protected:
-    bool ApplyTypeKey(const TKeyValue& key) override;
     void Loaded() override;
     void DrawShape(QPainter& painter, const QPen& pen, const QBrush& brush) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -1,0 +1,42 @@
+// Push buttons: a caption, pictures for the up, down and pointed-at looks,
+// and a click and a right-click action.
+#pragma once
+
+#include "objects/buttons/Button.h"
+
+namespace qv {
+
+class TQuarvelPushBtn : public TQuarvelButton {
+    Q_OBJECT
+
+public:
+    TQuarvelPushBtn(TObjectContext* context, QWidget* parent);
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
+    // A themed button lets the page show around its rounded corners.
+    bool IsTransparent() const override { return UseXPTheme || TQuarvelButton::IsTransparent(); }
+
+    int ImageStyle = 0;
+    int BevelWidth = 2;
+    bool DepressEffect = true;
+    bool OverlayText = false;
+    std::string UpImage, DownImage, OverImage, LibImage;
+    int32_t UpTransColor = kDefaultTransparentColour;
+    int32_t DownTransColor = kDefaultTransparentColour;
+    int32_t OverTransColor = kDefaultTransparentColour;
+
+protected:
+    void DoClick() override;
+    bool PaintsShape() const override { return false; }
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void ReleasePictures() override;
+
+private:
+    QImage StateImage() const;
+    mutable TObjectPicture UpPicture, DownPicture, OverPicture, LibPicture;
+};
+
+} // namespace qv

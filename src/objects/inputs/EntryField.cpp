@@ -1,0 +1,294 @@
+#include "objects/inputs/EntryField.h"
+
+#include "objects/inputs/EditMask.h"
+#include "objects/inputs/WholeNumber.h"
+#include "system/PathMap.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QRegularExpressionValidator>
+#include <algorithm>
+#include <functional>
+
+namespace qv {
+
+namespace {
+
+// A numbers-only field: typing takes digits, pasting takes an integer and
+// inserts it as a number (leading zeros dropped); anything else beeps.
+class TNumberEdit : public QLineEdit {
+public:
+    explicit TNumberEdit(QWidget* parent) : QLineEdit(parent) {
+        setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this));
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!event->matches(QKeySequence::Paste)) {
+            QLineEdit::keyPressEvent(event);
+            return;
+        }
+        const std::string pasted = QGuiApplication::clipboard()->text().trimmed().toStdString();
+        long long number = 0;
+        if (!ParseWholeNumber(pasted, number)) {
+            QApplication::beep();
+            return;
+        }
+        // The validator takes digits only; a pasted negative number is let in.
+        const QValidator* digits = validator();
+        setValidator(nullptr);
+        insert(QString::number(number));
+        setValidator(digits);
+    }
+};
+
+// A field with an input mask. Esc while what is typed does not fill the
+// mask brings back the text the field had when editing began; leaving the
+// field changed and incomplete reports the invalid value.
+class TMaskedEdit : public QLineEdit {
+public:
+    TMaskedEdit(QWidget* parent, std::function<void()> invalid)
+        : QLineEdit(parent), Invalid(std::move(invalid)) {}
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        Before = text();
+        QLineEdit::focusInEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && !hasAcceptableInput()) {
+            setText(Before);
+            event->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QLineEdit::focusOutEvent(event);
+        if (text() != Before && !hasAcceptableInput() && Invalid)
+            Invalid();
+    }
+
+private:
+    std::function<void()> Invalid;
+    QString Before;
+};
+
+} // namespace
+
+TQuarvelEditField::TQuarvelEditField(TObjectContext* context, QWidget* parent)
+    : THostingObj(kObjTypeEntryField, context, parent) {
+    FillC = Qt::white;
+}
+
+const TPropertyTable& TQuarvelEditField::ClassProperties() {
+    static const TObjProperty kOwn[] = {
+        // The text is shown once the field is initialised.
+        TextField<&TQuarvelEditField::Text>("TEXT="),
+        TextField<&TQuarvelEditField::ChangeAction>("OBJACTION="),
+        BoolField<&TQuarvelEditField::WordWrap>("WORDWRAP="),
+        BoolField<&TQuarvelEditField::ScrollBar>("SCROLLBAR="),
+        IntField<&TQuarvelEditField::MaxLength, 0>("EDITLEN="),
+        TextField<&TQuarvelEditField::EditMask>("EDITMASK="),
+        BoolField<&TQuarvelEditField::MultiLine>("EDITMULTILINE="),
+        IntField<&TQuarvelEditField::CharCase>("EDITCASE="),
+        // Passwords and numbers take no mask; numbers are no password.
+        SetterProperty<TQuarvelEditField>(
+            "EDITPASSWORD=", TPropertyKind::Boolean,
+            [](TQuarvelEditField& o, const TKeyValue& v) {
+                o.Password = v.Bool();
+                if (o.Password)
+                    o.EditMask.clear();
+            },
+            [](const TQuarvelEditField& o) { return std::string(o.Password ? "Yes" : "No"); }),
+        SetterProperty<TQuarvelEditField>(
+            "EDITNUMBER=", TPropertyKind::Boolean,
+            [](TQuarvelEditField& o, const TKeyValue& v) {
+                o.Number = v.Bool();
+                if (o.Number) {
+                    o.EditMask.clear();
+                    o.Password = false;
+                }
+            },
+            [](const TQuarvelEditField& o) { return std::string(o.Number ? "Yes" : "No"); }),
+    };
+    static const TPropertyTable table(staticMetaObject, &TQuarvelObj::ClassProperties(),
+                                      {FontProperties(), HintProperties(), EnterExitProperties(),
+                                       ShortcutProperties(), VarProperties(), kOwn});
+    return table;
+}
+
+// The inner control is made once the keys are known: single and multi-line
+// fields are different controls here.
+void TQuarvelEditField::Loaded() {
+    if (MultiLine) {
+        Lines = new QPlainTextEdit(this);
+        Lines->setFrameShape(QFrame::NoFrame);
+        Lines->setLineWrapMode(WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        Lines->setVerticalScrollBarPolicy(ScrollBar ? Qt::ScrollBarAlwaysOn
+                                                    : Qt::ScrollBarAlwaysOff);
+        Lines->setHorizontalScrollBarPolicy(ScrollBar && !WordWrap ? Qt::ScrollBarAlwaysOn
+                                                                   : Qt::ScrollBarAlwaysOff);
+        connect(Lines, &QPlainTextEdit::textChanged, this, &TQuarvelEditField::UserEdited);
+        AdoptInner(Lines);
+    } else {
+        if (Number)
+            Line = new TNumberEdit(this);
+        else if (!EditMask.empty())
+            Line = new TMaskedEdit(this, [this] {
+                if (Ctx)
+                    Ctx->ReportError("Invalid input value. Use ESC to abandon changes.");
+            });
+        else
+            Line = new QLineEdit(this);
+        Line->setFrame(false);
+        if (MaxLength > 0)
+            Line->setMaxLength(MaxLength);
+        if (Password) {
+            Line->setEchoMode(QLineEdit::Password);
+            Line->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+        }
+        if (!EditMask.empty())
+            Line->setInputMask(ConvertEditMask(ToUnicode(EditMask)).QtMask);
+        connect(Line, &QLineEdit::textChanged, this, &TQuarvelEditField::UserEdited);
+        AdoptInner(Line);
+    }
+    Inner->setEnabled(Enabled);
+    Inner->setAcceptDrops(false);
+    Inner->installEventFilter(this);
+    FillChanged();
+    FontChanged();
+}
+
+void TQuarvelEditField::PageEnter() {
+    if (Inner)
+        Inner->setAcceptDrops(true);
+}
+
+void TQuarvelEditField::PageExit() {
+    if (Inner)
+        Inner->setAcceptDrops(false);
+}
+
+// Dropped files replace the text with their names, one a line; dropped text
+// goes in where it falls, as the control does it.
+bool TQuarvelEditField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != Inner || !Inner->acceptDrops())
+        return THostingObj::eventFilter(watched, event);
+    if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove &&
+        event->type() != QEvent::Drop)
+        return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    QStringList names;
+    if (drop->mimeData()->hasUrls())
+        for (const QUrl& url : drop->mimeData()->urls())
+            if (url.isLocalFile())
+                names << QString::fromStdString(HostToWindowsPath(url.toLocalFile().toStdString()));
+    if (names.isEmpty())
+        return false;
+    drop->acceptProposedAction();
+    if (event->type() == QEvent::Drop)
+        SetEditText(FromUnicode(names.join("\r\n")));
+    return true;
+}
+
+void TQuarvelEditField::PlaceInner() {
+    if (!Inner)
+        return;
+    if (Lines) {
+        THostingObj::PlaceInner();
+        return;
+    }
+    const int h = QFontMetrics(font()).size(0, "Mg").height() + 1;
+    Inner->setGeometry(LineW + 4, (height() - h) / 2, std::max(0, width() - 2 * LineW - 5), h);
+}
+
+std::string TQuarvelEditField::EditText() const {
+    if (Lines) {
+        QString text = Lines->toPlainText();
+        text.replace('\n', "\r\n");
+        return FromUnicode(text);
+    }
+    if (Line && !EditMask.empty())
+        return FromUnicode(MaskedValue(ConvertEditMask(ToUnicode(EditMask)), Line->displayText()));
+    return Line ? FromUnicode(Line->text()) : Text;
+}
+
+void TQuarvelEditField::SetEditText(const std::string& text) {
+    const QString shown = ToUnicode(text);
+    if (Lines) {
+        QString plain = shown;
+        plain.replace("\r\n", "\n").replace('\r', '\n');
+        Lines->setPlainText(plain);
+        Lines->moveCursor(QTextCursor::End);
+    } else if (Line) {
+        Line->setText(shown);
+        Line->end(false);
+    }
+}
+
+void TQuarvelEditField::UserEdited() {
+    if (Taking)
+        return;
+    if (CharCase == 1 || CharCase == 2) {
+        const QString typed = Line ? Line->text() : Lines->toPlainText();
+        const QString cased = CharCase == 1 ? typed.toUpper() : typed.toLower();
+        // The new text comes back through this handler.
+        if (cased != typed && Line) {
+            const int pos = Line->cursorPosition();
+            Line->setText(cased);
+            Line->setCursorPosition(pos);
+            return;
+        }
+        if (cased != typed && Lines) {
+            const int pos = Lines->textCursor().position();
+            Lines->setPlainText(cased);
+            QTextCursor cursor = Lines->textCursor();
+            cursor.setPosition(std::min(pos, static_cast<int>(cased.size())));
+            Lines->setTextCursor(cursor);
+            return;
+        }
+    }
+    const std::string text = EditText();
+    if (!BoundVar.empty() && Ctx) {
+        if (Ctx->GetVariable(BoundVar) == text)
+            return;
+        PublishValue(text);
+    }
+    if (Ctx && !Ctx->IsClosing())
+        FireAction(ChangeAction, kObjEditChange);
+}
+
+void TQuarvelEditField::Init() {
+    Taking = true;
+    SetEditText(Text);
+    Taking = false;
+    if (!Text.empty())
+        PublishValue(EditText());
+    else if (Ctx && Ctx->Chained)
+        PublishValue("");
+}
+
+void TQuarvelEditField::VarChanged(const std::string&, const std::string& value) {
+    if (value == EditText())
+        return;
+    std::string text;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\n' && (i == 0 || value[i - 1] != '\r'))
+            text += '\r';
+        text += value[i];
+        if (value[i] == '\r' && (i + 1 >= value.size() || value[i + 1] != '\n'))
+            text += '\n';
+    }
+    text.resize(std::min(text.size(), size_t(MaxLength > 0 ? MaxLength : 60000)));
+    Taking = true;
+    SetEditText(text);
+    Taking = false;
+}
+
+} // namespace qv

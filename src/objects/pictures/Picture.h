@@ -1,0 +1,76 @@
+// Pictures: an image drawn by paint mode, zoomed, see-through or faded,
+// panned with the mouse or scrolled in a box.
+#pragma once
+
+#include "objects/QuarvelObj.h"
+
+#include <optional>
+
+class QScrollArea;
+
+namespace qv {
+
+enum TPicturePaintMode : uint8_t {
+    pNormal,
+    pStretch,
+    pStretchAspect,
+    pTile,
+    pTileHorz,
+    pTileVert,
+    pAuto
+};
+
+class TQuarvelPicture : public TQuarvelObj {
+    Q_OBJECT
+
+public:
+    TQuarvelPicture(TObjectContext* context, QWidget* parent,
+                    TObjectType objType = kObjTypePicture);
+    static const TPropertyTable& ClassProperties();
+    const TPropertyTable& Properties() const override { return ClassProperties(); }
+    std::string ImageFile;
+    uint8_t PaintMode = pNormal;
+    int ZoomFactor = 100;
+    int Opacity = 255; // 1 to 255
+    int32_t TransColor = kNoTransparentColour;
+    bool ScrollBars = false, MouseScrollable = false, Centered = false, Resample = false;
+    bool IsTransparent() const override;
+    TCursorKind CursorKind() const override;
+    QPoint PanOffset() const { return Pan; }
+    // The picture shows its image in a scrolling box.
+    bool Scrolls() const { return Scroll != nullptr; }
+
+    // The image, examined when first asked for (its file name's variables
+    // substituted): a missing file has none, and a size of 0 x 0.
+    bool FileExists() const { return Picture() != nullptr; }
+    int ImageWidth() const { return ImageSize().width(); }
+    int ImageHeight() const { return ImageSize().height(); }
+    bool HasAlphaMask() const { return Picture() && Picture()->Alpha().has_value(); }
+
+protected:
+    const std::string& WatchedText() const override { return ImageFile; }
+    void TextVarChanged() override;
+    void Loaded() override;
+    bool PaintsShape() const override { return false; }
+    void Refresh(int param) override;
+    void ReleasePictures() override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    const TQVPicture* Picture() const { return ShownPicture(Shown, ImageFile); }
+    QSize ImageSize() const { return Picture() ? Shown.Size() : QSize(0, 0); }
+    QSize ZoomedSize() const;
+    // Where the image may show: inside the frame.
+    QRect ImageArea() const { return rect().adjusted(LineW, LineW, -LineW, -LineW); }
+
+private:
+    void BuildScrollBox();
+    mutable TObjectPicture Shown;
+    QPoint Pan;
+    std::optional<QPoint> PanFrom;
+    QScrollArea* Scroll = nullptr;
+};
+
+} // namespace qv
