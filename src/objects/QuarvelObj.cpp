@@ -305,26 +305,26 @@ Qt::PenStyle DashOf(uint8_t style) {
 } // namespace
 
 void AlignObjects(const std::vector<TQuarvelObj*>& objects, QRect area) {
-    for (int anchor : {1, 2, 3, 4, 5}) {
+    for (int anchor : {kAnchorTop, kAnchorBottom, kAnchorLeft, kAnchorRight, kAnchorClient}) {
         for (TQuarvelObj* object : objects) {
             if (object->Anchor() != anchor)
                 continue;
             QRect place = object->geometry();
             switch (anchor) {
-            case 1:
+            case kAnchorTop:
                 place = QRect(area.left(), area.top(), area.width(), place.height());
                 area.setTop(area.top() + place.height());
                 break;
-            case 2:
+            case kAnchorBottom:
                 place = QRect(area.left(), area.bottom() + 1 - place.height(), area.width(),
                               place.height());
                 area.setBottom(area.bottom() - place.height());
                 break;
-            case 3:
+            case kAnchorLeft:
                 place = QRect(area.left(), area.top(), place.width(), area.height());
                 area.setLeft(area.left() + place.width());
                 break;
-            case 4:
+            case kAnchorRight:
                 place = QRect(area.right() + 1 - place.width(), area.top(), place.width(),
                               area.height());
                 area.setRight(area.right() - place.width());

@@ -365,6 +365,14 @@ void RebuildTabOrder(const QWidget* parent);
 // The first visible and enabled object below `parent` (depth first, in
 // component order) whose shortcut is `value`.
 TQuarvelObj* FindShortcutIn(const QWidget* parent, int value);
+// The "ANCHOR=" values: where an object docks in its surface (0: nowhere).
+enum TAnchor : int {
+    kAnchorTop = 1,
+    kAnchorBottom = 2,
+    kAnchorLeft = 3,
+    kAnchorRight = 4,
+    kAnchorClient = 5, // fills what the edges leave
+};
 // Docks anchored objects in `area`: top, bottom, left and right edges take
 // their strips in turn (in component order), then "fill" objects take what
 // is left.
