@@ -28,4 +28,11 @@ int CharsetCodePage(int charset);
 std::string AnsiToUtf8(std::string_view text, int codePage);
 std::string Utf8ToAnsi(std::string_view text, int codePage);
 
+// Symbol fonts: the conversion above gives the upper half of the symbol set
+// as the private-use addresses symbol fonts are reached by (0xF0A0 to
+// 0xF0FF). SymbolUpperHalf gives the sign such an address stands for, so any
+// font can show it (0 for none); SymbolAddress goes back.
+char16_t SymbolUpperHalf(char16_t address);
+char16_t SymbolAddress(char16_t sign);
+
 } // namespace qv

@@ -4,6 +4,7 @@
 #include "common/TextUtils.h"
 #include "imaging/PictureCache.h"
 #include "objects/containers/Containers.h"
+#include "platform/qt/FontSubstitutes.h"
 #include "script/ActionEval.h"
 #include "script/Numbers.h"
 #include "script/Vars.h"
@@ -231,61 +232,6 @@ constexpr uint8_t kHatch[47][8] = {
     {0xff, 0x80, 0xbe, 0xa2, 0xba, 0x82, 0xfe, 0x00},
     {0x03, 0x79, 0x79, 0x79, 0x79, 0x01, 0x81, 0xff},
 };
-
-// The upper half of the symbol set (bytes 0xA0 to 0xFF) by what the signs
-// mean, so that any font shows them; 0 where the set has no sign.
-constexpr char16_t kSymbolHigh[96] = {
-    0x20AC, 0x03D2, 0x2032, 0x2264, 0x2044, 0x221E, 0x0192, 0x2663, 0x2666, 0x2665, 0x2660, 0x2194,
-    0x2190, 0x2191, 0x2192, 0x2193, 0x00B0, 0x00B1, 0x2033, 0x2265, 0x00D7, 0x221D, 0x2202, 0x2022,
-    0x00F7, 0x2260, 0x2261, 0x2248, 0x2026, 0x23D0, 0x23AF, 0x21B5, 0x2135, 0x2111, 0x211C, 0x2118,
-    0x2297, 0x2295, 0x2205, 0x2229, 0x222A, 0x2283, 0x2287, 0x2284, 0x2282, 0x2286, 0x2208, 0x2209,
-    0x2220, 0x2207, 0x00AE, 0x00A9, 0x2122, 0x220F, 0x221A, 0x22C5, 0x00AC, 0x2227, 0x2228, 0x21D4,
-    0x21D0, 0x21D1, 0x21D2, 0x21D3, 0x25CA, 0x2329, 0x00AE, 0x00A9, 0x2122, 0x2211, 0x239B, 0x239C,
-    0x239D, 0x23A1, 0x23A2, 0x23A3, 0x23A7, 0x23A8, 0x23A9, 0x23AA, 0x0000, 0x232A, 0x222B, 0x2320,
-    0x23AE, 0x2321, 0x239E, 0x239F, 0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB, 0x23AC, 0x23AD, 0x0000};
-
-// The conversion gives the upper half as the private-use addresses symbol
-// fonts are reached by (0xF0A0 to 0xF0FF); those become the signs.
-char16_t SymbolUpperHalf(char16_t address) {
-    return address >= 0xF0A0 && address <= 0xF0FF ? kSymbolHigh[address - 0xF0A0] : 0;
-}
-
-// The reverse: a sign of the upper half back to its address.
-char16_t SymbolAddress(char16_t sign) {
-    for (int i = 0; i < 96; ++i)
-        if (sign != 0 && kSymbolHigh[i] == sign)
-            return static_cast<char16_t>(0xF0A0 + i);
-    return 0;
-}
-
-// Fonts the publications name that Debian does not have, by the installed
-// font whose letters take the same room.
-void InstallFontSubstitutes() {
-    static const bool installed = [] {
-        const QString sans = QStringLiteral("Liberation Sans");
-        const QString serif = QStringLiteral("Liberation Serif");
-        const QString mono = QStringLiteral("Liberation Mono");
-        const std::pair<const char*, QString> table[] = {
-            {"Arial", sans},
-            {"Helvetica", sans},
-            {"MS Sans Serif", sans},
-            {"Microsoft Sans Serif", sans},
-            {"Tahoma", sans},
-            {"Arial Narrow", QStringLiteral("Liberation Sans Narrow")},
-            {"Verdana", QStringLiteral("DejaVu Sans")},
-            {"Times New Roman", serif},
-            {"Times", serif},
-            {"MS Serif", serif},
-            {"Courier New", mono},
-            {"Courier", mono},
-            {"Symbol", QStringLiteral("Standard Symbols PS")},
-        };
-        for (const auto& [family, substitute] : table)
-            QFont::insertSubstitution(QString::fromLatin1(family), substitute);
-        return true;
-    }();
-    (void)installed;
-}
 
 Qt::PenStyle DashOf(uint8_t style) {
     switch (style) {

@@ -27,3 +27,16 @@ TEST(CodePage, Utf8Validation) {
     EXPECT_FALSE(IsValidUtf8("\xC0\x80")); // overlong
     EXPECT_FALSE(IsValidUtf8("\xE2\x82"));
 }
+
+// The upper half of symbol fonts shows by meaning, and goes back to the
+// address the font is reached by.
+TEST(CodePage, SymbolUpperHalfRoundTrips) {
+    EXPECT_EQ(SymbolUpperHalf(0xF0A0), u'\u20AC'); // euro
+    EXPECT_EQ(SymbolUpperHalf(0xF0E5), u'\u2211'); // n-ary sum
+    EXPECT_EQ(SymbolUpperHalf(0xF09F), 0);         // below the upper half
+    EXPECT_EQ(SymbolUpperHalf(u'A'), 0);
+    for (char16_t address = 0xF0A0; address <= 0xF0FF; ++address)
+        if (const char16_t sign = SymbolUpperHalf(address))
+            EXPECT_EQ(SymbolUpperHalf(SymbolAddress(sign)), sign) << int(address);
+    EXPECT_EQ(SymbolAddress(u'A'), 0);
+}
