@@ -6,11 +6,9 @@
 #include "common/ErrorText.h"
 #include "common/TextUtils.h"
 #include "dialogs/QueryForm.h"
-#include "imaging/ImageLib.h"
 #include "imaging/qt/PagePicture.h"
 #include "objects/ObjectFactory.h"
 #include "objects/shapes/QuarvelShapes.h"
-#include "platform/CursorFile.h"
 #include "platform/qt/HelpViewer.h"
 #include "platform/qt/KeyCodes.h"
 #include "shell/pages/QVPageList.h"
@@ -33,7 +31,6 @@
 #include <QScreen>
 #include <QTextEdit>
 #include <exception>
-#include <fstream>
 #include <iterator>
 
 namespace qv {
@@ -242,53 +239,11 @@ int TWorkForm::Create(const std::string& publicationFile) {
     return 0;
 }
 
-// The four cursors of the publication; a key without a file, or a file that
-// cannot be read as a cursor, leaves the built-in shape.
 void TWorkForm::InstallCursors() {
-    const TPublicationSettings& s = Model.Settings;
-    PubCursors = TPublicationCursors{};
-    if (auto cursor = LoadCursorFile(s.AppCursor))
-        PubCursors.App = *cursor;
-    if (auto cursor = LoadCursorFile(s.HotspotCursor))
-        PubCursors.Hotspot = *cursor;
-    if (auto cursor = LoadCursorFile(s.DragCursor))
-        PubCursors.Drag = *cursor;
-    if (auto cursor = LoadCursorFile(s.BusyCursor))
-        PubCursors.Busy = *cursor;
+    PubCursors = LoadPublicationCursors(Store, Model.Settings);
     // Objects take theirs when they are initialised.
     ObjectContext.HotspotCursor = PubCursors.Hotspot;
     ObjectContext.DragCursor = PubCursors.Drag;
-}
-
-std::optional<QCursor> TWorkForm::LoadCursorFile(const std::string& name) {
-    if (name.empty())
-        return std::nullopt;
-    // Cursor files are a few kilobytes; anything this large is not one.
-    constexpr std::streamsize kMaxCursorBytes = 4 << 20;
-    std::string bytes;
-    const TResolveResult where = Store.ResolveFilePath(name);
-    if (!where.Path.empty() && (where.Result == 1 || where.Result == 2)) {
-        std::ifstream in(MapToHostPath(where.Path), std::ios::binary);
-        bytes.resize(size_t(kMaxCursorBytes) + 1);
-        in.read(bytes.data(), kMaxCursorBytes + 1);
-        bytes.resize(size_t(std::max<std::streamsize>(0, in.gcount())));
-    }
-    // The extracted copy served its purpose once read.
-    Store.DeleteExtracted(name);
-    if (bytes.size() > size_t(kMaxCursorBytes))
-        return std::nullopt;
-    const std::optional<TCursorFile> cursor = ReadCursorFile(bytes);
-    if (!cursor)
-        return std::nullopt;
-    const TDecodeResult decoded = DecodePicture(cursor->IconBytes, TPictureFormat::Icon);
-    if (!decoded.Ok() || decoded.Picture.Bitmap.Width() <= 0)
-        return std::nullopt;
-    QImage image = ToQImage(decoded.Picture.Bitmap);
-    if (decoded.Picture.Alpha) {
-        image = image.convertToFormat(QImage::Format_ARGB32);
-        image.setAlphaChannel(ToQImage(*decoded.Picture.Alpha));
-    }
-    return QCursor(QPixmap::fromImage(image), cursor->HotspotX, cursor->HotspotY);
 }
 
 // "NOCTRLALTDEL=" (and every shown screen saver) keeps Alt+Tab from the

@@ -16,8 +16,8 @@
 
 #include "platform/CoarseClock.h"
 #include "platform/qt/KeyGrab.h"
+#include "shell/window/Cursors.h"
 
-#include <QCursor>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
@@ -54,15 +54,6 @@ enum TPluginNotice : int {
     kPluginMinimised = 7,
     kPluginRestored = 8,
     kPluginDefinitionLoaded = 9,
-};
-
-// The cursor table of the publication: built-in shapes unless the
-// definition names cursor files.
-struct TPublicationCursors {
-    QCursor App{Qt::ArrowCursor};
-    QCursor Hotspot{Qt::PointingHandCursor};
-    QCursor Drag{Qt::OpenHandCursor};
-    QCursor Busy{Qt::BusyCursor};
 };
 
 // What later parts of the runtime plug into the window. Each may be empty,
@@ -198,7 +189,6 @@ private:
 
     void FailCreation(int code);
     void InstallCursors();
-    std::optional<QCursor> LoadCursorFile(const std::string& name);
     void BlockKeys();
     void Notify(int code, int param = 0);
     void ApplicationActivated(bool active);
