@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -83,10 +82,6 @@ bool IsEditField(const QWidget* widget) {
            qobject_cast<const QPlainTextEdit*>(widget);
 }
 
-// Between two lines the window handles at most one round of events per this
-// many milliseconds, unless one of its own messages is waiting.
-constexpr int kYieldIntervalMs = 5;
-
 } // namespace
 
 TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageList(this)) {
@@ -100,6 +95,7 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     RegisterWindowCommands();
     ActionEngine.SetHost(this);
     Store.SetHost(this);
+    SetEventPump(&WindowPump);
 
     IdleTimer.setSingleShot(false);
     connect(&IdleTimer, &QTimer::timeout, this, &TWorkForm::IdleTimerTimer);
@@ -119,7 +115,6 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     };
     ObjectContext.Closing = [this] { return Shutdown; };
     ObjectContext.ShowError = [this](const std::string& text) { ShowError(text); };
-    YieldClock.start();
     LastActivity.start();
     SnapshotDir = qEnvironmentVariable("QV_SNAPSHOT_DIR");
 }
@@ -654,7 +649,7 @@ void TWorkForm::ProcessAction(const TPostedAction& action, const std::string& ta
 }
 
 void TWorkForm::ProcessActivateAction(int which) {
-    QCoreApplication::processEvents();
+    WindowPump.ProcessPending();
     const TPublicationSettings& s = Model.Settings;
     if (which == 0)
         RunPublicationAction(s.ActivateAction, {}, 0, kKindActivate);
@@ -695,23 +690,11 @@ void TWorkForm::RestartInactivityTimer() {
 }
 
 void TWorkForm::YieldBetweenLines(bool suspended) {
-    // Suspended runs leave every event queued: Qt cannot look into its queue
-    // for a single Escape press without taking the rest out too.
-    if (suspended)
-        return;
-    if (PendingPosted == 0 && YieldClock.elapsed() < kYieldIntervalMs)
-        return;
-    YieldClock.restart();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    WindowPump.YieldBetweenLines(suspended, PendingPosted != 0);
 }
 
 void TWorkForm::ProcessEventsFor(int milliseconds, bool suspended) {
-    if (milliseconds <= 0 || Shutdown)
-        return;
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    connect(this, &TWorkForm::destroyed, &loop, &QEventLoop::quit);
-    loop.exec(suspended ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+    WindowPump.ProcessEventsFor(milliseconds, suspended);
 }
 
 // ---------------------------------------------------------------------------
@@ -734,8 +717,8 @@ void TWorkForm::FirstPaint() {
     if (QGuiApplication::applicationState() == Qt::ApplicationActive)
         OpeningActivationSeen = true;
     if (!Chaining) {
-        QCoreApplication::processEvents();
-        ProcessEventsFor(150, false);
+        WindowPump.ProcessPending();
+        WindowPump.ProcessEventsFor(150, false);
         if (Shutdown)
             return;
     }

@@ -16,6 +16,7 @@
 
 #include "platform/CoarseClock.h"
 #include "platform/qt/KeyGrab.h"
+#include "shell/host/EventPump.h"
 #include "shell/window/Cursors.h"
 
 #include <QDateTime>
@@ -279,13 +280,17 @@ private:
     bool PointerHidden = false;
     std::optional<QRect> SaverMouseRect;
 
+    // Messages posted to the window and not yet handled: the next yield
+    // handles events.
     int PendingPosted = 0;
-    // Read before every script line: the coarse clock is enough for both.
-    TCoarseTimer YieldClock;
+    // Read before every script line: the coarse clock is enough.
     TCoarseTimer LastActivity; // the last input or script line, for the idle timer
     int IdlePeriodMs = 1000;
     QString SnapshotDir;
     int SnapshotCount = 0;
+    // Every wait of the window goes through it. Declared last, so it goes
+    // first: waits still running end before the rest of the window does.
+    TEventPump WindowPump{ActionEngine, [this] { return Shutdown; }};
 };
 
 } // namespace qv
