@@ -27,7 +27,6 @@
 #include <QMoveEvent>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QTextEdit>
 #include <exception>
 #include <iterator>
@@ -35,29 +34,6 @@
 namespace qv {
 
 namespace {
-
-// Posted by objects and by the command-line hand-over: runs an action later.
-class TRunActionEvent : public QEvent {
-public:
-    TRunActionEvent(std::string target, TPostedAction action)
-        : QEvent(QEvent::Type(kOmRunAction)), Target(std::move(target)), Action(std::move(action)) {
-    }
-    std::string Target;
-    TPostedAction Action;
-};
-
-class TActivateActionEvent : public QEvent {
-public:
-    explicit TActivateActionEvent(int which)
-        : QEvent(QEvent::Type(kMsgActivateAction)), Which(which) {}
-    int Which; // 0 activate, 1 deactivate
-};
-
-class TPageChangeEvent : public QEvent {
-public:
-    explicit TPageChangeEvent(int index) : QEvent(QEvent::Type(kMsgPageChange)), Index(index) {}
-    int Index;
-};
 
 const QEvent::Type kFirstPaintEvent = QEvent::Type(QEvent::registerEventType());
 
@@ -93,14 +69,10 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     Pages->OnPageChange = [this](int index, bool& allow) { PageListPageChange(index, allow); };
     RegisterBuiltInHandlers(ActionEngine);
     RegisterWindowCommands();
-    ActionEngine.SetHost(this);
+    ActionEngine.SetHost(&ActionHost);
     Store.SetHost(this);
     SetEventPump(&WindowPump);
 
-    IdleTimer.setSingleShot(false);
-    connect(&IdleTimer, &QTimer::timeout, this, &TWorkForm::IdleTimerTimer);
-    UpdateTimer.setInterval(1000);
-    connect(&UpdateTimer, &QTimer::timeout, this, &TWorkForm::UpdateTimerTimer);
     SlideshowTimer.setSingleShot(true);
     connect(&SlideshowTimer, &QTimer::timeout, this, &TWorkForm::SlideshowTimerTimer);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SessionEnding = true; });
@@ -115,7 +87,6 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     };
     ObjectContext.Closing = [this] { return Shutdown; };
     ObjectContext.ShowError = [this](const std::string& text) { ShowError(text); };
-    LastActivity.start();
     SnapshotDir = qEnvironmentVariable("QV_SNAPSHOT_DIR");
 }
 
@@ -123,8 +94,8 @@ TWorkForm::~TWorkForm() {
     qApp->removeEventFilter(this);
     if (PointerHidden)
         QGuiApplication::restoreOverrideCursor();
-    IdleTimer.stop();
-    UpdateTimer.stop();
+    ActionHost.StopIdleTimer();
+    VariableHost.StopUpdateTimer();
     SlideshowTimer.stop();
     // Destruction: pages, variables and the store with what was extracted.
     Pages->OnPageChange = nullptr;
@@ -257,12 +228,6 @@ void TWorkForm::Notify(int code, int param) {
         Hooks.PluginMessage(code, param);
 }
 
-// Objects showing window values take them again.
-void TWorkForm::NotifyWindowValues(std::initializer_list<const char*> names) {
-    for (const char* name : names)
-        NotifyVariableChanged(name, VarStore.SubstituteVariables(name));
-}
-
 bool TWorkForm::OpenHelp(const std::string& topic) {
     const std::string& file = Model.Settings.HelpFile;
     if (file.empty())
@@ -387,7 +352,7 @@ bool TWorkForm::SubroutineExists(std::string_view label) {
 
 void TWorkForm::CommandLineChanged() {
     if (SubroutineExists("CommandLine_OnChange"))
-        PostAction({}, {"CommandLine_OnChange", kEventSubroutine, 0});
+        ActionHost.PostAction({}, {"CommandLine_OnChange", kEventSubroutine, 0});
 }
 
 // Fonts carried by the publication are the application's for the run only.
@@ -495,21 +460,6 @@ TQuarvelObj* TWorkForm::FindObject(std::string_view name) const {
     return nullptr;
 }
 
-void TWorkForm::NotifyVariableChanged(const std::string& bracketedName, const std::string& value) {
-    if (Hooks.VariableChanged)
-        Hooks.VariableChanged(bracketedName, value);
-    ObjectContext.Broadcast(bracketedName, value);
-}
-
-void TWorkForm::SetTimersRunning(bool running) {
-    for (int i = 0; i < Pages->PageCount(); ++i) {
-        for (TQuarvelObj* object : ObjectsOf(Pages->Page(i)->Surface())) {
-            TObjMessageEvent event(kOmTimerPause, {}, running ? "1" : "0");
-            QCoreApplication::sendEvent(object, &event);
-        }
-    }
-}
-
 void TWorkForm::ShowPage(int index) {
     if (!Pages->IsValidIndex(index))
         return;
@@ -543,7 +493,7 @@ void TWorkForm::ShowPage(int index) {
     }
     TQVPage* page = Pages->Page(index);
     RunPublicationAction(page->Surface()->EnterAction, page->Name(), 0, kEventPageEnter);
-    RestartInactivityTimer();
+    ActionHost.RestartInactivityTimer();
 }
 
 // The keyboard starts at the first control of the tab order that can take
@@ -604,97 +554,16 @@ void TWorkForm::SaveSnapshot() {
         std::fprintf(stderr, "could not save %s\n", file.toLocal8Bit().constData());
 }
 
-// ---------------------------------------------------------------------------
-// Running actions
-
-void TWorkForm::RunPublicationAction(const std::string& text, const std::string& name, uint8_t flag,
-                                     uint8_t kind) {
-    if (Shutdown || text.empty())
-        return;
-    const int sourceType = kind == kEventPageEnter || kind == kEventPageLeave ? 25 : 26;
-    try {
-        ActionEngine.RunAction(text, flag, kind, sourceType, name);
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    }
-}
-
-void TWorkForm::Post(QEvent* event) {
-    ++PendingPosted;
-    QCoreApplication::postEvent(this, event);
-}
-
-void TWorkForm::PostAction(std::string_view target, TPostedAction action) {
-    // An object runs its own queued actions; a name that matches none runs
-    // on the window under that name.
-    if (!target.empty() && action.EventKind != kEventSubroutine) {
-        if (TQuarvelObj* object = FindObject(target)) {
-            QCoreApplication::postEvent(
-                object,
-                new TObjActionEvent(std::move(action.Script), action.EventKind, action.Flags));
-            return;
-        }
-    }
-    Post(new TRunActionEvent(std::string(target), std::move(action)));
-}
-
-void TWorkForm::PostPageChange(int pageIndex) {
-    Post(new TPageChangeEvent(pageIndex));
-}
-
-void TWorkForm::ProcessAction(const TPostedAction& action, const std::string& target) {
-    if (Shutdown)
-        return;
-    ActionEngine.RunPosted(action, kSubroutineSourceType, target);
-}
-
-void TWorkForm::ProcessActivateAction(int which) {
-    WindowPump.ProcessPending();
-    const TPublicationSettings& s = Model.Settings;
-    if (which == 0)
-        RunPublicationAction(s.ActivateAction, {}, 0, kKindActivate);
-    else
-        RunPublicationAction(s.DeactivateAction, {}, 0, kKindDeactivate);
-}
-
 bool TWorkForm::event(QEvent* event) {
-    const int type = event->type();
-    if (type != kOmRunAction && type != kMsgActivateAction && type != kMsgPageChange &&
-        type != kFirstPaintEvent)
+    if (event->type() != kFirstPaintEvent)
         return QMainWindow::event(event);
-    if (type != kFirstPaintEvent)
-        --PendingPosted;
     // An error inside a handler is shown, and the publication goes on.
     try {
-        if (type == kOmRunAction) {
-            auto* run = static_cast<TRunActionEvent*>(event);
-            ProcessAction(run->Action, run->Target);
-        } else if (type == kMsgActivateAction) {
-            ProcessActivateAction(static_cast<TActivateActionEvent*>(event)->Which);
-        } else if (type == kMsgPageChange) {
-            ChangePage(static_cast<TPageChangeEvent*>(event)->Index, true);
-        } else {
-            FirstPaint();
-        }
+        FirstPaint();
     } catch (const std::exception& e) {
         ShowError(e.what());
     }
     return true;
-}
-
-// Called before every script line and on every input event: only the moment
-// is noted, and the timer, when it fires, waits out the rest of the period.
-// Restarting a timer that often would cost more than the lines themselves.
-void TWorkForm::RestartInactivityTimer() {
-    LastActivity.restart();
-}
-
-void TWorkForm::YieldBetweenLines(bool suspended) {
-    WindowPump.YieldBetweenLines(suspended, PendingPosted != 0);
-}
-
-void TWorkForm::ProcessEventsFor(int milliseconds, bool suspended) {
-    WindowPump.ProcessEventsFor(milliseconds, suspended);
 }
 
 // ---------------------------------------------------------------------------
@@ -736,17 +605,9 @@ void TWorkForm::FirstPaint() {
 
 void TWorkForm::StartTimers() {
     const TPublicationSettings& s = Model.Settings;
-    if (s.UseUpdateTimer) {
-        LastTickWall = QDateTime::currentDateTime();
-        LastTick = LastTickWall.time();
-        TickClock.start();
-        UpdateTimer.start();
-    }
-    IdlePeriodMs = std::max(1, s.ReturnTime) * 1000;
-    IdleTimer.setInterval(IdlePeriodMs);
-    LastActivity.restart();
-    if (s.AutoReturn && !s.ReturnAction.empty())
-        IdleTimer.start();
+    if (s.UseUpdateTimer)
+        VariableHost.StartUpdateTimer();
+    ActionHost.StartIdleTimer();
 }
 
 // The application gained or lost the focus: plug-ins hear of it, and the
@@ -763,47 +624,7 @@ void TWorkForm::ApplicationActivated(bool active) {
     if (FirstPaintPending)
         return;
     Notify(active ? kPluginActivated : kPluginDeactivated);
-    const std::string& action =
-        active ? Model.Settings.ActivateAction : Model.Settings.DeactivateAction;
-    if (!action.empty() && !Shutdown)
-        Post(new TActivateActionEvent(active ? 0 : 1));
-}
-
-void TWorkForm::IdleTimerTimer() {
-    IdleTimer.stop();
-    const qint64 quiet = LastActivity.elapsed();
-    if (quiet < IdlePeriodMs) {
-        // Something happened since the timer started: wait out the rest.
-        if (!Shutdown)
-            IdleTimer.start(static_cast<int>(IdlePeriodMs - quiet));
-        return;
-    }
-    if (ReturnEnabled)
-        RunPublicationAction(Model.Settings.ReturnAction, {}, 0, kKindReturn);
-    LastActivity.restart();
-    if (!Shutdown)
-        IdleTimer.start(IdlePeriodMs);
-}
-
-void TWorkForm::UpdateTimerTimer() {
-    static const char* const kTimeVars[] = {"[TIME]", "[TIME24]", "[HOUR]", "[MINUTE]", "[SECOND]"};
-    static const char* const kDateVars[] = {"[DATESHORT]", "[DATELONG]", "[MONTH]", "[MONTHNUM]",
-                                            "[DAY]",       "[DAYNUM]",   "[YEAR]"};
-    for (const char* name : kTimeVars)
-        NotifyVariableChanged(name, VarStore.SubstituteVariables(name));
-    // The date changes at midnight, and whenever the clock is set: a step of
-    // the wall clock that differs from the steady one by more than a little
-    // drift.
-    constexpr qint64 kClockSetMs = 2000;
-    const QDateTime wall = QDateTime::currentDateTime();
-    const qint64 steady = TickClock.restart();
-    const bool clockSet = std::llabs(LastTickWall.msecsTo(wall) - steady) > kClockSetMs;
-    const QTime now = wall.time();
-    if (now < LastTick || clockSet)
-        for (const char* name : kDateVars)
-            NotifyVariableChanged(name, VarStore.SubstituteVariables(name));
-    LastTick = now;
-    LastTickWall = wall;
+    ActionHost.PostActivateAction(active);
 }
 
 bool TWorkForm::eventFilter(QObject* watched, QEvent* event) {
@@ -823,7 +644,7 @@ bool TWorkForm::eventFilter(QObject* watched, QEvent* event) {
                        type == QEvent::MouseButtonDblClick;
     if (!input || !watched->isWidgetType())
         return false;
-    RestartInactivityTimer();
+    ActionHost.RestartInactivityTimer();
     if (type != QEvent::KeyPress || static_cast<QWidget*>(watched)->window() != this)
         return false;
     return HandleKey(static_cast<QKeyEvent*>(event));
@@ -907,7 +728,7 @@ bool TWorkForm::HandleKey(QKeyEvent* key) {
         return OfferShortcut(key);
     }
     if (target >= 1)
-        Post(new TPageChangeEvent(target));
+        ActionHost.PostPageChange(target);
     return true;
 }
 
@@ -1008,8 +829,8 @@ void TWorkForm::CloseAccepted() {
     for (int i = 0; i < Pages->PageCount(); ++i)
         SendToPage(i, kOmHosted, false);
     Notify(kPluginCloseAccepted);
-    IdleTimer.stop();
-    UpdateTimer.stop();
+    ActionHost.StopIdleTimer();
+    VariableHost.StopUpdateTimer();
     SlideshowTimer.stop();
     KeyGrab.ReleaseAll();
     if (PointerHidden) {
@@ -1039,14 +860,14 @@ void TWorkForm::changeEvent(QEvent* event) {
             Hooks.ShowFloatingWindows('R');
     }
     WasMinimised = minimised;
-    NotifyWindowValues({"[WINDOWSTATE]"});
+    VariableHost.NotifyWindowValues({"[WINDOWSTATE]"});
 }
 
 void TWorkForm::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     if (!Created || Loading || !isVisible())
         return;
-    NotifyWindowValues({"[WINDOWLEFT]", "[WINDOWTOP]"});
+    VariableHost.NotifyWindowValues({"[WINDOWLEFT]", "[WINDOWTOP]"});
     Notify(kPluginMovedOrSized);
 }
 
@@ -1054,32 +875,16 @@ void TWorkForm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     if (!Created || Loading)
         return;
-    NotifyWindowValues(
+    VariableHost.NotifyWindowValues(
         {"[WINDOWWIDTH]", "[WINDOWHEIGHT]", "[CLIENTWIDTH]", "[CLIENTHEIGHT]", "[WINDOWSTATE]"});
     Notify(kPluginMovedOrSized);
 }
 
-IVarHost::TRect TWorkForm::WindowRect() {
-    const QRect frame = frameGeometry();
-    return {frame.x(), frame.y(), frame.width(), frame.height()};
-}
-
-std::string TWorkForm::WindowState() {
-    if (isMinimized())
-        return "Minimized";
-    return isMaximized() ? "Maximized" : "Normal";
-}
-
 // ---------------------------------------------------------------------------
-// What the variables ask of the window
+// The window's dialogs
 
 void TWorkForm::ShowError(const std::string& text) {
     Ask(Model.Settings.Title, text, {Model.LanguageText(800)}, Model.Settings.AlertBoxImage);
-}
-
-void TWorkForm::AlertBox(std::string_view title, std::string_view text) {
-    Ask(std::string(title), std::string(text), {Model.LanguageText(800)},
-        Model.Settings.AlertBoxImage);
 }
 
 int TWorkForm::Ask(const std::string& title, const std::string& text,
@@ -1128,42 +933,6 @@ TPasswordResult TWorkForm::ShowPasswordEntry(const std::string& expected) {
     Ask(Model.LanguageText(811), Model.LanguageText(814), {Model.LanguageText(800)},
         Model.Settings.AlertBoxImage);
     return TPasswordResult::No;
-}
-
-int TWorkForm::PageCount() {
-    return std::max(0, Pages->PageCount() - 1);
-}
-
-std::string TWorkForm::PageTitle() {
-    TQVPage* page = Pages->Page(CurrentPage());
-    return page ? page->Name() : std::string();
-}
-
-IVarHost::TRect TWorkForm::ClientRect() {
-    const QPoint origin = mapToGlobal(QPoint(0, 0));
-    return {origin.x(), origin.y(), width(), height()};
-}
-
-IVarHost::TRect TWorkForm::PageArea() {
-    return {0, 0, Pages->width(), Pages->height()};
-}
-
-std::string TWorkForm::Caption() {
-    return Utf8ToCp1252(windowTitle().toStdString());
-}
-
-void TWorkForm::SetCaption(const std::string& caption) {
-    setWindowTitle(FromAnsi(caption));
-}
-
-int TWorkForm::ScreenWidth() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().width() : 0;
-}
-
-int TWorkForm::ScreenHeight() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().height() : 0;
 }
 
 } // namespace qv

@@ -9,22 +9,19 @@
 #include "objects/QuarvelObj.h"
 #include "script/ActionEval.h"
 #include "script/CommandTable.h"
-#include "script/VarHost.h"
 #include "script/Vars.h"
 #include "store/Definition.h"
 #include "store/EmbeddedStore.h"
 
-#include "platform/CoarseClock.h"
 #include "platform/qt/KeyGrab.h"
+#include "shell/host/ActionHost.h"
 #include "shell/host/EventPump.h"
+#include "shell/host/VariableHost.h"
 #include "shell/window/Cursors.h"
 
-#include <QDateTime>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QMainWindow>
-#include <QTime>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -78,7 +75,7 @@ struct TWindowHooks {
     std::function<void()> Destroying;
 };
 
-class TWorkForm : public QMainWindow, public IActionHost, public IVarHost, public IStoreHost {
+class TWorkForm : public QMainWindow, public IStoreHost {
     Q_OBJECT
 
 public:
@@ -95,6 +92,10 @@ public:
     // Called once the store is open; false ends creation quietly (another
     // copy of a single-instance publication took the command line).
     std::function<bool(const TEmbeddedStore&)> AcceptStore;
+
+    // The window's parts.
+    TEventPump& Pump() { return WindowPump; }
+    TActionHost& Actions() { return ActionHost; }
 
     TVarStore& Vars() { return VarStore; }
     TActionEngine& Engine() { return ActionEngine; }
@@ -117,8 +118,15 @@ public:
     // Opens the publication's help file ("HELPFILE=") at `topic`, or at its
     // contents when `topic` is empty; false when there is none to open.
     bool OpenHelp(const std::string& topic);
+    // The window's query dialog: the publication's dialog font and picture.
+    int Ask(const std::string& title, const std::string& text, std::vector<std::string> buttons,
+            const std::string& pictureName);
     // The password form: Yes when the text typed matches `expected`.
     TPasswordResult ShowPasswordEntry(const std::string& expected);
+    // The window's error display.
+    void ShowError(const std::string& text);
+    // Hands a notice to the plug-ins.
+    void Notify(int code, int param = 0);
 
     // The object named `name` (without case): on the current page first,
     // then on every page in index order (the master page is page 0).
@@ -135,39 +143,17 @@ public:
     void ChangePage(int index, bool withActions);
     // Runs an action of the window, unless the window is shutting down.
     void RunPublicationAction(const std::string& text, const std::string& name, uint8_t flag,
-                              uint8_t kind);
+                              uint8_t kind) {
+        ActionHost.RunPublicationAction(text, name, flag, kind);
+    }
+    void PostAction(std::string_view target, TPostedAction action) {
+        ActionHost.PostAction(target, std::move(action));
+    }
     void CloseWith(TCloseSource source);
-
-    // IActionHost
-    void RestartInactivityTimer() override;
-    void YieldBetweenLines(bool suspended) override;
-    void PostAction(std::string_view target, TPostedAction action) override;
-    void PostPageChange(int pageIndex) override;
-    void CloseMainWindow() override { CloseWith(kCloseWindows); }
-    void ProcessEventsFor(int milliseconds, bool suspended) override;
-    bool Terminating() override { return Shutdown; }
-    void SetTimersRunning(bool running) override;
-    void AlertBox(std::string_view title, std::string_view text) override;
 
     // IStoreHost
     bool InstallFont(const std::string& winPath) override;
     void UninstallFont(const std::string& winPath) override;
-
-    // IVarHost
-    void NotifyVariableChanged(const std::string& bracketedName, const std::string& value) override;
-    void ShowError(const std::string& text) override;
-    int PageCount() override;
-    int CurrentPageIndex() override { return CurrentPage(); }
-    std::string PageTitle() override;
-    TRect ClientRect() override;
-    TRect PageArea() override;
-    std::string Caption() override;
-    void SetCaption(const std::string& caption) override;
-    std::string AppTitle() override { return Model.Settings.Title; }
-    TRect WindowRect() override;
-    std::string WindowState() override;
-    int ScreenWidth() override;
-    int ScreenHeight() override;
 
 protected:
     bool event(QEvent* event) override;
@@ -191,12 +177,7 @@ private:
     void FailCreation(int code);
     void InstallCursors();
     void BlockKeys();
-    void Notify(int code, int param = 0);
     void ApplicationActivated(bool active);
-    void NotifyWindowValues(std::initializer_list<const char*> names);
-    // The window's query dialog: the publication's dialog font and picture.
-    int Ask(const std::string& title, const std::string& text, std::vector<std::string> buttons,
-            const std::string& pictureName);
     TQueryRequest DialogRequest(const std::string& title, const std::string& text,
                                 std::vector<std::string> buttons, const std::string& pictureName);
     void BuildPages();
@@ -211,14 +192,9 @@ private:
     QImage WallpaperPicture(const QString& fileName);
     bool CloseQuery();
     void CloseAccepted();
-    void ProcessAction(const TPostedAction& action, const std::string& target);
-    void ProcessActivateAction(int which);
-    void IdleTimerTimer();
-    void UpdateTimerTimer();
     bool HandleKey(QKeyEvent* key);
     bool SaverInputEnds(QObject* watched, QEvent* event);
     bool OfferShortcut(QKeyEvent* key);
-    void Post(QEvent* event);
 
     // The navigation commands and "Exit" (WorkFormCommands.cpp).
     void RegisterWindowCommands();
@@ -238,7 +214,8 @@ private:
 
     TEmbeddedStore Store;
     TPublicationModel Model;
-    TVarStore VarStore{this};
+    TVariableHost VariableHost{*this};
+    TVarStore VarStore{&VariableHost};
     TCommandRegistry Registry;
     TActionEngine ActionEngine{VarStore, Registry};
     TObjectContext ObjectContext;
@@ -247,7 +224,7 @@ private:
     QHash<QString, QImage> Wallpapers;
     std::map<std::string, int> Fonts; // installed font files and their Qt ids
 
-    QTimer IdleTimer, UpdateTimer, SlideshowTimer;
+    QTimer SlideshowTimer;
     std::optional<TSlideShowRec> SlideShow;
     std::deque<int> History;
     bool HistoryEnabled = true;
@@ -267,12 +244,7 @@ private:
     // A page gave its own palette; only 256-colour displays would use it.
     bool CustomPalette = false;
     bool SessionEnding = false;
-    bool ReturnEnabled = true;
     TCloseSource CloseSource = kCloseWindows;
-    QTime LastTick;
-    // The wall clock against a steady one: a jump means the clock was set.
-    QDateTime LastTickWall;
-    QElapsedTimer TickClock;
     TPublicationCursors PubCursors;
     TKeyGrab KeyGrab;
     bool WasMinimised = false;
@@ -280,14 +252,9 @@ private:
     bool PointerHidden = false;
     std::optional<QRect> SaverMouseRect;
 
-    // Messages posted to the window and not yet handled: the next yield
-    // handles events.
-    int PendingPosted = 0;
-    // Read before every script line: the coarse clock is enough.
-    TCoarseTimer LastActivity; // the last input or script line, for the idle timer
-    int IdlePeriodMs = 1000;
     QString SnapshotDir;
     int SnapshotCount = 0;
+    TActionHost ActionHost{*this};
     // Every wait of the window goes through it. Declared last, so it goes
     // first: waits still running end before the rest of the window does.
     TEventPump WindowPump{ActionEngine, [this] { return Shutdown; }};
