@@ -3,6 +3,7 @@
 #include "objects/QuarvelObj.h"
 #include "script/Messages.h"
 #include "shell/host/EventPump.h"
+#include "shell/pages/PageController.h"
 #include "shell/pages/QVPageList.h"
 #include "shell/pages/QuarvelBackground.h"
 #include "shell/window/WorkForm.h"
@@ -115,7 +116,7 @@ bool TActionHost::event(QEvent* event) {
         } else if (type == kMsgActivateAction) {
             ProcessActivateAction(static_cast<TActivateActionEvent*>(event)->Which);
         } else {
-            Form.ChangePage(static_cast<TPageChangeEvent*>(event)->Index, true);
+            Form.PageControl().ChangePage(static_cast<TPageChangeEvent*>(event)->Index, true);
         }
     } catch (const std::exception& e) {
         Form.ShowError(e.what());

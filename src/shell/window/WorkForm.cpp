@@ -8,7 +8,6 @@
 #include "dialogs/QueryForm.h"
 #include "imaging/qt/PagePicture.h"
 #include "objects/ObjectFactory.h"
-#include "objects/shapes/QuarvelShapes.h"
 #include "platform/qt/HelpViewer.h"
 #include "platform/qt/KeyCodes.h"
 #include "shell/pages/QVPageList.h"
@@ -18,8 +17,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -28,8 +25,9 @@
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QTextEdit>
+#include <cstdlib>
 #include <exception>
-#include <iterator>
+#include <filesystem>
 
 namespace qv {
 
@@ -66,15 +64,14 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     QFont font("Arial");
     font.setPointSize(9);
     setFont(font);
-    Pages->OnPageChange = [this](int index, bool& allow) { PageListPageChange(index, allow); };
+    PageController.AttachPageList();
     RegisterBuiltInHandlers(ActionEngine);
-    RegisterWindowCommands();
+    PageController.RegisterCommands(ActionEngine);
+    RegisterCloseCommands();
     ActionEngine.SetHost(&ActionHost);
-    Store.SetHost(this);
+    PubStore.SetHost(this);
     SetEventPump(&WindowPump);
 
-    SlideshowTimer.setSingleShot(true);
-    connect(&SlideshowTimer, &QTimer::timeout, this, &TWorkForm::SlideshowTimerTimer);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SessionEnding = true; });
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
@@ -83,29 +80,26 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     ObjectContext.Vars = &VarStore;
     ObjectContext.Engine = &ActionEngine;
     ObjectContext.Files = [this](const std::string& file, std::string& bytes) {
-        return Store.LoadEmbeddedToMemory(file, bytes) == 0;
+        return PubStore.LoadEmbeddedToMemory(file, bytes) == 0;
     };
     ObjectContext.Closing = [this] { return Shutdown; };
     ObjectContext.ShowError = [this](const std::string& text) { ShowError(text); };
-    SnapshotDir = qEnvironmentVariable("QV_SNAPSHOT_DIR");
 }
 
 TWorkForm::~TWorkForm() {
     qApp->removeEventFilter(this);
     if (PointerHidden)
         QGuiApplication::restoreOverrideCursor();
-    ActionHost.StopIdleTimer();
-    VariableHost.StopUpdateTimer();
-    SlideshowTimer.stop();
+    StopTimers();
     // Destruction: pages, variables and the store with what was extracted.
-    Pages->OnPageChange = nullptr;
+    PageController.DetachPageList();
     Pages->ClearPages();
     VarStore.ClearAll();
     if (Hooks.Destroying)
         Hooks.Destroying();
     PictureCache().ClearPictureCache();
     PictureCache().SetSource(nullptr);
-    Store.CloseStore(true);
+    PubStore.CloseStore(true);
 }
 
 void TWorkForm::FailCreation(int code) {
@@ -118,9 +112,8 @@ void TWorkForm::FailCreation(int code) {
 
 int TWorkForm::Create(const std::string& publicationFile) {
     Loading = true;
+    PageController.Reset();
     Model = TPublicationModel{};
-    CustomPalette = false;
-    Wallpapers.clear();
     // A chained publication starts from the built-in commands alone.
     Registry.Clear();
     RegisterBuiltInCommands(Registry);
@@ -133,18 +126,18 @@ int TWorkForm::Create(const std::string& publicationFile) {
 
     TEmbeddedStore::TOpenOptions open;
     open.Chaining = Chaining;
-    int code = publicationFile.empty() ? 100 : Store.OpenStore(publicationFile, open);
+    int code = publicationFile.empty() ? 100 : PubStore.OpenStore(publicationFile, open);
     if (code == 8)
         code = 0; // the records that could not be held in memory are read from the file
-    if (code == 0 && !Chaining && AcceptStore && !AcceptStore(Store)) {
+    if (code == 0 && !Chaining && AcceptStore && !AcceptStore(PubStore)) {
         Loading = false;
         return kHandedOver;
     }
     if (code == 0) {
         TDefinitionOptions options;
         options.RunMode = ProcessEntry().RunMode.Mode;
-        options.PubType = Store.Header().PubType;
-        if (!LoadDefinition(Store, options, Model)) {
+        options.PubType = PubStore.Header().PubType;
+        if (!LoadDefinition(PubStore, options, Model)) {
             code = 100;
         } else if (const std::string error = CheckObjectNames(Model); !error.empty()) {
             // A name commands could not find aborts loading like a damaged line.
@@ -159,21 +152,21 @@ int TWorkForm::Create(const std::string& publicationFile) {
     }
 
     const TPublicationSettings& s = Model.Settings;
-    Store.SetExtractOptions(s.ExtractOp, s.ExtractDir);
+    PubStore.SetExtractOptions(s.ExtractOp, s.ExtractDir);
     InstallCursors();
-    Store.InstallFonts();
-    PictureCache().SetSource(&Store);
+    PubStore.InstallFonts();
+    PictureCache().SetSource(&PubStore);
     PictureCache().SetPictureCacheSize(s.CacheSize);
-    ActionEngine.SetStore(&Store);
+    ActionEngine.SetStore(&PubStore);
     ActionEngine.SetSubroutines(s.SubroutineAction);
     ActionEngine.EscapeEndsPublication = s.AllowEsc || ProcessEntry().RunMode.Mode != kRunNormal;
     VarStore.ShowErrors = s.ShowErrors;
     VarStore.Facts().Author = s.Author;
     VarStore.Facts().Version = s.PubVersion;
-    VarStore.Facts().PubType = Store.Header().PubType;
+    VarStore.Facts().PubType = PubStore.Header().PubType;
     setWindowTitle(FromAnsi(s.Title));
 
-    BuildPages();
+    PageController.BuildPages();
     Pages->setFixedSize(std::max(1, s.ScreenWidth), std::max(1, s.ScreenHeight));
     adjustSize();
     Notify(kPluginDefinitionLoaded);
@@ -183,19 +176,18 @@ int TWorkForm::Create(const std::string& publicationFile) {
         return kRefused;
     }
 
-    Store.ExtractPlugins();
+    PubStore.ExtractPlugins();
     ObjectContext.Chained = Chaining;
     ObjectContext.KeyboardNavigation = s.ShowMarquee;
     // Objects are told to initialise: pages 1 to last, then the master page.
     for (int i = 1; i < Pages->PageCount(); ++i)
-        SendToPage(i, kOmInit, false);
-    SendToPage(0, kOmInit, false);
+        PageController.SendToPage(i, kOmInit, false);
+    PageController.SendToPage(0, kOmInit, false);
 
     Loading = false;
-    const int start = ChooseStartPage();
+    const int start = PageController.ChooseStartPage();
     Pages->SetPageIndex(start);
-    CurrentSurface = Pages->Page(start)->Surface();
-    PlaceMasterPage(start);
+    PageController.PlaceMasterPage(start);
     // The pages stay hidden until the first paint; a chained publication
     // replaces the old one in place.
     if (!Chaining)
@@ -206,7 +198,7 @@ int TWorkForm::Create(const std::string& publicationFile) {
 }
 
 void TWorkForm::InstallCursors() {
-    PubCursors = LoadPublicationCursors(Store, Model.Settings);
+    PubCursors = LoadPublicationCursors(PubStore, Model.Settings);
     // Objects take theirs when they are initialised.
     ObjectContext.HotspotCursor = PubCursors.Hotspot;
     ObjectContext.DragCursor = PubCursors.Drag;
@@ -237,111 +229,12 @@ bool TWorkForm::OpenHelp(const std::string& topic) {
         // A help file named through variables is a path as it stands.
         hostPath = MapToHostPath(VarStore.SubstituteVariables(file));
     } else {
-        const TResolveResult where = Store.ResolveFilePath(file);
+        const TResolveResult where = PubStore.ResolveFilePath(file);
         if (where.Path.empty() || (where.Result != 1 && where.Result != 2))
             return false;
         hostPath = MapToHostPath(where.Path);
     }
     return OpenHelpFile(hostPath, topic);
-}
-
-void TWorkForm::BuildPages() {
-    TQuarvelBackground* master = Pages->Page(0)->Surface();
-    master->SetPictureSource([this](const QString& file) { return WallpaperPicture(file); });
-    master->setCursor(PubCursors.App);
-    ApplyPageKeys(Model.Pages[0], *master);
-    BuildObjects(Model.Pages[0].Objects, master, &ObjectContext, master->PageArea.topLeft());
-    for (size_t i = 1; i < Model.Pages.size(); ++i) {
-        TQVPage* page = Pages->InsertPage(Model.Pages[i].Name, static_cast<int>(i));
-        TQuarvelBackground* surface = page->Surface();
-        surface->MasterPage = master;
-        surface->SetPictureSource([this](const QString& file) { return WallpaperPicture(file); });
-        surface->setCursor(PubCursors.App);
-        ApplyPageKeys(Model.Pages[i], *surface);
-        BuildObjects(Model.Pages[i].Objects, surface, &ObjectContext, surface->PageArea.topLeft());
-    }
-}
-
-void TWorkForm::ApplyPageKeys(const TDefPage& def, TQuarvelBackground& surface) {
-    TPageLook& look = surface.Look;
-    for (const TKeyValue& key : def.Keys) {
-        switch (key.Code) {
-        case 32:
-            surface.ShowMasterPage = key.Bool();
-            break;
-        case 33:
-            if (key.Int >= 0 && key.Int <= 2)
-                look.BackgroundStyle = static_cast<TBkndStyle>(key.Int);
-            break;
-        case 28:
-            look.Color = ColorFromRef(key.Int);
-            break;
-        case 34:
-            look.WallpaperFile = FromAnsi(key.Text);
-            break;
-        case 112:
-            look.GradientColor1 = ColorFromRef(key.Int);
-            break;
-        case 113:
-            look.GradientColor2 = ColorFromRef(key.Int);
-            break;
-        case 114:
-            if (key.Int == 0 || key.Int == 1)
-                look.GradientAngle = static_cast<TGradientAngle>(key.Int);
-            break;
-        case 115:
-            if (key.Int >= 0 && key.Int <= 2)
-                look.WallpaperStyle = static_cast<TWallpaperStyle>(key.Int);
-            break;
-        case 54:
-            surface.EnterAction = key.Text;
-            break;
-        case 88:
-            surface.ExitAction = key.Text;
-            break;
-        case 55:
-            surface.Palette = ParsePagePalette(key.Text);
-            CustomPalette = true;
-            break;
-        case 59:
-            surface.Effect = FromAnsi(key.Text);
-            break;
-        case 60:
-            surface.EffectOptions = FromAnsi(key.Text);
-            break;
-        default:
-            break;
-        }
-    }
-}
-
-int TWorkForm::ChooseStartPage() const {
-    const int last = Pages->PageCount() - 1;
-    if (last < 1)
-        return 0;
-    const TRunMode mode = ProcessEntry().RunMode.Mode;
-    if (mode == kRunSaverNoArgument || mode == kRunSaverConfigure) {
-        const int config = Pages->IndexOfPage("Config");
-        return config >= 1 ? config : 1;
-    }
-    std::vector<std::string> params;
-    const std::string& line = ProcessEntry().CommandLine;
-    for (size_t start = 0; start <= line.size();) {
-        size_t end = line.find('\r', start);
-        if (end == std::string::npos)
-            end = line.size();
-        params.emplace_back(line.substr(start, end - start));
-        start = end + 1;
-    }
-    std::string name;
-    if (FindSwitch(params, 'K', &name) && !name.empty()) {
-        const int index = Pages->IndexOfPage(name);
-        return index >= 1 ? index : 1;
-    }
-    const TStoreHeader& header = Store.Header();
-    if (header.HasStartPage && header.StartPage >= 1 && int64_t(header.StartPage) <= last)
-        return static_cast<int>(header.StartPage);
-    return 1;
 }
 
 // The subroutine section is read by the evaluator, so a label exists exactly
@@ -373,185 +266,8 @@ void TWorkForm::UninstallFont(const std::string& winPath) {
     Fonts.erase(it);
 }
 
-QImage TWorkForm::WallpaperPicture(const QString& fileName) {
-    auto it = Wallpapers.find(fileName);
-    if (it != Wallpapers.end())
-        return *it;
-    QImage picture = LoadPagePicture(Store, Utf8ToCp1252(fileName.toStdString()));
-    Wallpapers.insert(fileName, picture);
-    return picture;
-}
-
 int TWorkForm::CurrentPage() const {
     return Pages->PageIndex();
-}
-
-// ---------------------------------------------------------------------------
-// Showing and changing pages
-
-void TWorkForm::PageListPageChange(int newIndex, bool& allow) {
-    allow = true;
-    if (Loading)
-        return;
-    SendToPage(Pages->PageIndex(), kOmPageExit);
-    CurrentSurface = Pages->Page(newIndex)->Surface();
-    PlaceMasterPage(newIndex);
-    SendToPage(newIndex, kOmPageEnter);
-}
-
-void TWorkForm::PlaceMasterPage(int index) {
-    TQuarvelBackground* master = Pages->Page(0)->Surface();
-    TQVPage* page = Pages->Page(index);
-    if (index >= 1 && page && page->Surface()->ShowMasterPage) {
-        TQuarvelBackground* surface = page->Surface();
-        master->setParent(surface);
-        master->Look = surface->Look;
-        master->setGeometry(surface->rect());
-        master->lower();
-        master->show();
-        return;
-    }
-    TQVPage* home = Pages->Page(0);
-    master->setParent(home);
-    master->Look = TPageLook{};
-    master->setGeometry(home->rect());
-    master->lower();
-    master->show();
-}
-
-// Object messages go to the objects of a page and, when it shows the master
-// page, to the master page's objects too.
-void TWorkForm::SendToPage(int index, int message, bool withMaster, int param) {
-    TQVPage* page = Pages->Page(index);
-    if (!page)
-        return;
-    SendObjectMessage(page->Surface(), message, param);
-    if (!withMaster || index < 1)
-        return;
-    TQuarvelBackground* master = Pages->Page(0)->Surface();
-    if (page->Surface()->ShowMasterPage) {
-        SendObjectMessage(master, message, param);
-        return;
-    }
-    // Rectangles of the master page may host windows, which must hear that
-    // the page is left even when it did not show them.
-    if (message != kOmPageExit)
-        return;
-    for (TQuarvelObj* object : ObjectsOf(master)) {
-        if (!qobject_cast<TQuarvelRect*>(object))
-            continue;
-        TObjMessageEvent event(message, {}, {}, param);
-        QCoreApplication::sendEvent(object, &event);
-    }
-}
-
-TQuarvelObj* TWorkForm::FindObject(std::string_view name) const {
-    // The open custom windows are searched before the pages.
-    if (TQuarvelObj* found = ObjectContext.FindInFloating(name))
-        return found;
-    const int current = Pages->PageIndex();
-    if (TQVPage* page = Pages->Page(current))
-        if (TQuarvelObj* found = FindObjectIn(page->Surface(), name))
-            return found;
-    for (int i = 0; i < Pages->PageCount(); ++i)
-        if (i != current)
-            if (TQuarvelObj* found = FindObjectIn(Pages->Page(i)->Surface(), name))
-                return found;
-    return nullptr;
-}
-
-void TWorkForm::ShowPage(int index) {
-    if (!Pages->IsValidIndex(index))
-        return;
-    QGuiApplication::setOverrideCursor(PubCursors.Busy);
-    struct TRestoreCursor {
-        ~TRestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
-    } restoreCursor;
-    if (index != Pages->PageIndex())
-        Notify(kPluginShowingPage, index);
-
-    if (HistoryEnabled) {
-        if (History.size() >= kHistoryLimit)
-            History.pop_front();
-        History.push_back(Pages->PageIndex());
-    }
-    Pages->SetPageIndex(index);
-    if (isVisible()) {
-        Pages->repaint();
-        SaveSnapshot();
-    }
-    if (Pages->PageIndex() != index)
-        return;
-    // The page is visible: its objects take their variables' values again.
-    SendToPage(index, kOmRefresh);
-    FocusFirstControl();
-    if (!StartupDone && !Model.Settings.StartupAction.empty()) {
-        StartupDone = true;
-        RunPublicationAction(Model.Settings.StartupAction, {}, 0, kKindStartup);
-        if (Pages->PageIndex() != index)
-            return;
-    }
-    TQVPage* page = Pages->Page(index);
-    RunPublicationAction(page->Surface()->EnterAction, page->Name(), 0, kEventPageEnter);
-    ActionHost.RestartInactivityTimer();
-}
-
-// The keyboard starts at the first control of the tab order that can take
-// it; a page without one leaves the focus with the window.
-void TWorkForm::FocusFirstControl() {
-    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this) &&
-            isAncestorOf(w)) {
-            w->setFocus(Qt::TabFocusReason);
-            return;
-        }
-    }
-    setFocus(Qt::OtherFocusReason);
-}
-
-void TWorkForm::ChangePage(int index, bool withActions) {
-    int target = index;
-    const std::string& changeAction = Model.Settings.PageChangeAction;
-    if (withActions && !changeAction.empty() && !Shutdown) {
-        TQVPage* wanted = Pages->Page(target);
-        VarStore.SetVariable("PageChangeName", wanted ? wanted->Name() : std::string());
-        RunPublicationAction(changeAction, {}, kRunNoPageChange, kKindPageChange);
-        const std::string chosen = VarStore.GetVariable("PageChangeName");
-        VarStore.SetVariable("PageChangeName", "");
-        if (chosen.empty())
-            return;
-        target = Pages->IndexOfPage(chosen);
-        if (target < 1) {
-            ReportError(nullptr, kErrNoSuchPage, chosen);
-            return;
-        }
-    }
-    if (!Pages->IsValidIndex(target))
-        return;
-    TQVPage* current = Pages->Page(Pages->PageIndex());
-    if (withActions && current && !current->Surface()->ExitAction.empty()) {
-        RunPublicationAction(current->Surface()->ExitAction, current->Name(), kRunNoPageChange,
-                             kEventPageLeave);
-        if (Shutdown)
-            return;
-    }
-    ShowPage(target);
-}
-
-void TWorkForm::SaveSnapshot() {
-    if (SnapshotDir.isEmpty())
-        return;
-    QString name = FromAnsi(Pages->Page(Pages->PageIndex())->Name());
-    for (QChar& c : name)
-        if (c == '/' || c == '\\' || c.unicode() < 32)
-            c = '_';
-    QDir().mkpath(SnapshotDir);
-    const QString file =
-        QDir(SnapshotDir)
-            .absoluteFilePath(
-                QString("%1-%2.png").arg(++SnapshotCount, 3, 10, QChar('0')).arg(name));
-    if (!grab().save(file))
-        std::fprintf(stderr, "could not save %s\n", file.toLocal8Bit().constData());
 }
 
 bool TWorkForm::event(QEvent* event) {
@@ -598,9 +314,15 @@ void TWorkForm::FirstPaint() {
     StartTimers();
     // The start page became current while nothing was shown, so it was never
     // entered: its objects hear of it now, as every later page's do.
-    SendToPage(Pages->PageIndex(), kOmPageEnter);
-    ShowPage(Pages->PageIndex());
+    PageController.SendToPage(Pages->PageIndex(), kOmPageEnter);
+    PageController.ShowPage(Pages->PageIndex());
     StartPageShown = true;
+}
+
+void TWorkForm::StopTimers() {
+    ActionHost.StopIdleTimer();
+    VariableHost.StopUpdateTimer();
+    PageController.StopSlideShowTimer();
 }
 
 void TWorkForm::StartTimers() {
@@ -815,7 +537,7 @@ bool TWorkForm::CloseQuery() {
 }
 
 void TWorkForm::CloseAccepted() {
-    StopSlideShow(nullptr);
+    PageController.StopSlideShow(nullptr);
     // A chain keeps the floating windows unless it asked to close them.
     if (Hooks.CloseFloatingWindows && (!Chaining || ChainClosesWindows))
         Hooks.CloseFloatingWindows();
@@ -827,11 +549,9 @@ void TWorkForm::CloseAccepted() {
     // publication runs once its window has accepted to close.
     ActionEngine.Abort();
     for (int i = 0; i < Pages->PageCount(); ++i)
-        SendToPage(i, kOmHosted, false);
+        PageController.SendToPage(i, kOmHosted, false);
     Notify(kPluginCloseAccepted);
-    ActionHost.StopIdleTimer();
-    VariableHost.StopUpdateTimer();
-    SlideshowTimer.stop();
+    StopTimers();
     KeyGrab.ReleaseAll();
     if (PointerHidden) {
         QGuiApplication::restoreOverrideCursor();
@@ -840,6 +560,101 @@ void TWorkForm::CloseAccepted() {
     SaverMouseRect.reset();
     if (Hooks.Closing)
         Hooks.Closing();
+}
+
+void TWorkForm::RegisterCloseCommands() {
+    ActionEngine.SetHandler(kCmdExit, [this](TActionEval& run) { ExitCommand(run); });
+    ActionEngine.SetHandler(kCmdRunQuarvel, [this](TActionEval& run) { RunQuarvel(run); });
+}
+
+void TWorkForm::ExitCommand(TActionEval& run) {
+    if ((!run.Param(1).empty() || !run.Param(2).empty()) &&
+        Ask(run.Param(1), run.Param(2), {Model.LanguageText(802), Model.LanguageText(803)},
+            Model.Settings.ExitBoxImage) != 1)
+        return;
+    CloseWith(kCloseQuarvel);
+}
+
+// The file named, else its name in the publication's folder, else along
+// the program search path; empty when none exists.
+std::string TWorkForm::FindChainedFile(const std::string& file) const {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const size_t cut = file.find_last_of("\\/:");
+    const std::string name = cut == std::string::npos ? file : file.substr(cut + 1);
+    if (cut != std::string::npos) {
+        const std::string direct = MapToHostPath(file);
+        if (fs::is_regular_file(direct, ec))
+            return direct;
+    }
+    const std::string beside = MapToHostPath(PubStore.PubFolder() + name);
+    if (!PubStore.PubFolder().empty() && fs::is_regular_file(beside, ec))
+        return beside;
+    const char* path = std::getenv("PATH");
+    for (std::string_view rest = path ? path : ""; !rest.empty();) {
+        const size_t colon = rest.find(':');
+        const std::string_view folder = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (folder.empty())
+            continue;
+        const fs::path candidate = fs::path(folder) / Cp1252ToUtf8(name);
+        if (fs::is_regular_file(candidate, ec))
+            return candidate.string();
+    }
+    return {};
+}
+
+void TWorkForm::RunQuarvel(TActionEval& run) {
+    const std::string& file = run.Param(1);
+    if (Trim(file).empty())
+        return;
+    VarStore.SetLastErrorText("");
+    const std::string found = FindChainedFile(file);
+    if (found.empty()) {
+        VarStore.SetLastErrorText("File not found!");
+        return;
+    }
+    const std::string options = AnsiUpperCase(run.Param(2));
+    ChainClosesWindows = options.find("CLOSEWINDOWS") != std::string::npos;
+    Chain(found, options.find("CLEARVARS") != std::string::npos);
+    ChainClosesWindows = false;
+}
+
+bool TWorkForm::Chain(const std::string& hostPath, bool clearVars) {
+    Chaining = true;
+    struct TEnd {
+        bool& Flag;
+        ~TEnd() { Flag = false; }
+    } end{Chaining};
+    if (!CloseQuery())
+        return false;
+    CloseAccepted();
+    PageController.DetachPageList();
+    Pages->ClearPages();
+    if (clearVars)
+        VarStore.ClearAll();
+    if (Hooks.Destroying)
+        Hooks.Destroying();
+    // The next publication may use the same names for other pictures.
+    PictureCache().ClearPictureCache();
+    PubStore.CloseStore(true);
+    PageController.AttachPageList();
+    Shutdown = StartPageShown = false;
+    FirstPaintPending = true;
+    const int code = Create(hostPath);
+    if (code != 0) {
+        // The message was shown (or the start password refused); what the
+        // chain kept goes, and the program ends.
+        if (Hooks.CloseFloatingWindows)
+            Hooks.CloseFloatingWindows();
+        VarStore.ClearAll();
+        Shutdown = true;
+        hide();
+        QCoreApplication::exit(code == kRefused ? 0 : 1);
+        return true;
+    }
+    FirstPaint();
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -898,7 +713,7 @@ TQueryRequest TWorkForm::DialogRequest(const std::string& title, const std::stri
                                        const std::string& pictureName) {
     TQueryRequest request{title, text, std::move(buttons), {}, {}};
     if (!pictureName.empty())
-        request.Picture = LoadPagePicture(Store, pictureName);
+        request.Picture = LoadPagePicture(PubStore, pictureName);
     const TPublicationSettings& s = Model.Settings;
     if (!s.CustomFontName.empty()) {
         QFont font(FromAnsi(s.CustomFontName));

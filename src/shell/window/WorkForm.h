@@ -17,10 +17,9 @@
 #include "shell/host/ActionHost.h"
 #include "shell/host/EventPump.h"
 #include "shell/host/VariableHost.h"
+#include "shell/pages/PageController.h"
 #include "shell/window/Cursors.h"
 
-#include <QHash>
-#include <QImage>
 #include <QMainWindow>
 #include <QTimer>
 #include <deque>
@@ -96,22 +95,28 @@ public:
     // The window's parts.
     TEventPump& Pump() { return WindowPump; }
     TActionHost& Actions() { return ActionHost; }
+    TPageController& PageControl() { return PageController; }
 
     TVarStore& Vars() { return VarStore; }
     TActionEngine& Engine() { return ActionEngine; }
     TQVPageList& PageList() { return *Pages; }
+    TEmbeddedStore& Store() { return PubStore; }
     const TPublicationModel& Definition() const { return Model; }
+    const TPublicationCursors& Cursors() const { return PubCursors; }
     int CurrentPage() const;
-    const std::deque<int>& PageHistory() const { return History; }
-    bool SlideShowActive() const { return SlideShow.has_value(); }
+
+    // Creation is under way: window and page events do nothing yet.
+    bool IsLoading() const { return Loading; }
     // The first paint has shown the start page and run its actions.
     bool Started() const { return StartPageShown; }
-    int SlideShowInterval() const { return SlideshowTimer.interval(); }
     bool ShuttingDown() const { return Shutdown; }
-    const TPublicationCursors& Cursors() const { return PubCursors; }
+
+    const std::deque<int>& PageHistory() const { return PageController.History(); }
+    bool SlideShowActive() const { return PageController.SlideShowActive(); }
+    int SlideShowInterval() const { return PageController.SlideShowInterval(); }
     // Task switching and Print Screen are being kept from the desktop.
     bool HoldingKeys() const { return KeyGrab.Holding(); }
-    bool PaletteCustomised() const { return CustomPalette; }
+    bool PaletteCustomised() const { return PageController.PaletteCustomised(); }
 
     TWindowHooks Hooks;
 
@@ -128,9 +133,7 @@ public:
     // Hands a notice to the plug-ins.
     void Notify(int code, int param = 0);
 
-    // The object named `name` (without case): on the current page first,
-    // then on every page in index order (the master page is page 0).
-    TQuarvelObj* FindObject(std::string_view name) const;
+    TQuarvelObj* FindObject(std::string_view name) const { return PageController.FindObject(name); }
     TObjectContext& Objects() { return ObjectContext; }
 
     // Whether the subroutine action has the label (without its colon).
@@ -139,8 +142,8 @@ public:
     // runs when the publication has it.
     void CommandLineChanged();
 
-    void ShowPage(int index);
-    void ChangePage(int index, bool withActions);
+    void ShowPage(int index) { PageController.ShowPage(index); }
+    void ChangePage(int index, bool withActions) { PageController.ChangePage(index, withActions); }
     // Runs an action of the window, unless the window is shutting down.
     void RunPublicationAction(const std::string& text, const std::string& name, uint8_t flag,
                               uint8_t kind) {
@@ -150,6 +153,9 @@ public:
         ActionHost.PostAction(target, std::move(action));
     }
     void CloseWith(TCloseSource source);
+
+    // The window's timers stop: idle, update and slide show.
+    void StopTimers();
 
     // IStoreHost
     bool InstallFont(const std::string& winPath) override;
@@ -165,54 +171,29 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void FocusFirstControl();
-    struct TSlideShowRec {
-        std::vector<std::string> Pages;
-        int Position = 0;
-        std::string EndLabel;
-        bool Loop = false;
-        bool Running = false;
-    };
-
     void FailCreation(int code);
     void InstallCursors();
     void BlockKeys();
     void ApplicationActivated(bool active);
     TQueryRequest DialogRequest(const std::string& title, const std::string& text,
                                 std::vector<std::string> buttons, const std::string& pictureName);
-    void BuildPages();
-    void ApplyPageKeys(const TDefPage& def, TQuarvelBackground& surface);
-    int ChooseStartPage() const;
     void StartTimers();
     void FirstPaint();
-    void PageListPageChange(int newIndex, bool& allow);
-    void PlaceMasterPage(int index);
-    void SendToPage(int index, int message, bool withMaster = true, int param = 0);
-    void SaveSnapshot();
-    QImage WallpaperPicture(const QString& fileName);
     bool CloseQuery();
     void CloseAccepted();
     bool HandleKey(QKeyEvent* key);
     bool SaverInputEnds(QObject* watched, QEvent* event);
     bool OfferShortcut(QKeyEvent* key);
 
-    // The navigation commands and "Exit" (WorkFormCommands.cpp).
-    void RegisterWindowCommands();
-    void Navigate(TActionEval& run, int target);
-    void ReturnToPage(TActionEval& run);
-    void StartSlideShow(TActionEval& run);
-    void PauseSlideShow();
-    void StopSlideShow(TActionEval* run);
-    bool ShowSlide(int position, TActionEval* run);
-    void SlideshowTimerTimer();
-    void ReportError(TActionEval* run, int code, const std::string& text);
+    // "Exit" and "RunQuarvel".
+    void RegisterCloseCommands();
     void ExitCommand(TActionEval& run);
     void RunQuarvel(TActionEval& run);
     std::string FindChainedFile(const std::string& file) const;
     // Replaces the publication inside this window; false when the close was refused.
     bool Chain(const std::string& hostPath, bool clearVars);
 
-    TEmbeddedStore Store;
+    TEmbeddedStore PubStore;
     TPublicationModel Model;
     TVariableHost VariableHost{*this};
     TVarStore VarStore{&VariableHost};
@@ -220,29 +201,18 @@ private:
     TActionEngine ActionEngine{VarStore, Registry};
     TObjectContext ObjectContext;
     TQVPageList* Pages;
-    TQuarvelBackground* CurrentSurface = nullptr;
-    QHash<QString, QImage> Wallpapers;
     std::map<std::string, int> Fonts; // installed font files and their Qt ids
-
-    QTimer SlideshowTimer;
-    std::optional<TSlideShowRec> SlideShow;
-    std::deque<int> History;
-    bool HistoryEnabled = true;
-    static constexpr size_t kHistoryLimit = 25;
 
     bool Loading = false;
     bool Created = false;
     bool FirstPaintPending = true;
     bool OpeningActivationSeen = false;
-    bool StartupDone = false;
     bool StartPageShown = false;
     bool Shutdown = false;
     bool CloseQueryRunning = false;
     bool OwnClose = false;
     bool Chaining = false;
     bool ChainClosesWindows = false; // "CLOSEWINDOWS" was given
-    // A page gave its own palette; only 256-colour displays would use it.
-    bool CustomPalette = false;
     bool SessionEnding = false;
     TCloseSource CloseSource = kCloseWindows;
     TPublicationCursors PubCursors;
@@ -252,9 +222,8 @@ private:
     bool PointerHidden = false;
     std::optional<QRect> SaverMouseRect;
 
-    QString SnapshotDir;
-    int SnapshotCount = 0;
     TActionHost ActionHost{*this};
+    TPageController PageController{*this};
     // Every wait of the window goes through it. Declared last, so it goes
     // first: waits still running end before the rest of the window does.
     TEventPump WindowPump{ActionEngine, [this] { return Shutdown; }};
