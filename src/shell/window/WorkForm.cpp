@@ -9,7 +9,6 @@
 #include "imaging/qt/PagePicture.h"
 #include "objects/ObjectFactory.h"
 #include "platform/qt/HelpViewer.h"
-#include "platform/qt/KeyCodes.h"
 #include "shell/pages/QVPageList.h"
 #include "shell/pages/QuarvelBackground.h"
 #include "store/RunMode.h"
@@ -18,13 +17,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QMouseEvent>
 #include <QMoveEvent>
-#include <QPlainTextEdit>
 #include <QResizeEvent>
-#include <QTextEdit>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -48,12 +42,6 @@ const char* CloseSourceName(TCloseSource source) {
     default:
         return "Windows";
     }
-}
-
-// Edit fields keep Escape, Home and End for themselves.
-bool IsEditField(const QWidget* widget) {
-    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
-           qobject_cast<const QPlainTextEdit*>(widget);
 }
 
 } // namespace
@@ -87,9 +75,7 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
 }
 
 TWorkForm::~TWorkForm() {
-    qApp->removeEventFilter(this);
-    if (PointerHidden)
-        QGuiApplication::restoreOverrideCursor();
+    KeyPreview.Uninstall();
     StopTimers();
     // Destruction: pages, variables and the store with what was extracted.
     PageController.DetachPageList();
@@ -192,7 +178,7 @@ int TWorkForm::Create(const std::string& publicationFile) {
     // replaces the old one in place.
     if (!Chaining)
         Pages->hide();
-    qApp->installEventFilter(this);
+    KeyPreview.Install();
     Created = true;
     return 0;
 }
@@ -202,17 +188,6 @@ void TWorkForm::InstallCursors() {
     // Objects take theirs when they are initialised.
     ObjectContext.HotspotCursor = PubCursors.Hotspot;
     ObjectContext.DragCursor = PubCursors.Drag;
-}
-
-// "NOCTRLALTDEL=" (and every shown screen saver) keeps Alt+Tab from the
-// desktop; "NOPRINTSCRN=" keeps Print Screen. The task manager's switch of
-// another system has nothing to match here.
-void TWorkForm::BlockKeys() {
-    const TPublicationSettings& s = Model.Settings;
-    if (s.NoCtrlAltDel || ProcessEntry().RunMode.Mode == kRunSaverShow)
-        KeyGrab.GrabTaskSwitch();
-    if (s.NoPrintScrn)
-        KeyGrab.GrabPrintScreen();
 }
 
 void TWorkForm::Notify(int code, int param) {
@@ -283,22 +258,20 @@ bool TWorkForm::event(QEvent* event) {
 }
 
 // ---------------------------------------------------------------------------
-// First paint, timers and keys
+// Show, first paint and activation
 
 void TWorkForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (Created && Model.Settings.MouseExit && !PointerHidden) {
-        QGuiApplication::setOverrideCursor(Qt::BlankCursor);
-        PointerHidden = true;
-    }
-    if (Created && FirstPaintPending)
+    if (Created && Model.Settings.MouseExit)
+        KeyPreview.HidePointer();
+    if (Created && FirstPaintDue)
         QCoreApplication::postEvent(this, new QEvent(kFirstPaintEvent));
 }
 
 void TWorkForm::FirstPaint() {
-    if (!FirstPaintPending || Shutdown)
+    if (!FirstPaintDue || Shutdown)
         return;
-    FirstPaintPending = false;
+    FirstPaintDue = false;
     if (QGuiApplication::applicationState() == Qt::ApplicationActive)
         OpeningActivationSeen = true;
     if (!Chaining) {
@@ -308,7 +281,7 @@ void TWorkForm::FirstPaint() {
             return;
     }
     Pages->show();
-    BlockKeys();
+    KeyPreview.BlockKeys();
     ActionEngine.SeedRandomFromClock();
     Notify(kPluginFirstPaint);
     StartTimers();
@@ -343,138 +316,10 @@ void TWorkForm::ApplicationActivated(bool active) {
         OpeningActivationSeen = true;
         return;
     }
-    if (FirstPaintPending)
+    if (FirstPaintDue)
         return;
     Notify(active ? kPluginActivated : kPluginDeactivated);
     ActionHost.PostActivateAction(active);
-}
-
-bool TWorkForm::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (Model.Settings.MouseExit && SaverInputEnds(watched, event))
-        return true;
-    if (type == QEvent::Wheel && watched->isWidgetType()) {
-        // The control under the pointer takes the focus with the wheel.
-        auto* widget = static_cast<QWidget*>(watched);
-        if (widget->window() == this && !widget->hasFocus() &&
-            (widget->focusPolicy() & Qt::ClickFocus))
-            widget->setFocus(Qt::MouseFocusReason);
-        return false;
-    }
-    const bool input = type == QEvent::KeyPress || type == QEvent::MouseMove ||
-                       type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
-                       type == QEvent::MouseButtonDblClick;
-    if (!input || !watched->isWidgetType())
-        return false;
-    ActionHost.RestartInactivityTimer();
-    if (type != QEvent::KeyPress || static_cast<QWidget*>(watched)->window() != this)
-        return false;
-    return HandleKey(static_cast<QKeyEvent*>(event));
-}
-
-// A screen saver with mouse exit ends at a key, a click, or a move of the
-// pointer past the pixels around where it first was.
-bool TWorkForm::SaverInputEnds(QObject* watched, QEvent* event) {
-    if (!Created || Shutdown || FirstPaintPending || !watched->isWidgetType())
-        return false;
-    bool ends = false;
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-        ends = true;
-        break;
-    case QEvent::MouseMove: {
-        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-        if (!SaverMouseRect)
-            SaverMouseRect = QRect(at.x() - 1, at.y() - 1, 2, 2);
-        else
-            ends = !SaverMouseRect->contains(at);
-        break;
-    }
-    default:
-        return false;
-    }
-    if (ends)
-        QMetaObject::invokeMethod(
-            this, [this] { CloseWith(kCloseWindows); }, Qt::QueuedConnection);
-    return ends;
-}
-
-// Key preview: Escape closes, the page keys post a page change so that it
-// happens with the page change and exit actions.
-bool TWorkForm::HandleKey(QKeyEvent* key) {
-    const TPublicationSettings& s = Model.Settings;
-    const QWidget* focus = QApplication::focusWidget();
-    const bool editing = IsEditField(focus);
-    if (key->key() == Qt::Key_Escape) {
-        if (editing)
-            return false;
-        if (s.AllowEsc || ProcessEntry().RunMode.Mode != kRunNormal) {
-            QMetaObject::invokeMethod(
-                this, [this] { CloseWith(kCloseWindows); }, Qt::QueuedConnection);
-            return true;
-        }
-        return false;
-    }
-    if (FirstPaintPending || Shutdown)
-        return false;
-    if (key->key() == Qt::Key_F1 && !s.HelpFile.empty() && key->modifiers() == Qt::NoModifier) {
-        OpenHelp({});
-        return true;
-    }
-    if (!s.AllowPageUpDn)
-        return OfferShortcut(key);
-    const int current = CurrentPage();
-    const int last = Pages->PageCount() - 1;
-    int target = -1;
-    switch (key->key()) {
-    case Qt::Key_PageUp:
-        target = current > 1 ? current - 1 : -1;
-        break;
-    case Qt::Key_PageDown:
-        target = current < last ? current + 1 : -1;
-        break;
-    case Qt::Key_Home:
-        if (editing)
-            return false;
-        target = current != 1 && last >= 1 ? 1 : -1;
-        break;
-    case Qt::Key_End:
-        if (editing)
-            return false;
-        target = current != last && last >= 1 ? last : -1;
-        break;
-    default:
-        return OfferShortcut(key);
-    }
-    if (target >= 1)
-        ActionHost.PostPageChange(target);
-    return true;
-}
-
-// A key nothing else took may be an object's shortcut: the current page's
-// objects are asked first, then the master page's when the page shows it.
-bool TWorkForm::OfferShortcut(QKeyEvent* key) {
-    const int value = ShortcutOf(*key);
-    if (value == 0 || key->isAutoRepeat())
-        return false;
-    const QWidget* focus = QApplication::focusWidget();
-    if ((value & 0xFF) == 0x0D && qobject_cast<const QPlainTextEdit*>(focus))
-        return false; // Enter belongs to a multi-line field
-    // What is typed into a field is the field's, unless it is a command key.
-    const bool commandKey = (value & (kShortcutCtrl | kShortcutAlt)) ||
-                            ((value & 0xFF) >= 0x70 && (value & 0xFF) <= 0x87);
-    if (IsEditField(focus) && !commandKey)
-        return false;
-    TQVPage* page = Pages->Page(CurrentPage());
-    if (!page)
-        return false;
-    TQuarvelObj* object = FindShortcutIn(page->Surface(), value);
-    if (!object && CurrentPage() >= 1 && page->Surface()->ShowMasterPage)
-        object = FindShortcutIn(Pages->Page(0)->Surface(), value);
-    return object && object->TakeShortcut();
 }
 
 // ---------------------------------------------------------------------------
@@ -552,12 +397,7 @@ void TWorkForm::CloseAccepted() {
         PageController.SendToPage(i, kOmHosted, false);
     Notify(kPluginCloseAccepted);
     StopTimers();
-    KeyGrab.ReleaseAll();
-    if (PointerHidden) {
-        QGuiApplication::restoreOverrideCursor();
-        PointerHidden = false;
-    }
-    SaverMouseRect.reset();
+    KeyPreview.Release();
     if (Hooks.Closing)
         Hooks.Closing();
 }
@@ -640,7 +480,7 @@ bool TWorkForm::Chain(const std::string& hostPath, bool clearVars) {
     PubStore.CloseStore(true);
     PageController.AttachPageList();
     Shutdown = StartPageShown = false;
-    FirstPaintPending = true;
+    FirstPaintDue = true;
     const int code = Create(hostPath);
     if (code != 0) {
         // The message was shown (or the start password refused); what the

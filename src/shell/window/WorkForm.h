@@ -13,19 +13,18 @@
 #include "store/Definition.h"
 #include "store/EmbeddedStore.h"
 
-#include "platform/qt/KeyGrab.h"
 #include "shell/host/ActionHost.h"
 #include "shell/host/EventPump.h"
 #include "shell/host/VariableHost.h"
 #include "shell/pages/PageController.h"
 #include "shell/window/Cursors.h"
+#include "shell/window/KeyPreview.h"
 
 #include <QMainWindow>
 #include <QTimer>
 #include <deque>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,6 +95,7 @@ public:
     TEventPump& Pump() { return WindowPump; }
     TActionHost& Actions() { return ActionHost; }
     TPageController& PageControl() { return PageController; }
+    TKeyPreview& Keys() { return KeyPreview; }
 
     TVarStore& Vars() { return VarStore; }
     TActionEngine& Engine() { return ActionEngine; }
@@ -107,6 +107,10 @@ public:
 
     // Creation is under way: window and page events do nothing yet.
     bool IsLoading() const { return Loading; }
+    // A publication was created in this window.
+    bool IsCreated() const { return Created; }
+    // The window was shown, and its first paint has yet to show the start page.
+    bool FirstPaintPending() const { return FirstPaintDue; }
     // The first paint has shown the start page and run its actions.
     bool Started() const { return StartPageShown; }
     bool ShuttingDown() const { return Shutdown; }
@@ -114,8 +118,7 @@ public:
     const std::deque<int>& PageHistory() const { return PageController.History(); }
     bool SlideShowActive() const { return PageController.SlideShowActive(); }
     int SlideShowInterval() const { return PageController.SlideShowInterval(); }
-    // Task switching and Print Screen are being kept from the desktop.
-    bool HoldingKeys() const { return KeyGrab.Holding(); }
+    bool HoldingKeys() const { return KeyPreview.HoldingKeys(); }
     bool PaletteCustomised() const { return PageController.PaletteCustomised(); }
 
     TWindowHooks Hooks;
@@ -163,7 +166,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -173,7 +175,6 @@ protected:
 private:
     void FailCreation(int code);
     void InstallCursors();
-    void BlockKeys();
     void ApplicationActivated(bool active);
     TQueryRequest DialogRequest(const std::string& title, const std::string& text,
                                 std::vector<std::string> buttons, const std::string& pictureName);
@@ -181,9 +182,6 @@ private:
     void FirstPaint();
     bool CloseQuery();
     void CloseAccepted();
-    bool HandleKey(QKeyEvent* key);
-    bool SaverInputEnds(QObject* watched, QEvent* event);
-    bool OfferShortcut(QKeyEvent* key);
 
     // "Exit" and "RunQuarvel".
     void RegisterCloseCommands();
@@ -205,7 +203,7 @@ private:
 
     bool Loading = false;
     bool Created = false;
-    bool FirstPaintPending = true;
+    bool FirstPaintDue = true;
     bool OpeningActivationSeen = false;
     bool StartPageShown = false;
     bool Shutdown = false;
@@ -216,14 +214,11 @@ private:
     bool SessionEnding = false;
     TCloseSource CloseSource = kCloseWindows;
     TPublicationCursors PubCursors;
-    TKeyGrab KeyGrab;
     bool WasMinimised = false;
-    // A screen saver with mouse exit: the pointer is hidden, and input ends it.
-    bool PointerHidden = false;
-    std::optional<QRect> SaverMouseRect;
 
     TActionHost ActionHost{*this};
     TPageController PageController{*this};
+    TKeyPreview KeyPreview{*this};
     // Every wait of the window goes through it. Declared last, so it goes
     // first: waits still running end before the rest of the window does.
     TEventPump WindowPump{ActionEngine, [this] { return Shutdown; }};
