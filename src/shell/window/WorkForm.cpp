@@ -1,27 +1,21 @@
 #include "shell/window/WorkForm.h"
 
-#include "imaging/PictureCache.h"
-
 #include "common/CodePage.h"
 #include "common/ErrorText.h"
 #include "common/TextUtils.h"
 #include "dialogs/QueryForm.h"
+#include "imaging/PictureCache.h"
 #include "imaging/qt/PagePicture.h"
 #include "objects/ObjectFactory.h"
 #include "platform/qt/HelpViewer.h"
 #include "shell/pages/QVPageList.h"
-#include "shell/pages/QuarvelBackground.h"
 #include "store/RunMode.h"
 #include "system/PathMap.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
-#include <QMoveEvent>
-#include <QResizeEvent>
-#include <cstdlib>
 #include <exception>
-#include <filesystem>
 
 namespace qv {
 
@@ -31,17 +25,6 @@ const QEvent::Type kFirstPaintEvent = QEvent::Type(QEvent::registerEventType());
 
 QString FromAnsi(const std::string& text) {
     return QString::fromStdString(Cp1252ToUtf8(text));
-}
-
-const char* CloseSourceName(TCloseSource source) {
-    switch (source) {
-    case kCloseQuarvel:
-        return "Quarvel";
-    case kCloseButton:
-        return "CloseButton";
-    default:
-        return "Windows";
-    }
 }
 
 } // namespace
@@ -55,12 +38,13 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     PageController.AttachPageList();
     RegisterBuiltInHandlers(ActionEngine);
     PageController.RegisterCommands(ActionEngine);
-    RegisterCloseCommands();
+    CloseSequence.RegisterCommands(ActionEngine);
     ActionEngine.SetHost(&ActionHost);
     PubStore.SetHost(this);
     SetEventPump(&WindowPump);
 
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SessionEnding = true; });
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this] { CloseSequence.SessionEnds(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 ApplicationActivated(state == Qt::ApplicationActive);
@@ -70,7 +54,7 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     ObjectContext.Files = [this](const std::string& file, std::string& bytes) {
         return PubStore.LoadEmbeddedToMemory(file, bytes) == 0;
     };
-    ObjectContext.Closing = [this] { return Shutdown; };
+    ObjectContext.Closing = [this] { return ShuttingDown(); };
     ObjectContext.ShowError = [this](const std::string& text) { ShowError(text); };
 }
 
@@ -88,6 +72,9 @@ TWorkForm::~TWorkForm() {
     PubStore.CloseStore(true);
 }
 
+// ---------------------------------------------------------------------------
+// Creation
+
 void TWorkForm::FailCreation(int code) {
     const std::string title = Model.Settings.Title.empty()
                                   ? Utf8ToCp1252(QApplication::applicationName().toStdString())
@@ -98,6 +85,8 @@ void TWorkForm::FailCreation(int code) {
 
 int TWorkForm::Create(const std::string& publicationFile) {
     Loading = true;
+    FirstPaintDue = true;
+    StartPageShown = false;
     PageController.Reset();
     Model = TPublicationModel{};
     // A chained publication starts from the built-in commands alone.
@@ -110,12 +99,13 @@ int TWorkForm::Create(const std::string& publicationFile) {
     // Page 0, the master page, exists before the definition is read.
     Pages->InsertPage({}, 0);
 
+    const bool chaining = CloseSequence.Chaining();
     TEmbeddedStore::TOpenOptions open;
-    open.Chaining = Chaining;
+    open.Chaining = chaining;
     int code = publicationFile.empty() ? 100 : PubStore.OpenStore(publicationFile, open);
     if (code == 8)
         code = 0; // the records that could not be held in memory are read from the file
-    if (code == 0 && !Chaining && AcceptStore && !AcceptStore(PubStore)) {
+    if (code == 0 && !chaining && AcceptStore && !AcceptStore(PubStore)) {
         Loading = false;
         return kHandedOver;
     }
@@ -163,7 +153,7 @@ int TWorkForm::Create(const std::string& publicationFile) {
     }
 
     PubStore.ExtractPlugins();
-    ObjectContext.Chained = Chaining;
+    ObjectContext.Chained = chaining;
     ObjectContext.KeyboardNavigation = s.ShowMarquee;
     // Objects are told to initialise: pages 1 to last, then the master page.
     for (int i = 1; i < Pages->PageCount(); ++i)
@@ -176,7 +166,7 @@ int TWorkForm::Create(const std::string& publicationFile) {
     PageController.PlaceMasterPage(start);
     // The pages stay hidden until the first paint; a chained publication
     // replaces the old one in place.
-    if (!Chaining)
+    if (!chaining)
         Pages->hide();
     KeyPreview.Install();
     Created = true;
@@ -190,26 +180,26 @@ void TWorkForm::InstallCursors() {
     ObjectContext.DragCursor = PubCursors.Drag;
 }
 
+void TWorkForm::ReleasePublication(bool clearVars) {
+    PageController.DetachPageList();
+    Pages->ClearPages();
+    if (clearVars)
+        VarStore.ClearAll();
+    if (Hooks.Destroying)
+        Hooks.Destroying();
+    // The next publication may use the same names for other pictures.
+    PictureCache().ClearPictureCache();
+    PubStore.CloseStore(true);
+    PageController.AttachPageList();
+}
+
 void TWorkForm::Notify(int code, int param) {
     if (Hooks.PluginMessage)
         Hooks.PluginMessage(code, param);
 }
 
-bool TWorkForm::OpenHelp(const std::string& topic) {
-    const std::string& file = Model.Settings.HelpFile;
-    if (file.empty())
-        return false;
-    std::string hostPath;
-    if (file.find('[') != std::string::npos) {
-        // A help file named through variables is a path as it stands.
-        hostPath = MapToHostPath(VarStore.SubstituteVariables(file));
-    } else {
-        const TResolveResult where = PubStore.ResolveFilePath(file);
-        if (where.Path.empty() || (where.Result != 1 && where.Result != 2))
-            return false;
-        hostPath = MapToHostPath(where.Path);
-    }
-    return OpenHelpFile(hostPath, topic);
+int TWorkForm::CurrentPage() const {
+    return Pages->PageIndex();
 }
 
 // The subroutine section is read by the evaluator, so a label exists exactly
@@ -241,8 +231,15 @@ void TWorkForm::UninstallFont(const std::string& winPath) {
     Fonts.erase(it);
 }
 
-int TWorkForm::CurrentPage() const {
-    return Pages->PageIndex();
+// ---------------------------------------------------------------------------
+// Show, first paint and activation
+
+void TWorkForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (Created && Model.Settings.MouseExit)
+        KeyPreview.HidePointer();
+    if (Created && FirstPaintDue)
+        QCoreApplication::postEvent(this, new QEvent(kFirstPaintEvent));
 }
 
 bool TWorkForm::event(QEvent* event) {
@@ -257,34 +254,25 @@ bool TWorkForm::event(QEvent* event) {
     return true;
 }
 
-// ---------------------------------------------------------------------------
-// Show, first paint and activation
-
-void TWorkForm::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (Created && Model.Settings.MouseExit)
-        KeyPreview.HidePointer();
-    if (Created && FirstPaintDue)
-        QCoreApplication::postEvent(this, new QEvent(kFirstPaintEvent));
-}
-
 void TWorkForm::FirstPaint() {
-    if (!FirstPaintDue || Shutdown)
+    if (!FirstPaintDue || ShuttingDown())
         return;
     FirstPaintDue = false;
     if (QGuiApplication::applicationState() == Qt::ApplicationActive)
         OpeningActivationSeen = true;
-    if (!Chaining) {
+    if (!CloseSequence.Chaining()) {
         WindowPump.ProcessPending();
         WindowPump.ProcessEventsFor(150, false);
-        if (Shutdown)
+        if (ShuttingDown())
             return;
     }
     Pages->show();
     KeyPreview.BlockKeys();
     ActionEngine.SeedRandomFromClock();
     Notify(kPluginFirstPaint);
-    StartTimers();
+    if (Model.Settings.UseUpdateTimer)
+        VariableHost.StartUpdateTimer();
+    ActionHost.StartIdleTimer();
     // The start page became current while nothing was shown, so it was never
     // entered: its objects hear of it now, as every later page's do.
     PageController.SendToPage(Pages->PageIndex(), kOmPageEnter);
@@ -296,13 +284,6 @@ void TWorkForm::StopTimers() {
     ActionHost.StopIdleTimer();
     VariableHost.StopUpdateTimer();
     PageController.StopSlideShowTimer();
-}
-
-void TWorkForm::StartTimers() {
-    const TPublicationSettings& s = Model.Settings;
-    if (s.UseUpdateTimer)
-        VariableHost.StartUpdateTimer();
-    ActionHost.StartIdleTimer();
 }
 
 // The application gained or lost the focus: plug-ins hear of it, and the
@@ -323,182 +304,11 @@ void TWorkForm::ApplicationActivated(bool active) {
 }
 
 // ---------------------------------------------------------------------------
-// Closing
-
-void TWorkForm::CloseWith(TCloseSource source) {
-    CloseSource = source;
-    OwnClose = true;
-    close();
-    OwnClose = false;
-}
+// Close, minimise, restore, move and size
 
 void TWorkForm::closeEvent(QCloseEvent* event) {
-    if (Shutdown || !Created) {
-        event->accept();
-        return;
-    }
-    if (CloseQueryRunning) {
-        event->ignore();
-        return;
-    }
-    // The runtime closes only through CloseWith; any other close came from
-    // the window's close box, except when the session ends.
-    if (!OwnClose && !SessionEnding)
-        CloseSource = kCloseButton;
-    // Closes asked for by the shut-down or the exit action are this one.
-    CloseQueryRunning = true;
-    const bool accepted = CloseQuery();
-    if (accepted)
-        CloseAccepted();
-    CloseQueryRunning = false;
-    if (!accepted) {
-        CloseSource = kCloseWindows;
-        event->ignore();
-        return;
-    }
-    event->accept();
+    CloseSequence.HandleCloseEvent(event);
 }
-
-bool TWorkForm::CloseQuery() {
-    const TPublicationSettings& s = Model.Settings;
-    if (Hooks.MailSending && Hooks.MailSending() &&
-        Ask(s.Title, "Sending eMail. Do you want to cancel?",
-            {Model.LanguageText(802), Model.LanguageText(803)}, s.MsgBoxImage) == 1)
-        return false;
-    // A screen saver asks for its password only on a platform family that
-    // has no counterpart here; elsewhere the saver closes without one.
-    if (!s.ExitPassword.empty() && ShowPasswordEntry(s.ExitPassword) != TPasswordResult::Yes)
-        return false;
-    if (s.ShutdownAction.empty() || Shutdown)
-        return true;
-    VarStore.SetVariable("ShutdownStatus", "TRUE");
-    VarStore.SetVariable("ShutdownSource", CloseSourceName(CloseSource));
-    RunPublicationAction(s.ShutdownAction, {}, 0, kKindShutdown);
-    const bool allowed = SameTextLocale(VarStore.GetVariable("ShutdownStatus"), "TRUE");
-    VarStore.SetVariable("ShutdownStatus", "");
-    VarStore.SetVariable("ShutdownSource", "");
-    CloseSource = kCloseWindows;
-    return allowed;
-}
-
-void TWorkForm::CloseAccepted() {
-    PageController.StopSlideShow(nullptr);
-    // A chain keeps the floating windows unless it asked to close them.
-    if (Hooks.CloseFloatingWindows && (!Chaining || ChainClosesWindows))
-        Hooks.CloseFloatingWindows();
-    if (TQVPage* page = Pages->Page(CurrentPage()))
-        RunPublicationAction(page->Surface()->ExitAction, page->Name(), kRunNoPageChange,
-                             kEventPageLeave);
-    Shutdown = true;
-    // Runs still on the stack end at their next line: nothing of the
-    // publication runs once its window has accepted to close.
-    ActionEngine.Abort();
-    for (int i = 0; i < Pages->PageCount(); ++i)
-        PageController.SendToPage(i, kOmHosted, false);
-    Notify(kPluginCloseAccepted);
-    StopTimers();
-    KeyPreview.Release();
-    if (Hooks.Closing)
-        Hooks.Closing();
-}
-
-void TWorkForm::RegisterCloseCommands() {
-    ActionEngine.SetHandler(kCmdExit, [this](TActionEval& run) { ExitCommand(run); });
-    ActionEngine.SetHandler(kCmdRunQuarvel, [this](TActionEval& run) { RunQuarvel(run); });
-}
-
-void TWorkForm::ExitCommand(TActionEval& run) {
-    if ((!run.Param(1).empty() || !run.Param(2).empty()) &&
-        Ask(run.Param(1), run.Param(2), {Model.LanguageText(802), Model.LanguageText(803)},
-            Model.Settings.ExitBoxImage) != 1)
-        return;
-    CloseWith(kCloseQuarvel);
-}
-
-// The file named, else its name in the publication's folder, else along
-// the program search path; empty when none exists.
-std::string TWorkForm::FindChainedFile(const std::string& file) const {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const size_t cut = file.find_last_of("\\/:");
-    const std::string name = cut == std::string::npos ? file : file.substr(cut + 1);
-    if (cut != std::string::npos) {
-        const std::string direct = MapToHostPath(file);
-        if (fs::is_regular_file(direct, ec))
-            return direct;
-    }
-    const std::string beside = MapToHostPath(PubStore.PubFolder() + name);
-    if (!PubStore.PubFolder().empty() && fs::is_regular_file(beside, ec))
-        return beside;
-    const char* path = std::getenv("PATH");
-    for (std::string_view rest = path ? path : ""; !rest.empty();) {
-        const size_t colon = rest.find(':');
-        const std::string_view folder = rest.substr(0, colon);
-        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-        if (folder.empty())
-            continue;
-        const fs::path candidate = fs::path(folder) / Cp1252ToUtf8(name);
-        if (fs::is_regular_file(candidate, ec))
-            return candidate.string();
-    }
-    return {};
-}
-
-void TWorkForm::RunQuarvel(TActionEval& run) {
-    const std::string& file = run.Param(1);
-    if (Trim(file).empty())
-        return;
-    VarStore.SetLastErrorText("");
-    const std::string found = FindChainedFile(file);
-    if (found.empty()) {
-        VarStore.SetLastErrorText("File not found!");
-        return;
-    }
-    const std::string options = AnsiUpperCase(run.Param(2));
-    ChainClosesWindows = options.find("CLOSEWINDOWS") != std::string::npos;
-    Chain(found, options.find("CLEARVARS") != std::string::npos);
-    ChainClosesWindows = false;
-}
-
-bool TWorkForm::Chain(const std::string& hostPath, bool clearVars) {
-    Chaining = true;
-    struct TEnd {
-        bool& Flag;
-        ~TEnd() { Flag = false; }
-    } end{Chaining};
-    if (!CloseQuery())
-        return false;
-    CloseAccepted();
-    PageController.DetachPageList();
-    Pages->ClearPages();
-    if (clearVars)
-        VarStore.ClearAll();
-    if (Hooks.Destroying)
-        Hooks.Destroying();
-    // The next publication may use the same names for other pictures.
-    PictureCache().ClearPictureCache();
-    PubStore.CloseStore(true);
-    PageController.AttachPageList();
-    Shutdown = StartPageShown = false;
-    FirstPaintDue = true;
-    const int code = Create(hostPath);
-    if (code != 0) {
-        // The message was shown (or the start password refused); what the
-        // chain kept goes, and the program ends.
-        if (Hooks.CloseFloatingWindows)
-            Hooks.CloseFloatingWindows();
-        VarStore.ClearAll();
-        Shutdown = true;
-        hide();
-        QCoreApplication::exit(code == kRefused ? 0 : 1);
-        return true;
-    }
-    FirstPaint();
-    return true;
-}
-
-// ---------------------------------------------------------------------------
-// Minimise, restore, move and size
 
 void TWorkForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
@@ -588,6 +398,23 @@ TPasswordResult TWorkForm::ShowPasswordEntry(const std::string& expected) {
     Ask(Model.LanguageText(811), Model.LanguageText(814), {Model.LanguageText(800)},
         Model.Settings.AlertBoxImage);
     return TPasswordResult::No;
+}
+
+bool TWorkForm::OpenHelp(const std::string& topic) {
+    const std::string& file = Model.Settings.HelpFile;
+    if (file.empty())
+        return false;
+    std::string hostPath;
+    if (file.find('[') != std::string::npos) {
+        // A help file named through variables is a path as it stands.
+        hostPath = MapToHostPath(VarStore.SubstituteVariables(file));
+    } else {
+        const TResolveResult where = PubStore.ResolveFilePath(file);
+        if (where.Path.empty() || (where.Result != 1 && where.Result != 2))
+            return false;
+        hostPath = MapToHostPath(where.Path);
+    }
+    return OpenHelpFile(hostPath, topic);
 }
 
 } // namespace qv

@@ -1,8 +1,9 @@
 // TWorkForm: the main window. Its life is the publication's life: creating it
 // opens the store, reads the definition and builds the pages; its first paint
 // shows the start page and runs the start-up action; closing it runs the
-// shut-down action, which may refuse. Every action of the window, its pages,
-// keys and timers runs through the evaluator it owns.
+// shut-down action, which may refuse. It owns the evaluator and the parts
+// that do the window's jobs: the event pump, the action and variable hosts,
+// the page controller, the key preview and the close sequence.
 #pragma once
 
 #include "dialogs/QueryForm.h"
@@ -17,11 +18,11 @@
 #include "shell/host/EventPump.h"
 #include "shell/host/VariableHost.h"
 #include "shell/pages/PageController.h"
+#include "shell/window/CloseSequence.h"
 #include "shell/window/Cursors.h"
 #include "shell/window/KeyPreview.h"
 
 #include <QMainWindow>
-#include <QTimer>
 #include <deque>
 #include <functional>
 #include <map>
@@ -31,10 +32,6 @@
 namespace qv {
 
 class TQVPageList;
-class TQuarvelBackground;
-
-// Who asked to close, as the shut-down action sees it in "ShutdownSource".
-enum TCloseSource : uint8_t { kCloseWindows = 0, kCloseQuarvel = 1, kCloseButton = 2 };
 
 // The answer of the password entry.
 enum class TPasswordResult : uint8_t { Yes, No, Cancel };
@@ -91,6 +88,8 @@ public:
     // copy of a single-instance publication took the command line).
     std::function<bool(const TEmbeddedStore&)> AcceptStore;
 
+    TWindowHooks Hooks;
+
     // The window's parts.
     TEventPump& Pump() { return WindowPump; }
     TActionHost& Actions() { return ActionHost; }
@@ -102,6 +101,7 @@ public:
     TQVPageList& PageList() { return *Pages; }
     TEmbeddedStore& Store() { return PubStore; }
     const TPublicationModel& Definition() const { return Model; }
+    TObjectContext& Objects() { return ObjectContext; }
     const TPublicationCursors& Cursors() const { return PubCursors; }
     int CurrentPage() const;
 
@@ -113,15 +113,13 @@ public:
     bool FirstPaintPending() const { return FirstPaintDue; }
     // The first paint has shown the start page and run its actions.
     bool Started() const { return StartPageShown; }
-    bool ShuttingDown() const { return Shutdown; }
+    bool ShuttingDown() const { return CloseSequence.ShuttingDown(); }
 
     const std::deque<int>& PageHistory() const { return PageController.History(); }
     bool SlideShowActive() const { return PageController.SlideShowActive(); }
     int SlideShowInterval() const { return PageController.SlideShowInterval(); }
     bool HoldingKeys() const { return KeyPreview.HoldingKeys(); }
     bool PaletteCustomised() const { return PageController.PaletteCustomised(); }
-
-    TWindowHooks Hooks;
 
     // Opens the publication's help file ("HELPFILE=") at `topic`, or at its
     // contents when `topic` is empty; false when there is none to open.
@@ -137,7 +135,6 @@ public:
     void Notify(int code, int param = 0);
 
     TQuarvelObj* FindObject(std::string_view name) const { return PageController.FindObject(name); }
-    TObjectContext& Objects() { return ObjectContext; }
 
     // Whether the subroutine action has the label (without its colon).
     bool SubroutineExists(std::string_view label);
@@ -155,10 +152,16 @@ public:
     void PostAction(std::string_view target, TPostedAction action) {
         ActionHost.PostAction(target, std::move(action));
     }
-    void CloseWith(TCloseSource source);
+    void CloseWith(TCloseSource source) { CloseSequence.CloseWith(source); }
 
+    // The first paint: the pages show, the timers start and the start page
+    // is shown with its actions.
+    void FirstPaint();
     // The window's timers stop: idle, update and slide show.
     void StopTimers();
+    // A chain's destruction steps: the pages, the variables unless kept,
+    // the plug-ins, the pictures and the store go.
+    void ReleasePublication(bool clearVars);
 
     // IStoreHost
     bool InstallFont(const std::string& winPath) override;
@@ -178,18 +181,6 @@ private:
     void ApplicationActivated(bool active);
     TQueryRequest DialogRequest(const std::string& title, const std::string& text,
                                 std::vector<std::string> buttons, const std::string& pictureName);
-    void StartTimers();
-    void FirstPaint();
-    bool CloseQuery();
-    void CloseAccepted();
-
-    // "Exit" and "RunQuarvel".
-    void RegisterCloseCommands();
-    void ExitCommand(TActionEval& run);
-    void RunQuarvel(TActionEval& run);
-    std::string FindChainedFile(const std::string& file) const;
-    // Replaces the publication inside this window; false when the close was refused.
-    bool Chain(const std::string& hostPath, bool clearVars);
 
     TEmbeddedStore PubStore;
     TPublicationModel Model;
@@ -200,28 +191,22 @@ private:
     TObjectContext ObjectContext;
     TQVPageList* Pages;
     std::map<std::string, int> Fonts; // installed font files and their Qt ids
+    TPublicationCursors PubCursors;
+
+    TCloseSequence CloseSequence{*this};
+    TActionHost ActionHost{*this};
+    TPageController PageController{*this};
+    TKeyPreview KeyPreview{*this};
+    // Declared after the parts it reads, so it goes before them: waits still
+    // running end before the rest of the window does.
+    TEventPump WindowPump{ActionEngine, [this] { return CloseSequence.ShuttingDown(); }};
 
     bool Loading = false;
     bool Created = false;
     bool FirstPaintDue = true;
     bool OpeningActivationSeen = false;
     bool StartPageShown = false;
-    bool Shutdown = false;
-    bool CloseQueryRunning = false;
-    bool OwnClose = false;
-    bool Chaining = false;
-    bool ChainClosesWindows = false; // "CLOSEWINDOWS" was given
-    bool SessionEnding = false;
-    TCloseSource CloseSource = kCloseWindows;
-    TPublicationCursors PubCursors;
     bool WasMinimised = false;
-
-    TActionHost ActionHost{*this};
-    TPageController PageController{*this};
-    TKeyPreview KeyPreview{*this};
-    // Every wait of the window goes through it. Declared last, so it goes
-    // first: waits still running end before the rest of the window does.
-    TEventPump WindowPump{ActionEngine, [this] { return Shutdown; }};
 };
 
 } // namespace qv
