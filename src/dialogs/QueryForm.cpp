@@ -1,6 +1,7 @@
 #include "dialogs/QueryForm.h"
 
 #include "common/CodePage.h"
+#include "script/EventPump.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -38,6 +39,21 @@ QString ShownText(const std::string& text) {
         }
     }
     return QString::fromStdString(Cp1252ToUtf8(plain));
+}
+
+// Modal until answered, as QDialog::exec() is: the box ends when it hides,
+// which done() does. The wait goes through the running window's pump, so
+// that it ends with the publication; without a window a local loop waits.
+int RunModal(QDialog& box) {
+    IEventPump* pump = EventPump();
+    if (!pump)
+        return box.exec();
+    box.setAttribute(Qt::WA_ShowModal, true);
+    box.setResult(0);
+    box.show();
+    if (!pump->WaitUntil([&box] { return !box.isVisible(); }, false))
+        box.done(0);
+    return box.result();
 }
 
 bool Headless() {
@@ -112,7 +128,7 @@ int ShowQueryForm(QWidget* parent, const TQueryRequest& request) {
     layout->addLayout(buttons);
     if (entry)
         entry->setFocus();
-    const int result = box.exec();
+    const int result = RunModal(box);
     if (entry)
         *request.Entry = Utf8ToCp1252(entry->text().toStdString());
     return result > 0 ? result : 0;

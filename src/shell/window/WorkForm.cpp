@@ -1,94 +1,31 @@
 #include "shell/window/WorkForm.h"
 
-#include "imaging/PictureCache.h"
-
 #include "common/CodePage.h"
 #include "common/ErrorText.h"
 #include "common/TextUtils.h"
 #include "dialogs/QueryForm.h"
-#include "imaging/ImageLib.h"
+#include "imaging/PictureCache.h"
 #include "imaging/qt/PagePicture.h"
 #include "objects/ObjectFactory.h"
-#include "objects/shapes/QuarvelShapes.h"
-#include "platform/CursorFile.h"
 #include "platform/qt/HelpViewer.h"
-#include "platform/qt/KeyCodes.h"
 #include "shell/pages/QVPageList.h"
-#include "shell/pages/QuarvelBackground.h"
 #include "store/RunMode.h"
 #include "system/PathMap.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
-#include <QEventLoop>
-#include <QFileInfo>
 #include <QFontDatabase>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QMouseEvent>
-#include <QMoveEvent>
-#include <QPlainTextEdit>
-#include <QResizeEvent>
-#include <QScreen>
-#include <QTextEdit>
 #include <exception>
-#include <fstream>
-#include <iterator>
 
 namespace qv {
 
 namespace {
-
-// Posted by objects and by the command-line hand-over: runs an action later.
-class TRunActionEvent : public QEvent {
-public:
-    TRunActionEvent(std::string target, TPostedAction action)
-        : QEvent(QEvent::Type(kOmRunAction)), Target(std::move(target)), Action(std::move(action)) {
-    }
-    std::string Target;
-    TPostedAction Action;
-};
-
-class TActivateActionEvent : public QEvent {
-public:
-    explicit TActivateActionEvent(int which)
-        : QEvent(QEvent::Type(kMsgActivateAction)), Which(which) {}
-    int Which; // 0 activate, 1 deactivate
-};
-
-class TPageChangeEvent : public QEvent {
-public:
-    explicit TPageChangeEvent(int index) : QEvent(QEvent::Type(kMsgPageChange)), Index(index) {}
-    int Index;
-};
 
 const QEvent::Type kFirstPaintEvent = QEvent::Type(QEvent::registerEventType());
 
 QString FromAnsi(const std::string& text) {
     return QString::fromStdString(Cp1252ToUtf8(text));
 }
-
-const char* CloseSourceName(TCloseSource source) {
-    switch (source) {
-    case kCloseQuarvel:
-        return "Quarvel";
-    case kCloseButton:
-        return "CloseButton";
-    default:
-        return "Windows";
-    }
-}
-
-// Edit fields keep Escape, Home and End for themselves.
-bool IsEditField(const QWidget* widget) {
-    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
-           qobject_cast<const QPlainTextEdit*>(widget);
-}
-
-// Between two lines the window handles at most one round of events per this
-// many milliseconds, unless one of its own messages is waiting.
-constexpr int kYieldIntervalMs = 5;
 
 } // namespace
 
@@ -98,19 +35,16 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     QFont font("Arial");
     font.setPointSize(9);
     setFont(font);
-    Pages->OnPageChange = [this](int index, bool& allow) { PageListPageChange(index, allow); };
+    PageController.AttachPageList();
     RegisterBuiltInHandlers(ActionEngine);
-    RegisterWindowCommands();
-    ActionEngine.SetHost(this);
-    Store.SetHost(this);
+    PageController.RegisterCommands(ActionEngine);
+    CloseSequence.RegisterCommands(ActionEngine);
+    ActionEngine.SetHost(&ActionHost);
+    PubStore.SetHost(this);
+    SetEventPump(&WindowPump);
 
-    IdleTimer.setSingleShot(false);
-    connect(&IdleTimer, &QTimer::timeout, this, &TWorkForm::IdleTimerTimer);
-    UpdateTimer.setInterval(1000);
-    connect(&UpdateTimer, &QTimer::timeout, this, &TWorkForm::UpdateTimerTimer);
-    SlideshowTimer.setSingleShot(true);
-    connect(&SlideshowTimer, &QTimer::timeout, this, &TWorkForm::SlideshowTimerTimer);
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SessionEnding = true; });
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this] { CloseSequence.SessionEnds(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 ApplicationActivated(state == Qt::ApplicationActive);
@@ -118,32 +52,28 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     ObjectContext.Vars = &VarStore;
     ObjectContext.Engine = &ActionEngine;
     ObjectContext.Files = [this](const std::string& file, std::string& bytes) {
-        return Store.LoadEmbeddedToMemory(file, bytes) == 0;
+        return PubStore.LoadEmbeddedToMemory(file, bytes) == 0;
     };
-    ObjectContext.Closing = [this] { return Shutdown; };
+    ObjectContext.Closing = [this] { return ShuttingDown(); };
     ObjectContext.ShowError = [this](const std::string& text) { ShowError(text); };
-    YieldClock.start();
-    LastActivity.start();
-    SnapshotDir = qEnvironmentVariable("QV_SNAPSHOT_DIR");
 }
 
 TWorkForm::~TWorkForm() {
-    qApp->removeEventFilter(this);
-    if (PointerHidden)
-        QGuiApplication::restoreOverrideCursor();
-    IdleTimer.stop();
-    UpdateTimer.stop();
-    SlideshowTimer.stop();
+    KeyPreview.Uninstall();
+    StopTimers();
     // Destruction: pages, variables and the store with what was extracted.
-    Pages->OnPageChange = nullptr;
+    PageController.DetachPageList();
     Pages->ClearPages();
     VarStore.ClearAll();
     if (Hooks.Destroying)
         Hooks.Destroying();
     PictureCache().ClearPictureCache();
     PictureCache().SetSource(nullptr);
-    Store.CloseStore(true);
+    PubStore.CloseStore(true);
 }
+
+// ---------------------------------------------------------------------------
+// Creation
 
 void TWorkForm::FailCreation(int code) {
     const std::string title = Model.Settings.Title.empty()
@@ -155,9 +85,10 @@ void TWorkForm::FailCreation(int code) {
 
 int TWorkForm::Create(const std::string& publicationFile) {
     Loading = true;
+    FirstPaintDue = true;
+    StartPageShown = false;
+    PageController.Reset();
     Model = TPublicationModel{};
-    CustomPalette = false;
-    Wallpapers.clear();
     // A chained publication starts from the built-in commands alone.
     Registry.Clear();
     RegisterBuiltInCommands(Registry);
@@ -168,20 +99,21 @@ int TWorkForm::Create(const std::string& publicationFile) {
     // Page 0, the master page, exists before the definition is read.
     Pages->InsertPage({}, 0);
 
+    const bool chaining = CloseSequence.Chaining();
     TEmbeddedStore::TOpenOptions open;
-    open.Chaining = Chaining;
-    int code = publicationFile.empty() ? 100 : Store.OpenStore(publicationFile, open);
+    open.Chaining = chaining;
+    int code = publicationFile.empty() ? 100 : PubStore.OpenStore(publicationFile, open);
     if (code == 8)
         code = 0; // the records that could not be held in memory are read from the file
-    if (code == 0 && !Chaining && AcceptStore && !AcceptStore(Store)) {
+    if (code == 0 && !chaining && AcceptStore && !AcceptStore(PubStore)) {
         Loading = false;
         return kHandedOver;
     }
     if (code == 0) {
         TDefinitionOptions options;
         options.RunMode = ProcessEntry().RunMode.Mode;
-        options.PubType = Store.Header().PubType;
-        if (!LoadDefinition(Store, options, Model)) {
+        options.PubType = PubStore.Header().PubType;
+        if (!LoadDefinition(PubStore, options, Model)) {
             code = 100;
         } else if (const std::string error = CheckObjectNames(Model); !error.empty()) {
             // A name commands could not find aborts loading like a damaged line.
@@ -196,21 +128,21 @@ int TWorkForm::Create(const std::string& publicationFile) {
     }
 
     const TPublicationSettings& s = Model.Settings;
-    Store.SetExtractOptions(s.ExtractOp, s.ExtractDir);
+    PubStore.SetExtractOptions(s.ExtractOp, s.ExtractDir);
     InstallCursors();
-    Store.InstallFonts();
-    PictureCache().SetSource(&Store);
+    PubStore.InstallFonts();
+    PictureCache().SetSource(&PubStore);
     PictureCache().SetPictureCacheSize(s.CacheSize);
-    ActionEngine.SetStore(&Store);
+    ActionEngine.SetStore(&PubStore);
     ActionEngine.SetSubroutines(s.SubroutineAction);
     ActionEngine.EscapeEndsPublication = s.AllowEsc || ProcessEntry().RunMode.Mode != kRunNormal;
     VarStore.ShowErrors = s.ShowErrors;
     VarStore.Facts().Author = s.Author;
     VarStore.Facts().Version = s.PubVersion;
-    VarStore.Facts().PubType = Store.Header().PubType;
+    VarStore.Facts().PubType = PubStore.Header().PubType;
     setWindowTitle(FromAnsi(s.Title));
 
-    BuildPages();
+    PageController.BuildPages();
     Pages->setFixedSize(std::max(1, s.ScreenWidth), std::max(1, s.ScreenHeight));
     adjustSize();
     Notify(kPluginDefinitionLoaded);
@@ -220,86 +152,45 @@ int TWorkForm::Create(const std::string& publicationFile) {
         return kRefused;
     }
 
-    Store.ExtractPlugins();
-    ObjectContext.Chained = Chaining;
+    PubStore.ExtractPlugins();
+    ObjectContext.Chained = chaining;
     ObjectContext.KeyboardNavigation = s.ShowMarquee;
     // Objects are told to initialise: pages 1 to last, then the master page.
     for (int i = 1; i < Pages->PageCount(); ++i)
-        SendToPage(i, kOmInit, false);
-    SendToPage(0, kOmInit, false);
+        PageController.SendToPage(i, kOmInit, false);
+    PageController.SendToPage(0, kOmInit, false);
 
     Loading = false;
-    const int start = ChooseStartPage();
+    const int start = PageController.ChooseStartPage();
     Pages->SetPageIndex(start);
-    CurrentSurface = Pages->Page(start)->Surface();
-    PlaceMasterPage(start);
+    PageController.PlaceMasterPage(start);
     // The pages stay hidden until the first paint; a chained publication
     // replaces the old one in place.
-    if (!Chaining)
+    if (!chaining)
         Pages->hide();
-    qApp->installEventFilter(this);
+    KeyPreview.Install();
     Created = true;
     return 0;
 }
 
-// The four cursors of the publication; a key without a file, or a file that
-// cannot be read as a cursor, leaves the built-in shape.
 void TWorkForm::InstallCursors() {
-    const TPublicationSettings& s = Model.Settings;
-    PubCursors = TPublicationCursors{};
-    if (auto cursor = LoadCursorFile(s.AppCursor))
-        PubCursors.App = *cursor;
-    if (auto cursor = LoadCursorFile(s.HotspotCursor))
-        PubCursors.Hotspot = *cursor;
-    if (auto cursor = LoadCursorFile(s.DragCursor))
-        PubCursors.Drag = *cursor;
-    if (auto cursor = LoadCursorFile(s.BusyCursor))
-        PubCursors.Busy = *cursor;
+    PubCursors = LoadPublicationCursors(PubStore, Model.Settings);
     // Objects take theirs when they are initialised.
     ObjectContext.HotspotCursor = PubCursors.Hotspot;
     ObjectContext.DragCursor = PubCursors.Drag;
 }
 
-std::optional<QCursor> TWorkForm::LoadCursorFile(const std::string& name) {
-    if (name.empty())
-        return std::nullopt;
-    // Cursor files are a few kilobytes; anything this large is not one.
-    constexpr std::streamsize kMaxCursorBytes = 4 << 20;
-    std::string bytes;
-    const TResolveResult where = Store.ResolveFilePath(name);
-    if (!where.Path.empty() && (where.Result == 1 || where.Result == 2)) {
-        std::ifstream in(MapToHostPath(where.Path), std::ios::binary);
-        bytes.resize(size_t(kMaxCursorBytes) + 1);
-        in.read(bytes.data(), kMaxCursorBytes + 1);
-        bytes.resize(size_t(std::max<std::streamsize>(0, in.gcount())));
-    }
-    // The extracted copy served its purpose once read.
-    Store.DeleteExtracted(name);
-    if (bytes.size() > size_t(kMaxCursorBytes))
-        return std::nullopt;
-    const std::optional<TCursorFile> cursor = ReadCursorFile(bytes);
-    if (!cursor)
-        return std::nullopt;
-    const TDecodeResult decoded = DecodePicture(cursor->IconBytes, TPictureFormat::Icon);
-    if (!decoded.Ok() || decoded.Picture.Bitmap.Width() <= 0)
-        return std::nullopt;
-    QImage image = ToQImage(decoded.Picture.Bitmap);
-    if (decoded.Picture.Alpha) {
-        image = image.convertToFormat(QImage::Format_ARGB32);
-        image.setAlphaChannel(ToQImage(*decoded.Picture.Alpha));
-    }
-    return QCursor(QPixmap::fromImage(image), cursor->HotspotX, cursor->HotspotY);
-}
-
-// "NOCTRLALTDEL=" (and every shown screen saver) keeps Alt+Tab from the
-// desktop; "NOPRINTSCRN=" keeps Print Screen. The task manager's switch of
-// another system has nothing to match here.
-void TWorkForm::BlockKeys() {
-    const TPublicationSettings& s = Model.Settings;
-    if (s.NoCtrlAltDel || ProcessEntry().RunMode.Mode == kRunSaverShow)
-        KeyGrab.GrabTaskSwitch();
-    if (s.NoPrintScrn)
-        KeyGrab.GrabPrintScreen();
+void TWorkForm::ReleasePublication(bool clearVars) {
+    PageController.DetachPageList();
+    Pages->ClearPages();
+    if (clearVars)
+        VarStore.ClearAll();
+    if (Hooks.Destroying)
+        Hooks.Destroying();
+    // The next publication may use the same names for other pictures.
+    PictureCache().ClearPictureCache();
+    PubStore.CloseStore(true);
+    PageController.AttachPageList();
 }
 
 void TWorkForm::Notify(int code, int param) {
@@ -307,126 +198,8 @@ void TWorkForm::Notify(int code, int param) {
         Hooks.PluginMessage(code, param);
 }
 
-// Objects showing window values take them again.
-void TWorkForm::NotifyWindowValues(std::initializer_list<const char*> names) {
-    for (const char* name : names)
-        NotifyVariableChanged(name, VarStore.SubstituteVariables(name));
-}
-
-bool TWorkForm::OpenHelp(const std::string& topic) {
-    const std::string& file = Model.Settings.HelpFile;
-    if (file.empty())
-        return false;
-    std::string hostPath;
-    if (file.find('[') != std::string::npos) {
-        // A help file named through variables is a path as it stands.
-        hostPath = MapToHostPath(VarStore.SubstituteVariables(file));
-    } else {
-        const TResolveResult where = Store.ResolveFilePath(file);
-        if (where.Path.empty() || (where.Result != 1 && where.Result != 2))
-            return false;
-        hostPath = MapToHostPath(where.Path);
-    }
-    return OpenHelpFile(hostPath, topic);
-}
-
-void TWorkForm::BuildPages() {
-    TQuarvelBackground* master = Pages->Page(0)->Surface();
-    master->SetPictureSource([this](const QString& file) { return WallpaperPicture(file); });
-    master->setCursor(PubCursors.App);
-    ApplyPageKeys(Model.Pages[0], *master);
-    BuildObjects(Model.Pages[0].Objects, master, &ObjectContext, master->PageArea.topLeft());
-    for (size_t i = 1; i < Model.Pages.size(); ++i) {
-        TQVPage* page = Pages->InsertPage(Model.Pages[i].Name, static_cast<int>(i));
-        TQuarvelBackground* surface = page->Surface();
-        surface->MasterPage = master;
-        surface->SetPictureSource([this](const QString& file) { return WallpaperPicture(file); });
-        surface->setCursor(PubCursors.App);
-        ApplyPageKeys(Model.Pages[i], *surface);
-        BuildObjects(Model.Pages[i].Objects, surface, &ObjectContext, surface->PageArea.topLeft());
-    }
-}
-
-void TWorkForm::ApplyPageKeys(const TDefPage& def, TQuarvelBackground& surface) {
-    TPageLook& look = surface.Look;
-    for (const TKeyValue& key : def.Keys) {
-        switch (key.Code) {
-        case 32:
-            surface.ShowMasterPage = key.Bool();
-            break;
-        case 33:
-            if (key.Int >= 0 && key.Int <= 2)
-                look.BackgroundStyle = static_cast<TBkndStyle>(key.Int);
-            break;
-        case 28:
-            look.Color = ColorFromRef(key.Int);
-            break;
-        case 34:
-            look.WallpaperFile = FromAnsi(key.Text);
-            break;
-        case 112:
-            look.GradientColor1 = ColorFromRef(key.Int);
-            break;
-        case 113:
-            look.GradientColor2 = ColorFromRef(key.Int);
-            break;
-        case 114:
-            if (key.Int == 0 || key.Int == 1)
-                look.GradientAngle = static_cast<TGradientAngle>(key.Int);
-            break;
-        case 115:
-            if (key.Int >= 0 && key.Int <= 2)
-                look.WallpaperStyle = static_cast<TWallpaperStyle>(key.Int);
-            break;
-        case 54:
-            surface.EnterAction = key.Text;
-            break;
-        case 88:
-            surface.ExitAction = key.Text;
-            break;
-        case 55:
-            surface.Palette = ParsePagePalette(key.Text);
-            CustomPalette = true;
-            break;
-        case 59:
-            surface.Effect = FromAnsi(key.Text);
-            break;
-        case 60:
-            surface.EffectOptions = FromAnsi(key.Text);
-            break;
-        default:
-            break;
-        }
-    }
-}
-
-int TWorkForm::ChooseStartPage() const {
-    const int last = Pages->PageCount() - 1;
-    if (last < 1)
-        return 0;
-    const TRunMode mode = ProcessEntry().RunMode.Mode;
-    if (mode == kRunSaverNoArgument || mode == kRunSaverConfigure) {
-        const int config = Pages->IndexOfPage("Config");
-        return config >= 1 ? config : 1;
-    }
-    std::vector<std::string> params;
-    const std::string& line = ProcessEntry().CommandLine;
-    for (size_t start = 0; start <= line.size();) {
-        size_t end = line.find('\r', start);
-        if (end == std::string::npos)
-            end = line.size();
-        params.emplace_back(line.substr(start, end - start));
-        start = end + 1;
-    }
-    std::string name;
-    if (FindSwitch(params, 'K', &name) && !name.empty()) {
-        const int index = Pages->IndexOfPage(name);
-        return index >= 1 ? index : 1;
-    }
-    const TStoreHeader& header = Store.Header();
-    if (header.HasStartPage && header.StartPage >= 1 && int64_t(header.StartPage) <= last)
-        return static_cast<int>(header.StartPage);
-    return 1;
+int TWorkForm::CurrentPage() const {
+    return Pages->PageIndex();
 }
 
 // The subroutine section is read by the evaluator, so a label exists exactly
@@ -437,7 +210,7 @@ bool TWorkForm::SubroutineExists(std::string_view label) {
 
 void TWorkForm::CommandLineChanged() {
     if (SubroutineExists("CommandLine_OnChange"))
-        PostAction({}, {"CommandLine_OnChange", kEventSubroutine, 0});
+        ActionHost.PostAction({}, {"CommandLine_OnChange", kEventSubroutine, 0});
 }
 
 // Fonts carried by the publication are the application's for the run only.
@@ -458,357 +231,59 @@ void TWorkForm::UninstallFont(const std::string& winPath) {
     Fonts.erase(it);
 }
 
-QImage TWorkForm::WallpaperPicture(const QString& fileName) {
-    auto it = Wallpapers.find(fileName);
-    if (it != Wallpapers.end())
-        return *it;
-    QImage picture = LoadPagePicture(Store, Utf8ToCp1252(fileName.toStdString()));
-    Wallpapers.insert(fileName, picture);
-    return picture;
-}
-
-int TWorkForm::CurrentPage() const {
-    return Pages->PageIndex();
-}
-
 // ---------------------------------------------------------------------------
-// Showing and changing pages
+// Show, first paint and activation
 
-void TWorkForm::PageListPageChange(int newIndex, bool& allow) {
-    allow = true;
-    if (Loading)
-        return;
-    SendToPage(Pages->PageIndex(), kOmPageExit);
-    CurrentSurface = Pages->Page(newIndex)->Surface();
-    PlaceMasterPage(newIndex);
-    SendToPage(newIndex, kOmPageEnter);
-}
-
-void TWorkForm::PlaceMasterPage(int index) {
-    TQuarvelBackground* master = Pages->Page(0)->Surface();
-    TQVPage* page = Pages->Page(index);
-    if (index >= 1 && page && page->Surface()->ShowMasterPage) {
-        TQuarvelBackground* surface = page->Surface();
-        master->setParent(surface);
-        master->Look = surface->Look;
-        master->setGeometry(surface->rect());
-        master->lower();
-        master->show();
-        return;
-    }
-    TQVPage* home = Pages->Page(0);
-    master->setParent(home);
-    master->Look = TPageLook{};
-    master->setGeometry(home->rect());
-    master->lower();
-    master->show();
-}
-
-// Object messages go to the objects of a page and, when it shows the master
-// page, to the master page's objects too.
-void TWorkForm::SendToPage(int index, int message, bool withMaster, int param) {
-    TQVPage* page = Pages->Page(index);
-    if (!page)
-        return;
-    SendObjectMessage(page->Surface(), message, param);
-    if (!withMaster || index < 1)
-        return;
-    TQuarvelBackground* master = Pages->Page(0)->Surface();
-    if (page->Surface()->ShowMasterPage) {
-        SendObjectMessage(master, message, param);
-        return;
-    }
-    // Rectangles of the master page may host windows, which must hear that
-    // the page is left even when it did not show them.
-    if (message != kOmPageExit)
-        return;
-    for (TQuarvelObj* object : ObjectsOf(master)) {
-        if (!qobject_cast<TQuarvelRect*>(object))
-            continue;
-        TObjMessageEvent event(message, {}, {}, param);
-        QCoreApplication::sendEvent(object, &event);
-    }
-}
-
-TQuarvelObj* TWorkForm::FindObject(std::string_view name) const {
-    // The open custom windows are searched before the pages.
-    if (TQuarvelObj* found = ObjectContext.FindInFloating(name))
-        return found;
-    const int current = Pages->PageIndex();
-    if (TQVPage* page = Pages->Page(current))
-        if (TQuarvelObj* found = FindObjectIn(page->Surface(), name))
-            return found;
-    for (int i = 0; i < Pages->PageCount(); ++i)
-        if (i != current)
-            if (TQuarvelObj* found = FindObjectIn(Pages->Page(i)->Surface(), name))
-                return found;
-    return nullptr;
-}
-
-void TWorkForm::NotifyVariableChanged(const std::string& bracketedName, const std::string& value) {
-    if (Hooks.VariableChanged)
-        Hooks.VariableChanged(bracketedName, value);
-    ObjectContext.Broadcast(bracketedName, value);
-}
-
-void TWorkForm::SetTimersRunning(bool running) {
-    for (int i = 0; i < Pages->PageCount(); ++i) {
-        for (TQuarvelObj* object : ObjectsOf(Pages->Page(i)->Surface())) {
-            TObjMessageEvent event(kOmTimerPause, {}, running ? "1" : "0");
-            QCoreApplication::sendEvent(object, &event);
-        }
-    }
-}
-
-void TWorkForm::ShowPage(int index) {
-    if (!Pages->IsValidIndex(index))
-        return;
-    QGuiApplication::setOverrideCursor(PubCursors.Busy);
-    struct TRestoreCursor {
-        ~TRestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
-    } restoreCursor;
-    if (index != Pages->PageIndex())
-        Notify(kPluginShowingPage, index);
-
-    if (HistoryEnabled) {
-        if (History.size() >= kHistoryLimit)
-            History.pop_front();
-        History.push_back(Pages->PageIndex());
-    }
-    Pages->SetPageIndex(index);
-    if (isVisible()) {
-        Pages->repaint();
-        SaveSnapshot();
-    }
-    if (Pages->PageIndex() != index)
-        return;
-    // The page is visible: its objects take their variables' values again.
-    SendToPage(index, kOmRefresh);
-    FocusFirstControl();
-    if (!StartupDone && !Model.Settings.StartupAction.empty()) {
-        StartupDone = true;
-        RunPublicationAction(Model.Settings.StartupAction, {}, 0, kKindStartup);
-        if (Pages->PageIndex() != index)
-            return;
-    }
-    TQVPage* page = Pages->Page(index);
-    RunPublicationAction(page->Surface()->EnterAction, page->Name(), 0, kEventPageEnter);
-    RestartInactivityTimer();
-}
-
-// The keyboard starts at the first control of the tab order that can take
-// it; a page without one leaves the focus with the window.
-void TWorkForm::FocusFirstControl() {
-    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this) &&
-            isAncestorOf(w)) {
-            w->setFocus(Qt::TabFocusReason);
-            return;
-        }
-    }
-    setFocus(Qt::OtherFocusReason);
-}
-
-void TWorkForm::ChangePage(int index, bool withActions) {
-    int target = index;
-    const std::string& changeAction = Model.Settings.PageChangeAction;
-    if (withActions && !changeAction.empty() && !Shutdown) {
-        TQVPage* wanted = Pages->Page(target);
-        VarStore.SetVariable("PageChangeName", wanted ? wanted->Name() : std::string());
-        RunPublicationAction(changeAction, {}, kRunNoPageChange, kKindPageChange);
-        const std::string chosen = VarStore.GetVariable("PageChangeName");
-        VarStore.SetVariable("PageChangeName", "");
-        if (chosen.empty())
-            return;
-        target = Pages->IndexOfPage(chosen);
-        if (target < 1) {
-            ReportError(nullptr, kErrNoSuchPage, chosen);
-            return;
-        }
-    }
-    if (!Pages->IsValidIndex(target))
-        return;
-    TQVPage* current = Pages->Page(Pages->PageIndex());
-    if (withActions && current && !current->Surface()->ExitAction.empty()) {
-        RunPublicationAction(current->Surface()->ExitAction, current->Name(), kRunNoPageChange,
-                             kEventPageLeave);
-        if (Shutdown)
-            return;
-    }
-    ShowPage(target);
-}
-
-void TWorkForm::SaveSnapshot() {
-    if (SnapshotDir.isEmpty())
-        return;
-    QString name = FromAnsi(Pages->Page(Pages->PageIndex())->Name());
-    for (QChar& c : name)
-        if (c == '/' || c == '\\' || c.unicode() < 32)
-            c = '_';
-    QDir().mkpath(SnapshotDir);
-    const QString file =
-        QDir(SnapshotDir)
-            .absoluteFilePath(
-                QString("%1-%2.png").arg(++SnapshotCount, 3, 10, QChar('0')).arg(name));
-    if (!grab().save(file))
-        std::fprintf(stderr, "could not save %s\n", file.toLocal8Bit().constData());
-}
-
-// ---------------------------------------------------------------------------
-// Running actions
-
-void TWorkForm::RunPublicationAction(const std::string& text, const std::string& name, uint8_t flag,
-                                     uint8_t kind) {
-    if (Shutdown || text.empty())
-        return;
-    const int sourceType = kind == kEventPageEnter || kind == kEventPageLeave ? 25 : 26;
-    try {
-        ActionEngine.RunAction(text, flag, kind, sourceType, name);
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    }
-}
-
-void TWorkForm::Post(QEvent* event) {
-    ++PendingPosted;
-    QCoreApplication::postEvent(this, event);
-}
-
-void TWorkForm::PostAction(std::string_view target, TPostedAction action) {
-    // An object runs its own queued actions; a name that matches none runs
-    // on the window under that name.
-    if (!target.empty() && action.EventKind != kEventSubroutine) {
-        if (TQuarvelObj* object = FindObject(target)) {
-            QCoreApplication::postEvent(
-                object,
-                new TObjActionEvent(std::move(action.Script), action.EventKind, action.Flags));
-            return;
-        }
-    }
-    Post(new TRunActionEvent(std::string(target), std::move(action)));
-}
-
-void TWorkForm::PostPageChange(int pageIndex) {
-    Post(new TPageChangeEvent(pageIndex));
-}
-
-void TWorkForm::ProcessAction(const TPostedAction& action, const std::string& target) {
-    if (Shutdown)
-        return;
-    ActionEngine.RunPosted(action, kSubroutineSourceType, target);
-}
-
-void TWorkForm::ProcessActivateAction(int which) {
-    QCoreApplication::processEvents();
-    const TPublicationSettings& s = Model.Settings;
-    if (which == 0)
-        RunPublicationAction(s.ActivateAction, {}, 0, kKindActivate);
-    else
-        RunPublicationAction(s.DeactivateAction, {}, 0, kKindDeactivate);
+void TWorkForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (Created && Model.Settings.MouseExit)
+        KeyPreview.HidePointer();
+    if (Created && FirstPaintDue)
+        QCoreApplication::postEvent(this, new QEvent(kFirstPaintEvent));
 }
 
 bool TWorkForm::event(QEvent* event) {
-    const int type = event->type();
-    if (type != kOmRunAction && type != kMsgActivateAction && type != kMsgPageChange &&
-        type != kFirstPaintEvent)
+    if (event->type() != kFirstPaintEvent)
         return QMainWindow::event(event);
-    if (type != kFirstPaintEvent)
-        --PendingPosted;
     // An error inside a handler is shown, and the publication goes on.
     try {
-        if (type == kOmRunAction) {
-            auto* run = static_cast<TRunActionEvent*>(event);
-            ProcessAction(run->Action, run->Target);
-        } else if (type == kMsgActivateAction) {
-            ProcessActivateAction(static_cast<TActivateActionEvent*>(event)->Which);
-        } else if (type == kMsgPageChange) {
-            ChangePage(static_cast<TPageChangeEvent*>(event)->Index, true);
-        } else {
-            FirstPaint();
-        }
+        FirstPaint();
     } catch (const std::exception& e) {
         ShowError(e.what());
     }
     return true;
 }
 
-// Called before every script line and on every input event: only the moment
-// is noted, and the timer, when it fires, waits out the rest of the period.
-// Restarting a timer that often would cost more than the lines themselves.
-void TWorkForm::RestartInactivityTimer() {
-    LastActivity.restart();
-}
-
-void TWorkForm::YieldBetweenLines(bool suspended) {
-    // Suspended runs leave every event queued: Qt cannot look into its queue
-    // for a single Escape press without taking the rest out too.
-    if (suspended)
-        return;
-    if (PendingPosted == 0 && YieldClock.elapsed() < kYieldIntervalMs)
-        return;
-    YieldClock.restart();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-void TWorkForm::ProcessEventsFor(int milliseconds, bool suspended) {
-    if (milliseconds <= 0 || Shutdown)
-        return;
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    connect(this, &TWorkForm::destroyed, &loop, &QEventLoop::quit);
-    loop.exec(suspended ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
-}
-
-// ---------------------------------------------------------------------------
-// First paint, timers and keys
-
-void TWorkForm::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    if (Created && Model.Settings.MouseExit && !PointerHidden) {
-        QGuiApplication::setOverrideCursor(Qt::BlankCursor);
-        PointerHidden = true;
-    }
-    if (Created && FirstPaintPending)
-        QCoreApplication::postEvent(this, new QEvent(kFirstPaintEvent));
-}
-
 void TWorkForm::FirstPaint() {
-    if (!FirstPaintPending || Shutdown)
+    if (!FirstPaintDue || ShuttingDown())
         return;
-    FirstPaintPending = false;
+    FirstPaintDue = false;
     if (QGuiApplication::applicationState() == Qt::ApplicationActive)
         OpeningActivationSeen = true;
-    if (!Chaining) {
-        QCoreApplication::processEvents();
-        ProcessEventsFor(150, false);
-        if (Shutdown)
+    if (!CloseSequence.Chaining()) {
+        WindowPump.ProcessPending();
+        WindowPump.ProcessEventsFor(150, false);
+        if (ShuttingDown())
             return;
     }
     Pages->show();
-    BlockKeys();
+    KeyPreview.BlockKeys();
     ActionEngine.SeedRandomFromClock();
     Notify(kPluginFirstPaint);
-    StartTimers();
+    if (Model.Settings.UseUpdateTimer)
+        VariableHost.StartUpdateTimer();
+    ActionHost.StartIdleTimer();
     // The start page became current while nothing was shown, so it was never
     // entered: its objects hear of it now, as every later page's do.
-    SendToPage(Pages->PageIndex(), kOmPageEnter);
-    ShowPage(Pages->PageIndex());
+    PageController.SendToPage(Pages->PageIndex(), kOmPageEnter);
+    PageController.ShowPage(Pages->PageIndex());
     StartPageShown = true;
 }
 
-void TWorkForm::StartTimers() {
-    const TPublicationSettings& s = Model.Settings;
-    if (s.UseUpdateTimer) {
-        LastTickWall = QDateTime::currentDateTime();
-        LastTick = LastTickWall.time();
-        TickClock.start();
-        UpdateTimer.start();
-    }
-    IdlePeriodMs = std::max(1, s.ReturnTime) * 1000;
-    IdleTimer.setInterval(IdlePeriodMs);
-    LastActivity.restart();
-    if (s.AutoReturn && !s.ReturnAction.empty())
-        IdleTimer.start();
+void TWorkForm::StopTimers() {
+    ActionHost.StopIdleTimer();
+    VariableHost.StopUpdateTimer();
+    PageController.StopSlideShowTimer();
 }
 
 // The application gained or lost the focus: plug-ins hear of it, and the
@@ -822,269 +297,18 @@ void TWorkForm::ApplicationActivated(bool active) {
         OpeningActivationSeen = true;
         return;
     }
-    if (FirstPaintPending)
+    if (FirstPaintDue)
         return;
     Notify(active ? kPluginActivated : kPluginDeactivated);
-    const std::string& action =
-        active ? Model.Settings.ActivateAction : Model.Settings.DeactivateAction;
-    if (!action.empty() && !Shutdown)
-        Post(new TActivateActionEvent(active ? 0 : 1));
-}
-
-void TWorkForm::IdleTimerTimer() {
-    IdleTimer.stop();
-    const qint64 quiet = LastActivity.elapsed();
-    if (quiet < IdlePeriodMs) {
-        // Something happened since the timer started: wait out the rest.
-        if (!Shutdown)
-            IdleTimer.start(static_cast<int>(IdlePeriodMs - quiet));
-        return;
-    }
-    if (ReturnEnabled)
-        RunPublicationAction(Model.Settings.ReturnAction, {}, 0, kKindReturn);
-    LastActivity.restart();
-    if (!Shutdown)
-        IdleTimer.start(IdlePeriodMs);
-}
-
-void TWorkForm::UpdateTimerTimer() {
-    static const char* const kTimeVars[] = {"[TIME]", "[TIME24]", "[HOUR]", "[MINUTE]", "[SECOND]"};
-    static const char* const kDateVars[] = {"[DATESHORT]", "[DATELONG]", "[MONTH]", "[MONTHNUM]",
-                                            "[DAY]",       "[DAYNUM]",   "[YEAR]"};
-    for (const char* name : kTimeVars)
-        NotifyVariableChanged(name, VarStore.SubstituteVariables(name));
-    // The date changes at midnight, and whenever the clock is set: a step of
-    // the wall clock that differs from the steady one by more than a little
-    // drift.
-    constexpr qint64 kClockSetMs = 2000;
-    const QDateTime wall = QDateTime::currentDateTime();
-    const qint64 steady = TickClock.restart();
-    const bool clockSet = std::llabs(LastTickWall.msecsTo(wall) - steady) > kClockSetMs;
-    const QTime now = wall.time();
-    if (now < LastTick || clockSet)
-        for (const char* name : kDateVars)
-            NotifyVariableChanged(name, VarStore.SubstituteVariables(name));
-    LastTick = now;
-    LastTickWall = wall;
-}
-
-bool TWorkForm::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (Model.Settings.MouseExit && SaverInputEnds(watched, event))
-        return true;
-    if (type == QEvent::Wheel && watched->isWidgetType()) {
-        // The control under the pointer takes the focus with the wheel.
-        auto* widget = static_cast<QWidget*>(watched);
-        if (widget->window() == this && !widget->hasFocus() &&
-            (widget->focusPolicy() & Qt::ClickFocus))
-            widget->setFocus(Qt::MouseFocusReason);
-        return false;
-    }
-    const bool input = type == QEvent::KeyPress || type == QEvent::MouseMove ||
-                       type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
-                       type == QEvent::MouseButtonDblClick;
-    if (!input || !watched->isWidgetType())
-        return false;
-    RestartInactivityTimer();
-    if (type != QEvent::KeyPress || static_cast<QWidget*>(watched)->window() != this)
-        return false;
-    return HandleKey(static_cast<QKeyEvent*>(event));
-}
-
-// A screen saver with mouse exit ends at a key, a click, or a move of the
-// pointer past the pixels around where it first was.
-bool TWorkForm::SaverInputEnds(QObject* watched, QEvent* event) {
-    if (!Created || Shutdown || FirstPaintPending || !watched->isWidgetType())
-        return false;
-    bool ends = false;
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-        ends = true;
-        break;
-    case QEvent::MouseMove: {
-        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-        if (!SaverMouseRect)
-            SaverMouseRect = QRect(at.x() - 1, at.y() - 1, 2, 2);
-        else
-            ends = !SaverMouseRect->contains(at);
-        break;
-    }
-    default:
-        return false;
-    }
-    if (ends)
-        QMetaObject::invokeMethod(
-            this, [this] { CloseWith(kCloseWindows); }, Qt::QueuedConnection);
-    return ends;
-}
-
-// Key preview: Escape closes, the page keys post a page change so that it
-// happens with the page change and exit actions.
-bool TWorkForm::HandleKey(QKeyEvent* key) {
-    const TPublicationSettings& s = Model.Settings;
-    const QWidget* focus = QApplication::focusWidget();
-    const bool editing = IsEditField(focus);
-    if (key->key() == Qt::Key_Escape) {
-        if (editing)
-            return false;
-        if (s.AllowEsc || ProcessEntry().RunMode.Mode != kRunNormal) {
-            QMetaObject::invokeMethod(
-                this, [this] { CloseWith(kCloseWindows); }, Qt::QueuedConnection);
-            return true;
-        }
-        return false;
-    }
-    if (FirstPaintPending || Shutdown)
-        return false;
-    if (key->key() == Qt::Key_F1 && !s.HelpFile.empty() && key->modifiers() == Qt::NoModifier) {
-        OpenHelp({});
-        return true;
-    }
-    if (!s.AllowPageUpDn)
-        return OfferShortcut(key);
-    const int current = CurrentPage();
-    const int last = Pages->PageCount() - 1;
-    int target = -1;
-    switch (key->key()) {
-    case Qt::Key_PageUp:
-        target = current > 1 ? current - 1 : -1;
-        break;
-    case Qt::Key_PageDown:
-        target = current < last ? current + 1 : -1;
-        break;
-    case Qt::Key_Home:
-        if (editing)
-            return false;
-        target = current != 1 && last >= 1 ? 1 : -1;
-        break;
-    case Qt::Key_End:
-        if (editing)
-            return false;
-        target = current != last && last >= 1 ? last : -1;
-        break;
-    default:
-        return OfferShortcut(key);
-    }
-    if (target >= 1)
-        Post(new TPageChangeEvent(target));
-    return true;
-}
-
-// A key nothing else took may be an object's shortcut: the current page's
-// objects are asked first, then the master page's when the page shows it.
-bool TWorkForm::OfferShortcut(QKeyEvent* key) {
-    const int value = ShortcutOf(*key);
-    if (value == 0 || key->isAutoRepeat())
-        return false;
-    const QWidget* focus = QApplication::focusWidget();
-    if ((value & 0xFF) == 0x0D && qobject_cast<const QPlainTextEdit*>(focus))
-        return false; // Enter belongs to a multi-line field
-    // What is typed into a field is the field's, unless it is a command key.
-    const bool commandKey = (value & (kShortcutCtrl | kShortcutAlt)) ||
-                            ((value & 0xFF) >= 0x70 && (value & 0xFF) <= 0x87);
-    if (IsEditField(focus) && !commandKey)
-        return false;
-    TQVPage* page = Pages->Page(CurrentPage());
-    if (!page)
-        return false;
-    TQuarvelObj* object = FindShortcutIn(page->Surface(), value);
-    if (!object && CurrentPage() >= 1 && page->Surface()->ShowMasterPage)
-        object = FindShortcutIn(Pages->Page(0)->Surface(), value);
-    return object && object->TakeShortcut();
+    ActionHost.PostActivateAction(active);
 }
 
 // ---------------------------------------------------------------------------
-// Closing
-
-void TWorkForm::CloseWith(TCloseSource source) {
-    CloseSource = source;
-    OwnClose = true;
-    close();
-    OwnClose = false;
-}
+// Close, minimise, restore, move and size
 
 void TWorkForm::closeEvent(QCloseEvent* event) {
-    if (Shutdown || !Created) {
-        event->accept();
-        return;
-    }
-    if (CloseQueryRunning) {
-        event->ignore();
-        return;
-    }
-    // The runtime closes only through CloseWith; any other close came from
-    // the window's close box, except when the session ends.
-    if (!OwnClose && !SessionEnding)
-        CloseSource = kCloseButton;
-    // Closes asked for by the shut-down or the exit action are this one.
-    CloseQueryRunning = true;
-    const bool accepted = CloseQuery();
-    if (accepted)
-        CloseAccepted();
-    CloseQueryRunning = false;
-    if (!accepted) {
-        CloseSource = kCloseWindows;
-        event->ignore();
-        return;
-    }
-    event->accept();
+    CloseSequence.HandleCloseEvent(event);
 }
-
-bool TWorkForm::CloseQuery() {
-    const TPublicationSettings& s = Model.Settings;
-    if (Hooks.MailSending && Hooks.MailSending() &&
-        Ask(s.Title, "Sending eMail. Do you want to cancel?",
-            {Model.LanguageText(802), Model.LanguageText(803)}, s.MsgBoxImage) == 1)
-        return false;
-    // A screen saver asks for its password only on a platform family that
-    // has no counterpart here; elsewhere the saver closes without one.
-    if (!s.ExitPassword.empty() && ShowPasswordEntry(s.ExitPassword) != TPasswordResult::Yes)
-        return false;
-    if (s.ShutdownAction.empty() || Shutdown)
-        return true;
-    VarStore.SetVariable("ShutdownStatus", "TRUE");
-    VarStore.SetVariable("ShutdownSource", CloseSourceName(CloseSource));
-    RunPublicationAction(s.ShutdownAction, {}, 0, kKindShutdown);
-    const bool allowed = SameTextLocale(VarStore.GetVariable("ShutdownStatus"), "TRUE");
-    VarStore.SetVariable("ShutdownStatus", "");
-    VarStore.SetVariable("ShutdownSource", "");
-    CloseSource = kCloseWindows;
-    return allowed;
-}
-
-void TWorkForm::CloseAccepted() {
-    StopSlideShow(nullptr);
-    // A chain keeps the floating windows unless it asked to close them.
-    if (Hooks.CloseFloatingWindows && (!Chaining || ChainClosesWindows))
-        Hooks.CloseFloatingWindows();
-    if (TQVPage* page = Pages->Page(CurrentPage()))
-        RunPublicationAction(page->Surface()->ExitAction, page->Name(), kRunNoPageChange,
-                             kEventPageLeave);
-    Shutdown = true;
-    // Runs still on the stack end at their next line: nothing of the
-    // publication runs once its window has accepted to close.
-    ActionEngine.Abort();
-    for (int i = 0; i < Pages->PageCount(); ++i)
-        SendToPage(i, kOmHosted, false);
-    Notify(kPluginCloseAccepted);
-    IdleTimer.stop();
-    UpdateTimer.stop();
-    SlideshowTimer.stop();
-    KeyGrab.ReleaseAll();
-    if (PointerHidden) {
-        QGuiApplication::restoreOverrideCursor();
-        PointerHidden = false;
-    }
-    SaverMouseRect.reset();
-    if (Hooks.Closing)
-        Hooks.Closing();
-}
-
-// ---------------------------------------------------------------------------
-// Minimise, restore, move and size
 
 void TWorkForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
@@ -1101,14 +325,14 @@ void TWorkForm::changeEvent(QEvent* event) {
             Hooks.ShowFloatingWindows('R');
     }
     WasMinimised = minimised;
-    NotifyWindowValues({"[WINDOWSTATE]"});
+    VariableHost.NotifyWindowValues({"[WINDOWSTATE]"});
 }
 
 void TWorkForm::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     if (!Created || Loading || !isVisible())
         return;
-    NotifyWindowValues({"[WINDOWLEFT]", "[WINDOWTOP]"});
+    VariableHost.NotifyWindowValues({"[WINDOWLEFT]", "[WINDOWTOP]"});
     Notify(kPluginMovedOrSized);
 }
 
@@ -1116,32 +340,16 @@ void TWorkForm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     if (!Created || Loading)
         return;
-    NotifyWindowValues(
+    VariableHost.NotifyWindowValues(
         {"[WINDOWWIDTH]", "[WINDOWHEIGHT]", "[CLIENTWIDTH]", "[CLIENTHEIGHT]", "[WINDOWSTATE]"});
     Notify(kPluginMovedOrSized);
 }
 
-IVarHost::TRect TWorkForm::WindowRect() {
-    const QRect frame = frameGeometry();
-    return {frame.x(), frame.y(), frame.width(), frame.height()};
-}
-
-std::string TWorkForm::WindowState() {
-    if (isMinimized())
-        return "Minimized";
-    return isMaximized() ? "Maximized" : "Normal";
-}
-
 // ---------------------------------------------------------------------------
-// What the variables ask of the window
+// The window's dialogs
 
 void TWorkForm::ShowError(const std::string& text) {
     Ask(Model.Settings.Title, text, {Model.LanguageText(800)}, Model.Settings.AlertBoxImage);
-}
-
-void TWorkForm::AlertBox(std::string_view title, std::string_view text) {
-    Ask(std::string(title), std::string(text), {Model.LanguageText(800)},
-        Model.Settings.AlertBoxImage);
 }
 
 int TWorkForm::Ask(const std::string& title, const std::string& text,
@@ -1155,7 +363,7 @@ TQueryRequest TWorkForm::DialogRequest(const std::string& title, const std::stri
                                        const std::string& pictureName) {
     TQueryRequest request{title, text, std::move(buttons), {}, {}};
     if (!pictureName.empty())
-        request.Picture = LoadPagePicture(Store, pictureName);
+        request.Picture = LoadPagePicture(PubStore, pictureName);
     const TPublicationSettings& s = Model.Settings;
     if (!s.CustomFontName.empty()) {
         QFont font(FromAnsi(s.CustomFontName));
@@ -1192,40 +400,21 @@ TPasswordResult TWorkForm::ShowPasswordEntry(const std::string& expected) {
     return TPasswordResult::No;
 }
 
-int TWorkForm::PageCount() {
-    return std::max(0, Pages->PageCount() - 1);
-}
-
-std::string TWorkForm::PageTitle() {
-    TQVPage* page = Pages->Page(CurrentPage());
-    return page ? page->Name() : std::string();
-}
-
-IVarHost::TRect TWorkForm::ClientRect() {
-    const QPoint origin = mapToGlobal(QPoint(0, 0));
-    return {origin.x(), origin.y(), width(), height()};
-}
-
-IVarHost::TRect TWorkForm::PageArea() {
-    return {0, 0, Pages->width(), Pages->height()};
-}
-
-std::string TWorkForm::Caption() {
-    return Utf8ToCp1252(windowTitle().toStdString());
-}
-
-void TWorkForm::SetCaption(const std::string& caption) {
-    setWindowTitle(FromAnsi(caption));
-}
-
-int TWorkForm::ScreenWidth() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().width() : 0;
-}
-
-int TWorkForm::ScreenHeight() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().height() : 0;
+bool TWorkForm::OpenHelp(const std::string& topic) {
+    const std::string& file = Model.Settings.HelpFile;
+    if (file.empty())
+        return false;
+    std::string hostPath;
+    if (file.find('[') != std::string::npos) {
+        // A help file named through variables is a path as it stands.
+        hostPath = MapToHostPath(VarStore.SubstituteVariables(file));
+    } else {
+        const TResolveResult where = PubStore.ResolveFilePath(file);
+        if (where.Path.empty() || (where.Result != 1 && where.Result != 2))
+            return false;
+        hostPath = MapToHostPath(where.Path);
+    }
+    return OpenHelpFile(hostPath, topic);
 }
 
 } // namespace qv

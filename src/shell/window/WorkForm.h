@@ -1,44 +1,37 @@
 // TWorkForm: the main window. Its life is the publication's life: creating it
 // opens the store, reads the definition and builds the pages; its first paint
 // shows the start page and runs the start-up action; closing it runs the
-// shut-down action, which may refuse. Every action of the window, its pages,
-// keys and timers runs through the evaluator it owns.
+// shut-down action, which may refuse. It owns the evaluator and the parts
+// that do the window's jobs: the event pump, the action and variable hosts,
+// the page controller, the key preview and the close sequence.
 #pragma once
 
 #include "dialogs/QueryForm.h"
 #include "objects/QuarvelObj.h"
 #include "script/ActionEval.h"
 #include "script/CommandTable.h"
-#include "script/VarHost.h"
 #include "script/Vars.h"
 #include "store/Definition.h"
 #include "store/EmbeddedStore.h"
 
-#include "platform/CoarseClock.h"
-#include "platform/qt/KeyGrab.h"
+#include "shell/host/ActionHost.h"
+#include "shell/host/EventPump.h"
+#include "shell/host/VariableHost.h"
+#include "shell/pages/PageController.h"
+#include "shell/window/CloseSequence.h"
+#include "shell/window/Cursors.h"
+#include "shell/window/KeyPreview.h"
 
-#include <QCursor>
-#include <QDateTime>
-#include <QElapsedTimer>
-#include <QHash>
-#include <QImage>
 #include <QMainWindow>
-#include <QTime>
-#include <QTimer>
 #include <deque>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace qv {
 
 class TQVPageList;
-class TQuarvelBackground;
-
-// Who asked to close, as the shut-down action sees it in "ShutdownSource".
-enum TCloseSource : uint8_t { kCloseWindows = 0, kCloseQuarvel = 1, kCloseButton = 2 };
 
 // The answer of the password entry.
 enum class TPasswordResult : uint8_t { Yes, No, Cancel };
@@ -54,15 +47,6 @@ enum TPluginNotice : int {
     kPluginMinimised = 7,
     kPluginRestored = 8,
     kPluginDefinitionLoaded = 9,
-};
-
-// The cursor table of the publication: built-in shapes unless the
-// definition names cursor files.
-struct TPublicationCursors {
-    QCursor App{Qt::ArrowCursor};
-    QCursor Hotspot{Qt::PointingHandCursor};
-    QCursor Drag{Qt::OpenHandCursor};
-    QCursor Busy{Qt::BusyCursor};
 };
 
 // What later parts of the runtime plug into the window. Each may be empty,
@@ -86,7 +70,7 @@ struct TWindowHooks {
     std::function<void()> Destroying;
 };
 
-class TWorkForm : public QMainWindow, public IActionHost, public IVarHost, public IStoreHost {
+class TWorkForm : public QMainWindow, public IStoreHost {
     Q_OBJECT
 
 public:
@@ -104,34 +88,53 @@ public:
     // copy of a single-instance publication took the command line).
     std::function<bool(const TEmbeddedStore&)> AcceptStore;
 
+    TWindowHooks Hooks;
+
+    // The window's parts.
+    TEventPump& Pump() { return WindowPump; }
+    TActionHost& Actions() { return ActionHost; }
+    TPageController& PageControl() { return PageController; }
+    TKeyPreview& Keys() { return KeyPreview; }
+
     TVarStore& Vars() { return VarStore; }
     TActionEngine& Engine() { return ActionEngine; }
     TQVPageList& PageList() { return *Pages; }
+    TEmbeddedStore& Store() { return PubStore; }
     const TPublicationModel& Definition() const { return Model; }
+    TObjectContext& Objects() { return ObjectContext; }
+    const TPublicationCursors& Cursors() const { return PubCursors; }
     int CurrentPage() const;
-    const std::deque<int>& PageHistory() const { return History; }
-    bool SlideShowActive() const { return SlideShow.has_value(); }
+
+    // Creation is under way: window and page events do nothing yet.
+    bool IsLoading() const { return Loading; }
+    // A publication was created in this window.
+    bool IsCreated() const { return Created; }
+    // The window was shown, and its first paint has yet to show the start page.
+    bool FirstPaintPending() const { return FirstPaintDue; }
     // The first paint has shown the start page and run its actions.
     bool Started() const { return StartPageShown; }
-    int SlideShowInterval() const { return SlideshowTimer.interval(); }
-    bool ShuttingDown() const { return Shutdown; }
-    const TPublicationCursors& Cursors() const { return PubCursors; }
-    // Task switching and Print Screen are being kept from the desktop.
-    bool HoldingKeys() const { return KeyGrab.Holding(); }
-    bool PaletteCustomised() const { return CustomPalette; }
+    bool ShuttingDown() const { return CloseSequence.ShuttingDown(); }
 
-    TWindowHooks Hooks;
+    const std::deque<int>& PageHistory() const { return PageController.History(); }
+    bool SlideShowActive() const { return PageController.SlideShowActive(); }
+    int SlideShowInterval() const { return PageController.SlideShowInterval(); }
+    bool HoldingKeys() const { return KeyPreview.HoldingKeys(); }
+    bool PaletteCustomised() const { return PageController.PaletteCustomised(); }
 
     // Opens the publication's help file ("HELPFILE=") at `topic`, or at its
     // contents when `topic` is empty; false when there is none to open.
     bool OpenHelp(const std::string& topic);
+    // The window's query dialog: the publication's dialog font and picture.
+    int Ask(const std::string& title, const std::string& text, std::vector<std::string> buttons,
+            const std::string& pictureName);
     // The password form: Yes when the text typed matches `expected`.
     TPasswordResult ShowPasswordEntry(const std::string& expected);
+    // The window's error display.
+    void ShowError(const std::string& text);
+    // Hands a notice to the plug-ins.
+    void Notify(int code, int param = 0);
 
-    // The object named `name` (without case): on the current page first,
-    // then on every page in index order (the master page is page 0).
-    TQuarvelObj* FindObject(std::string_view name) const;
-    TObjectContext& Objects() { return ObjectContext; }
+    TQuarvelObj* FindObject(std::string_view name) const { return PageController.FindObject(name); }
 
     // Whether the subroutine action has the label (without its colon).
     bool SubroutineExists(std::string_view label);
@@ -139,47 +142,33 @@ public:
     // runs when the publication has it.
     void CommandLineChanged();
 
-    void ShowPage(int index);
-    void ChangePage(int index, bool withActions);
+    void ShowPage(int index) { PageController.ShowPage(index); }
+    void ChangePage(int index, bool withActions) { PageController.ChangePage(index, withActions); }
     // Runs an action of the window, unless the window is shutting down.
     void RunPublicationAction(const std::string& text, const std::string& name, uint8_t flag,
-                              uint8_t kind);
-    void CloseWith(TCloseSource source);
+                              uint8_t kind) {
+        ActionHost.RunPublicationAction(text, name, flag, kind);
+    }
+    void PostAction(std::string_view target, TPostedAction action) {
+        ActionHost.PostAction(target, std::move(action));
+    }
+    void CloseWith(TCloseSource source) { CloseSequence.CloseWith(source); }
 
-    // IActionHost
-    void RestartInactivityTimer() override;
-    void YieldBetweenLines(bool suspended) override;
-    void PostAction(std::string_view target, TPostedAction action) override;
-    void PostPageChange(int pageIndex) override;
-    void CloseMainWindow() override { CloseWith(kCloseWindows); }
-    void ProcessEventsFor(int milliseconds, bool suspended) override;
-    bool Terminating() override { return Shutdown; }
-    void SetTimersRunning(bool running) override;
-    void AlertBox(std::string_view title, std::string_view text) override;
+    // The first paint: the pages show, the timers start and the start page
+    // is shown with its actions.
+    void FirstPaint();
+    // The window's timers stop: idle, update and slide show.
+    void StopTimers();
+    // A chain's destruction steps: the pages, the variables unless kept,
+    // the plug-ins, the pictures and the store go.
+    void ReleasePublication(bool clearVars);
 
     // IStoreHost
     bool InstallFont(const std::string& winPath) override;
     void UninstallFont(const std::string& winPath) override;
 
-    // IVarHost
-    void NotifyVariableChanged(const std::string& bracketedName, const std::string& value) override;
-    void ShowError(const std::string& text) override;
-    int PageCount() override;
-    int CurrentPageIndex() override { return CurrentPage(); }
-    std::string PageTitle() override;
-    TRect ClientRect() override;
-    TRect PageArea() override;
-    std::string Caption() override;
-    void SetCaption(const std::string& caption) override;
-    std::string AppTitle() override { return Model.Settings.Title; }
-    TRect WindowRect() override;
-    std::string WindowState() override;
-    int ScreenWidth() override;
-    int ScreenHeight() override;
-
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -187,115 +176,37 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void FocusFirstControl();
-    struct TSlideShowRec {
-        std::vector<std::string> Pages;
-        int Position = 0;
-        std::string EndLabel;
-        bool Loop = false;
-        bool Running = false;
-    };
-
     void FailCreation(int code);
     void InstallCursors();
-    std::optional<QCursor> LoadCursorFile(const std::string& name);
-    void BlockKeys();
-    void Notify(int code, int param = 0);
     void ApplicationActivated(bool active);
-    void NotifyWindowValues(std::initializer_list<const char*> names);
-    // The window's query dialog: the publication's dialog font and picture.
-    int Ask(const std::string& title, const std::string& text, std::vector<std::string> buttons,
-            const std::string& pictureName);
     TQueryRequest DialogRequest(const std::string& title, const std::string& text,
                                 std::vector<std::string> buttons, const std::string& pictureName);
-    void BuildPages();
-    void ApplyPageKeys(const TDefPage& def, TQuarvelBackground& surface);
-    int ChooseStartPage() const;
-    void StartTimers();
-    void FirstPaint();
-    void PageListPageChange(int newIndex, bool& allow);
-    void PlaceMasterPage(int index);
-    void SendToPage(int index, int message, bool withMaster = true, int param = 0);
-    void SaveSnapshot();
-    QImage WallpaperPicture(const QString& fileName);
-    bool CloseQuery();
-    void CloseAccepted();
-    void ProcessAction(const TPostedAction& action, const std::string& target);
-    void ProcessActivateAction(int which);
-    void IdleTimerTimer();
-    void UpdateTimerTimer();
-    bool HandleKey(QKeyEvent* key);
-    bool SaverInputEnds(QObject* watched, QEvent* event);
-    bool OfferShortcut(QKeyEvent* key);
-    void Post(QEvent* event);
 
-    // The navigation commands and "Exit" (WorkFormCommands.cpp).
-    void RegisterWindowCommands();
-    void Navigate(TActionEval& run, int target);
-    void ReturnToPage(TActionEval& run);
-    void StartSlideShow(TActionEval& run);
-    void PauseSlideShow();
-    void StopSlideShow(TActionEval* run);
-    bool ShowSlide(int position, TActionEval* run);
-    void SlideshowTimerTimer();
-    void ReportError(TActionEval* run, int code, const std::string& text);
-    void ExitCommand(TActionEval& run);
-    void RunQuarvel(TActionEval& run);
-    std::string FindChainedFile(const std::string& file) const;
-    // Replaces the publication inside this window; false when the close was refused.
-    bool Chain(const std::string& hostPath, bool clearVars);
-
-    TEmbeddedStore Store;
+    TEmbeddedStore PubStore;
     TPublicationModel Model;
-    TVarStore VarStore{this};
+    TVariableHost VariableHost{*this};
+    TVarStore VarStore{&VariableHost};
     TCommandRegistry Registry;
     TActionEngine ActionEngine{VarStore, Registry};
     TObjectContext ObjectContext;
     TQVPageList* Pages;
-    TQuarvelBackground* CurrentSurface = nullptr;
-    QHash<QString, QImage> Wallpapers;
     std::map<std::string, int> Fonts; // installed font files and their Qt ids
+    TPublicationCursors PubCursors;
 
-    QTimer IdleTimer, UpdateTimer, SlideshowTimer;
-    std::optional<TSlideShowRec> SlideShow;
-    std::deque<int> History;
-    bool HistoryEnabled = true;
-    static constexpr size_t kHistoryLimit = 25;
+    TCloseSequence CloseSequence{*this};
+    TActionHost ActionHost{*this};
+    TPageController PageController{*this};
+    TKeyPreview KeyPreview{*this};
+    // Declared after the parts it reads, so it goes before them: waits still
+    // running end before the rest of the window does.
+    TEventPump WindowPump{ActionEngine, [this] { return CloseSequence.ShuttingDown(); }};
 
     bool Loading = false;
     bool Created = false;
-    bool FirstPaintPending = true;
+    bool FirstPaintDue = true;
     bool OpeningActivationSeen = false;
-    bool StartupDone = false;
     bool StartPageShown = false;
-    bool Shutdown = false;
-    bool CloseQueryRunning = false;
-    bool OwnClose = false;
-    bool Chaining = false;
-    bool ChainClosesWindows = false; // "CLOSEWINDOWS" was given
-    // A page gave its own palette; only 256-colour displays would use it.
-    bool CustomPalette = false;
-    bool SessionEnding = false;
-    bool ReturnEnabled = true;
-    TCloseSource CloseSource = kCloseWindows;
-    QTime LastTick;
-    // The wall clock against a steady one: a jump means the clock was set.
-    QDateTime LastTickWall;
-    QElapsedTimer TickClock;
-    TPublicationCursors PubCursors;
-    TKeyGrab KeyGrab;
     bool WasMinimised = false;
-    // A screen saver with mouse exit: the pointer is hidden, and input ends it.
-    bool PointerHidden = false;
-    std::optional<QRect> SaverMouseRect;
-
-    int PendingPosted = 0;
-    // Read before every script line: the coarse clock is enough for both.
-    TCoarseTimer YieldClock;
-    TCoarseTimer LastActivity; // the last input or script line, for the idle timer
-    int IdlePeriodMs = 1000;
-    QString SnapshotDir;
-    int SnapshotCount = 0;
 };
 
 } // namespace qv

@@ -1,0 +1,60 @@
+// TVariableHost: what the variables ask of the main window: the pages, the
+// window's rectangles and caption, the screen size, the error display, and
+// the broadcast of every change to the objects, floating windows and menus
+// that show a variable. Once a second it refreshes the time variables, and
+// the date variables when the day changes or the clock is set.
+#pragma once
+
+#include "script/VarHost.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTime>
+#include <QTimer>
+#include <initializer_list>
+
+namespace qv {
+
+class TWorkForm;
+
+class TVariableHost : public QObject, public IVarHost {
+    Q_OBJECT
+
+public:
+    explicit TVariableHost(TWorkForm& form);
+
+    // "USEUPDATETIMER=": the time and date variables refresh every second.
+    void StartUpdateTimer();
+    void StopUpdateTimer() { UpdateTimer.stop(); }
+    // Objects showing window values take them again.
+    void NotifyWindowValues(std::initializer_list<const char*> names);
+
+    // IVarHost
+    void NotifyVariableChanged(const std::string& bracketedName, const std::string& value) override;
+    void ShowError(const std::string& text) override;
+    int PageCount() override;
+    int CurrentPageIndex() override;
+    std::string PageTitle() override;
+    TRect ClientRect() override;
+    TRect PageArea() override;
+    std::string Caption() override;
+    void SetCaption(const std::string& caption) override;
+    std::string AppTitle() override;
+    TRect WindowRect() override;
+    std::string WindowState() override;
+    int ScreenWidth() override;
+    int ScreenHeight() override;
+
+private:
+    void UpdateTimerTimer();
+
+    TWorkForm& Form;
+    QTimer UpdateTimer;
+    QTime LastTick;
+    // The wall clock against a steady one: a jump means the clock was set.
+    QDateTime LastTickWall;
+    QElapsedTimer TickClock;
+};
+
+} // namespace qv

@@ -1,0 +1,523 @@
+#include "shell/pages/PageController.h"
+
+#include "common/CodePage.h"
+#include "common/TextUtils.h"
+#include "imaging/qt/PagePicture.h"
+#include "objects/ObjectFactory.h"
+#include "objects/QuarvelObj.h"
+#include "objects/shapes/QuarvelShapes.h"
+#include "script/CommandIds.h"
+#include "shell/host/ActionHost.h"
+#include "shell/pages/QVPageList.h"
+#include "shell/pages/QuarvelBackground.h"
+#include "shell/window/WorkForm.h"
+#include "store/RunMode.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+namespace qv {
+
+namespace {
+
+QString FromAnsi(const std::string& text) {
+    return QString::fromStdString(Cp1252ToUtf8(text));
+}
+
+// The integer a parameter reads as; `fallback` when it is not a number.
+int IntegerOf(std::string_view text, int fallback) {
+    text = Trim(text);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return fallback;
+    if (value > 2147483647.0 || value < -2147483648.0)
+        return fallback;
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+TPageController::TPageController(TWorkForm& form) : Form(form) {
+    SlideshowTimer.setSingleShot(true);
+    connect(&SlideshowTimer, &QTimer::timeout, this, &TPageController::SlideshowTimerTimer);
+    SnapshotDir = qEnvironmentVariable("QV_SNAPSHOT_DIR");
+}
+
+void TPageController::Reset() {
+    CustomPalette = false;
+    Wallpapers.clear();
+    PageHistory.clear();
+    SlideShow.reset();
+    StartupDone = false;
+}
+
+// ---------------------------------------------------------------------------
+// Building the pages
+
+void TPageController::BuildPages() {
+    TQVPageList& pages = Form.PageList();
+    const TPublicationModel& model = Form.Definition();
+    const TPublicationCursors& cursors = Form.Cursors();
+    TObjectContext* objects = &Form.Objects();
+    TQuarvelBackground* master = pages.Page(0)->Surface();
+    master->SetPictureSource([this](const QString& file) { return WallpaperPicture(file); });
+    master->setCursor(cursors.App);
+    ApplyPageKeys(model.Pages[0], *master);
+    BuildObjects(model.Pages[0].Objects, master, objects, master->PageArea.topLeft());
+    for (size_t i = 1; i < model.Pages.size(); ++i) {
+        TQVPage* page = pages.InsertPage(model.Pages[i].Name, static_cast<int>(i));
+        TQuarvelBackground* surface = page->Surface();
+        surface->MasterPage = master;
+        surface->SetPictureSource([this](const QString& file) { return WallpaperPicture(file); });
+        surface->setCursor(cursors.App);
+        ApplyPageKeys(model.Pages[i], *surface);
+        BuildObjects(model.Pages[i].Objects, surface, objects, surface->PageArea.topLeft());
+    }
+}
+
+void TPageController::ApplyPageKeys(const TDefPage& def, TQuarvelBackground& surface) {
+    TPageLook& look = surface.Look;
+    for (const TKeyValue& key : def.Keys) {
+        switch (key.Code) {
+        case 32:
+            surface.ShowMasterPage = key.Bool();
+            break;
+        case 33:
+            if (key.Int >= 0 && key.Int <= 2)
+                look.BackgroundStyle = static_cast<TBkndStyle>(key.Int);
+            break;
+        case 28:
+            look.Color = ColorFromRef(key.Int);
+            break;
+        case 34:
+            look.WallpaperFile = FromAnsi(key.Text);
+            break;
+        case 112:
+            look.GradientColor1 = ColorFromRef(key.Int);
+            break;
+        case 113:
+            look.GradientColor2 = ColorFromRef(key.Int);
+            break;
+        case 114:
+            if (key.Int == 0 || key.Int == 1)
+                look.GradientAngle = static_cast<TGradientAngle>(key.Int);
+            break;
+        case 115:
+            if (key.Int >= 0 && key.Int <= 2)
+                look.WallpaperStyle = static_cast<TWallpaperStyle>(key.Int);
+            break;
+        case 54:
+            surface.EnterAction = key.Text;
+            break;
+        case 88:
+            surface.ExitAction = key.Text;
+            break;
+        case 55:
+            surface.Palette = ParsePagePalette(key.Text);
+            CustomPalette = true;
+            break;
+        case 59:
+            surface.Effect = FromAnsi(key.Text);
+            break;
+        case 60:
+            surface.EffectOptions = FromAnsi(key.Text);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+QImage TPageController::WallpaperPicture(const QString& fileName) {
+    auto it = Wallpapers.find(fileName);
+    if (it != Wallpapers.end())
+        return *it;
+    QImage picture = LoadPagePicture(Form.Store(), Utf8ToCp1252(fileName.toStdString()));
+    Wallpapers.insert(fileName, picture);
+    return picture;
+}
+
+int TPageController::ChooseStartPage() const {
+    const TQVPageList& pages = Form.PageList();
+    const int last = pages.PageCount() - 1;
+    if (last < 1)
+        return 0;
+    const TRunMode mode = ProcessEntry().RunMode.Mode;
+    if (mode == kRunSaverNoArgument || mode == kRunSaverConfigure) {
+        const int config = pages.IndexOfPage("Config");
+        return config >= 1 ? config : 1;
+    }
+    std::vector<std::string> params;
+    const std::string& line = ProcessEntry().CommandLine;
+    for (size_t start = 0; start <= line.size();) {
+        size_t end = line.find('\r', start);
+        if (end == std::string::npos)
+            end = line.size();
+        params.emplace_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    std::string name;
+    if (FindSwitch(params, 'K', &name) && !name.empty()) {
+        const int index = pages.IndexOfPage(name);
+        return index >= 1 ? index : 1;
+    }
+    const TStoreHeader& header = Form.Store().Header();
+    if (header.HasStartPage && header.StartPage >= 1 && int64_t(header.StartPage) <= last)
+        return static_cast<int>(header.StartPage);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Showing and changing pages
+
+void TPageController::AttachPageList() {
+    Form.PageList().OnPageChange = [this](int index, bool& allow) {
+        PageListPageChange(index, allow);
+    };
+}
+
+void TPageController::DetachPageList() {
+    Form.PageList().OnPageChange = nullptr;
+}
+
+void TPageController::PageListPageChange(int newIndex, bool& allow) {
+    allow = true;
+    if (Form.IsLoading())
+        return;
+    SendToPage(Form.PageList().PageIndex(), kOmPageExit);
+    PlaceMasterPage(newIndex);
+    SendToPage(newIndex, kOmPageEnter);
+}
+
+void TPageController::PlaceMasterPage(int index) {
+    const TQVPageList& pages = Form.PageList();
+    TQuarvelBackground* master = pages.Page(0)->Surface();
+    TQVPage* page = pages.Page(index);
+    if (index >= 1 && page && page->Surface()->ShowMasterPage) {
+        TQuarvelBackground* surface = page->Surface();
+        master->setParent(surface);
+        master->Look = surface->Look;
+        master->setGeometry(surface->rect());
+        master->lower();
+        master->show();
+        return;
+    }
+    TQVPage* home = pages.Page(0);
+    master->setParent(home);
+    master->Look = TPageLook{};
+    master->setGeometry(home->rect());
+    master->lower();
+    master->show();
+}
+
+void TPageController::SendToPage(int index, int message, bool withMaster, int param) {
+    const TQVPageList& pages = Form.PageList();
+    TQVPage* page = pages.Page(index);
+    if (!page)
+        return;
+    SendObjectMessage(page->Surface(), message, param);
+    if (!withMaster || index < 1)
+        return;
+    TQuarvelBackground* master = pages.Page(0)->Surface();
+    if (page->Surface()->ShowMasterPage) {
+        SendObjectMessage(master, message, param);
+        return;
+    }
+    // Rectangles of the master page may host windows, which must hear that
+    // the page is left even when it did not show them.
+    if (message != kOmPageExit)
+        return;
+    for (TQuarvelObj* object : ObjectsOf(master)) {
+        if (!qobject_cast<TQuarvelRect*>(object))
+            continue;
+        TObjMessageEvent event(message, {}, {}, param);
+        QCoreApplication::sendEvent(object, &event);
+    }
+}
+
+TQuarvelObj* TPageController::FindObject(std::string_view name) const {
+    // The open custom windows are searched before the pages.
+    if (TQuarvelObj* found = Form.Objects().FindInFloating(name))
+        return found;
+    const TQVPageList& pages = Form.PageList();
+    const int current = pages.PageIndex();
+    if (TQVPage* page = pages.Page(current))
+        if (TQuarvelObj* found = FindObjectIn(page->Surface(), name))
+            return found;
+    for (int i = 0; i < pages.PageCount(); ++i)
+        if (i != current)
+            if (TQuarvelObj* found = FindObjectIn(pages.Page(i)->Surface(), name))
+                return found;
+    return nullptr;
+}
+
+void TPageController::ShowPage(int index) {
+    TQVPageList& pages = Form.PageList();
+    if (!pages.IsValidIndex(index))
+        return;
+    QGuiApplication::setOverrideCursor(Form.Cursors().Busy);
+    struct TRestoreCursor {
+        ~TRestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
+    } restoreCursor;
+    if (index != pages.PageIndex())
+        Form.Notify(kPluginShowingPage, index);
+
+    if (HistoryEnabled) {
+        if (PageHistory.size() >= kHistoryLimit)
+            PageHistory.pop_front();
+        PageHistory.push_back(pages.PageIndex());
+    }
+    pages.SetPageIndex(index);
+    if (Form.isVisible()) {
+        pages.repaint();
+        SaveSnapshot();
+    }
+    if (pages.PageIndex() != index)
+        return;
+    // The page is visible: its objects take their variables' values again.
+    SendToPage(index, kOmRefresh);
+    FocusFirstControl();
+    TActionHost& actions = Form.Actions();
+    const std::string& startup = Form.Definition().Settings.StartupAction;
+    if (!StartupDone && !startup.empty()) {
+        StartupDone = true;
+        actions.RunPublicationAction(startup, {}, 0, kKindStartup);
+        if (pages.PageIndex() != index)
+            return;
+    }
+    TQVPage* page = pages.Page(index);
+    actions.RunPublicationAction(page->Surface()->EnterAction, page->Name(), 0, kEventPageEnter);
+    actions.RestartInactivityTimer();
+}
+
+// The keyboard starts at the first control of the tab order that can take
+// it; a page without one leaves the focus with the window.
+void TPageController::FocusFirstControl() {
+    for (QWidget* w = Form.nextInFocusChain(); w && w != &Form; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(&Form) &&
+            Form.isAncestorOf(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    Form.setFocus(Qt::OtherFocusReason);
+}
+
+void TPageController::ChangePage(int index, bool withActions) {
+    const TQVPageList& pages = Form.PageList();
+    TVarStore& vars = Form.Vars();
+    TActionHost& actions = Form.Actions();
+    int target = index;
+    const std::string& changeAction = Form.Definition().Settings.PageChangeAction;
+    if (withActions && !changeAction.empty() && !Form.ShuttingDown()) {
+        TQVPage* wanted = pages.Page(target);
+        vars.SetVariable("PageChangeName", wanted ? wanted->Name() : std::string());
+        actions.RunPublicationAction(changeAction, {}, kRunNoPageChange, kKindPageChange);
+        const std::string chosen = vars.GetVariable("PageChangeName");
+        vars.SetVariable("PageChangeName", "");
+        if (chosen.empty())
+            return;
+        target = pages.IndexOfPage(chosen);
+        if (target < 1) {
+            ReportError(nullptr, kErrNoSuchPage, chosen);
+            return;
+        }
+    }
+    if (!pages.IsValidIndex(target))
+        return;
+    TQVPage* current = pages.Page(pages.PageIndex());
+    if (withActions && current && !current->Surface()->ExitAction.empty()) {
+        actions.RunPublicationAction(current->Surface()->ExitAction, current->Name(),
+                                     kRunNoPageChange, kEventPageLeave);
+        if (Form.ShuttingDown())
+            return;
+    }
+    ShowPage(target);
+}
+
+// QV_SNAPSHOT_DIR: every page shown is saved there, numbered in order.
+void TPageController::SaveSnapshot() {
+    if (SnapshotDir.isEmpty())
+        return;
+    const TQVPageList& pages = Form.PageList();
+    QString name = FromAnsi(pages.Page(pages.PageIndex())->Name());
+    for (QChar& c : name)
+        if (c == '/' || c == '\\' || c.unicode() < 32)
+            c = '_';
+    QDir().mkpath(SnapshotDir);
+    const QString file =
+        QDir(SnapshotDir)
+            .absoluteFilePath(
+                QString("%1-%2.png").arg(++SnapshotCount, 3, 10, QChar('0')).arg(name));
+    if (!Form.grab().save(file))
+        std::fprintf(stderr, "could not save %s\n", file.toLocal8Bit().constData());
+}
+
+// ---------------------------------------------------------------------------
+// The navigation commands and the slide show
+
+void TPageController::RegisterCommands(TActionEngine& engine) {
+    engine.SetHandler(kCmdGotoPage, [this](TActionEval& run) {
+        const int target = Form.PageList().IndexOfPage(run.Param(1));
+        if (target < 1) {
+            run.ReportActionError(kErrNoSuchPage, run.Param(1));
+            return;
+        }
+        Navigate(run, target);
+    });
+    engine.SetHandler(kCmdGotoPageNum, [this](TActionEval& run) {
+        const int target = IntegerOf(run.Param(1), 0);
+        if (target < 1 || target >= Form.PageList().PageCount()) {
+            run.ReportActionError(kErrNoSuchPage, run.Param(1));
+            return;
+        }
+        Navigate(run, target);
+    });
+    // The relative moves do nothing where there is no page to go to.
+    auto relative = [this, &engine](int id, std::function<int()> target) {
+        engine.SetHandler(id, [this, target](TActionEval& run) {
+            const int page = target();
+            if (page >= 1 && page < Form.PageList().PageCount() && page != Form.CurrentPage())
+                Navigate(run, page);
+        });
+    };
+    relative(kCmdGotoFirstPage, [] { return 1; });
+    relative(kCmdGotoLastPage, [this] { return Form.PageList().PageCount() - 1; });
+    relative(kCmdGotoPrevPage, [this] { return Form.CurrentPage() - 1; });
+    relative(kCmdGotoNextPage, [this] { return Form.CurrentPage() + 1; });
+    engine.SetHandler(kCmdReturnToPage, [this](TActionEval& run) { ReturnToPage(run); });
+    engine.SetHandler(kCmdStartSlideShow, [this](TActionEval& run) { StartSlideShow(run); });
+    engine.SetHandler(kCmdPauseSlideShow, [this](TActionEval&) { PauseSlideShow(); });
+    engine.SetHandler(kCmdStopSlideShow, [this](TActionEval& run) { StopSlideShow(&run); });
+}
+
+// A page enter action that ends with the move hands it over for after the
+// run; anything else moves now, with the change and exit actions.
+void TPageController::Navigate(TActionEval& run, int target) {
+    if (run.DeferPageChange(target))
+        return;
+    ChangePage(target, true);
+}
+
+void TPageController::ReturnToPage(TActionEval& run) {
+    if (PageHistory.empty())
+        return;
+    const int entry = PageHistory.back();
+    HistoryEnabled = false;
+    struct TEnable {
+        bool& Flag;
+        ~TEnable() { Flag = true; }
+    } enable{HistoryEnabled};
+    if (entry >= 1 && entry < Form.PageList().PageCount() && entry != Form.CurrentPage())
+        Navigate(run, entry);
+    if (Form.CurrentPage() == entry && !PageHistory.empty() && PageHistory.back() == entry)
+        PageHistory.pop_back();
+}
+
+void TPageController::ReportError(TActionEval* run, int code, const std::string& text) {
+    if (run) {
+        run->ReportActionError(code, text);
+        return;
+    }
+    Form.Vars().SetLastErrorText(ActionErrorMessage(code, text, 0));
+}
+
+void TPageController::StartSlideShow(TActionEval& run) {
+    const int interval = std::max(100, IntegerOf(run.Param(2), 2000));
+    const bool loop = SameTextLocale(Trim(run.Param(3)), "Loop");
+    StopSlideShow(&run);
+    if (run.Stopped())
+        return;
+    TSlideShowRec show;
+    show.Loop = loop;
+    show.EndLabel = run.Param(4);
+    const TQVPageList& pages = Form.PageList();
+    if (SameTextLocale(Trim(run.Param(1)), "All")) {
+        for (int i = 1; i < pages.PageCount(); ++i)
+            show.Pages.push_back(pages.Page(i)->Name());
+    } else {
+        const std::string& list = run.Param(1);
+        for (size_t start = 0; start <= list.size();) {
+            size_t end = list.find('|', start);
+            if (end == std::string::npos)
+                end = list.size();
+            show.Pages.push_back(list.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    SlideShow = std::move(show);
+    SlideshowTimer.setInterval(interval);
+    if (!ShowSlide(0, &run)) {
+        StopSlideShow(nullptr);
+        return;
+    }
+    if (SlideShow) {
+        SlideShow->Running = true;
+        SlideshowTimer.start();
+    }
+}
+
+bool TPageController::ShowSlide(int position, TActionEval* run) {
+    if (!SlideShow || position < 0 || position >= int(SlideShow->Pages.size()))
+        return false;
+    const std::string name = SlideShow->Pages[size_t(position)];
+    const int page = Form.PageList().IndexOfPage(name);
+    if (page < 1) {
+        ReportError(run, kErrNoSuchPage, name);
+        return false;
+    }
+    if (page != Form.CurrentPage())
+        ChangePage(page, true);
+    return true;
+}
+
+void TPageController::SlideshowTimerTimer() {
+    SlideshowTimer.stop();
+    if (!SlideShow || !SlideShow->Running)
+        return;
+    int position = SlideShow->Position + 1;
+    const int count = static_cast<int>(SlideShow->Pages.size());
+    if (SlideShow->Loop && position >= count)
+        position = 0;
+    if (position >= count) {
+        StopSlideShow(nullptr);
+        return;
+    }
+    SlideShow->Position = position;
+    // A page's actions may stop or restart the show while it changes page.
+    const TSlideShowRec* before = &*SlideShow;
+    if (ShowSlide(position, nullptr) && SlideShow && &*SlideShow == before && SlideShow->Running)
+        SlideshowTimer.start();
+}
+
+void TPageController::PauseSlideShow() {
+    if (!SlideShow)
+        return;
+    if (SlideShow->Running) {
+        SlideShow->Running = false;
+        SlideshowTimer.stop();
+        return;
+    }
+    SlideShow->Running = true;
+    SlideshowTimerTimer();
+}
+
+void TPageController::StopSlideShow(TActionEval* run) {
+    SlideshowTimer.stop();
+    if (!SlideShow)
+        return;
+    const std::string label = SlideShow->Running ? SlideShow->EndLabel : std::string();
+    SlideShow.reset();
+    if (label.empty() || Form.ShuttingDown())
+        return;
+    if (!Form.Engine().RunSubroutine(label, 0))
+        ReportError(run, kErrNoSuchSubroutine, label);
+}
+
+} // namespace qv

@@ -1,0 +1,102 @@
+// TPageController: the publication's pages as the user moves through them.
+// It builds the pages from the definition, chooses the start page, shows and
+// changes pages with their change, exit and enter actions, places the master
+// page, tells the objects of a page what happens to it, keeps the history
+// that ReturnToPage walks back, and runs the slide show. It owns the
+// navigation commands.
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+class TActionEngine;
+class TActionEval;
+class TQuarvelBackground;
+class TQuarvelObj;
+class TWorkForm;
+struct TDefPage;
+
+class TPageController : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TPageController(TWorkForm& form);
+
+    // The GotoPage family, ReturnToPage and the slide-show commands.
+    void RegisterCommands(TActionEngine& engine);
+
+    // A publication starts without history, slide show or start-up action.
+    void Reset();
+    // The pages and their objects, as the definition describes them.
+    void BuildPages();
+    // The page the publication opens at: the saver's "Config" page, the
+    // command line's page, the store's start page, or page 1.
+    int ChooseStartPage() const;
+    // The page list asks this controller before it changes page.
+    void AttachPageList();
+    void DetachPageList();
+
+    void ShowPage(int index);
+    void ChangePage(int index, bool withActions);
+    void PlaceMasterPage(int index);
+    // Object messages go to the objects of a page and, when it shows the
+    // master page, to the master page's objects too.
+    void SendToPage(int index, int message, bool withMaster = true, int param = 0);
+    // The object named `name` (without case): in the open custom windows,
+    // on the current page, then on every page in index order.
+    TQuarvelObj* FindObject(std::string_view name) const;
+
+    const std::deque<int>& History() const { return PageHistory; }
+    bool SlideShowActive() const { return SlideShow.has_value(); }
+    int SlideShowInterval() const { return SlideshowTimer.interval(); }
+    void StopSlideShow(TActionEval* run);
+    void StopSlideShowTimer() { SlideshowTimer.stop(); }
+    // A page gave its own palette; only 256-colour displays would use it.
+    bool PaletteCustomised() const { return CustomPalette; }
+
+private:
+    struct TSlideShowRec {
+        std::vector<std::string> Pages;
+        int Position = 0;
+        std::string EndLabel;
+        bool Loop = false;
+        bool Running = false;
+    };
+
+    void ApplyPageKeys(const TDefPage& def, TQuarvelBackground& surface);
+    QImage WallpaperPicture(const QString& fileName);
+    void PageListPageChange(int newIndex, bool& allow);
+    void FocusFirstControl();
+    void SaveSnapshot();
+    void ReportError(TActionEval* run, int code, const std::string& text);
+    void Navigate(TActionEval& run, int target);
+    void ReturnToPage(TActionEval& run);
+    void StartSlideShow(TActionEval& run);
+    void PauseSlideShow();
+    bool ShowSlide(int position, TActionEval* run);
+    void SlideshowTimerTimer();
+
+    TWorkForm& Form;
+    QHash<QString, QImage> Wallpapers;
+    bool CustomPalette = false;
+    bool StartupDone = false;
+    std::deque<int> PageHistory;
+    bool HistoryEnabled = true;
+    static constexpr size_t kHistoryLimit = 25;
+    QTimer SlideshowTimer;
+    std::optional<TSlideShowRec> SlideShow;
+    QString SnapshotDir;
+    int SnapshotCount = 0;
+};
+
+} // namespace qv

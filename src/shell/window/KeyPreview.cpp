@@ -1,0 +1,204 @@
+#include "shell/window/KeyPreview.h"
+
+#include "objects/QuarvelObj.h"
+#include "platform/qt/KeyCodes.h"
+#include "shell/host/ActionHost.h"
+#include "shell/pages/QVPageList.h"
+#include "shell/pages/QuarvelBackground.h"
+#include "shell/window/WorkForm.h"
+#include "store/RunMode.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace qv {
+
+namespace {
+
+// Edit fields keep Escape, Home and End for themselves.
+bool IsEditField(const QWidget* widget) {
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+           qobject_cast<const QPlainTextEdit*>(widget);
+}
+
+} // namespace
+
+TKeyPreview::TKeyPreview(TWorkForm& form) : Form(form) {}
+
+TKeyPreview::~TKeyPreview() {
+    Uninstall();
+}
+
+void TKeyPreview::Install() {
+    qApp->installEventFilter(this);
+}
+
+void TKeyPreview::Uninstall() {
+    if (qApp)
+        qApp->removeEventFilter(this);
+    if (PointerHidden) {
+        QGuiApplication::restoreOverrideCursor();
+        PointerHidden = false;
+    }
+}
+
+// The task manager's switch of another system has nothing to match here.
+void TKeyPreview::BlockKeys() {
+    const TPublicationSettings& s = Form.Definition().Settings;
+    if (s.NoCtrlAltDel || ProcessEntry().RunMode.Mode == kRunSaverShow)
+        KeyGrab.GrabTaskSwitch();
+    if (s.NoPrintScrn)
+        KeyGrab.GrabPrintScreen();
+}
+
+void TKeyPreview::HidePointer() {
+    if (PointerHidden)
+        return;
+    QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+    PointerHidden = true;
+}
+
+void TKeyPreview::Release() {
+    KeyGrab.ReleaseAll();
+    if (PointerHidden) {
+        QGuiApplication::restoreOverrideCursor();
+        PointerHidden = false;
+    }
+    SaverMouseRect.reset();
+}
+
+bool TKeyPreview::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (Form.Definition().Settings.MouseExit && SaverInputEnds(watched, event))
+        return true;
+    if (type == QEvent::Wheel && watched->isWidgetType()) {
+        // The control under the pointer takes the focus with the wheel.
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->window() == &Form && !widget->hasFocus() &&
+            (widget->focusPolicy() & Qt::ClickFocus))
+            widget->setFocus(Qt::MouseFocusReason);
+        return false;
+    }
+    const bool input = type == QEvent::KeyPress || type == QEvent::MouseMove ||
+                       type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                       type == QEvent::MouseButtonDblClick;
+    if (!input || !watched->isWidgetType())
+        return false;
+    Form.Actions().RestartInactivityTimer();
+    if (type != QEvent::KeyPress || static_cast<QWidget*>(watched)->window() != &Form)
+        return false;
+    return HandleKey(static_cast<QKeyEvent*>(event));
+}
+
+// A screen saver with mouse exit ends at a key, a click, or a move of the
+// pointer past the pixels around where it first was.
+bool TKeyPreview::SaverInputEnds(QObject* watched, QEvent* event) {
+    if (!Form.IsCreated() || Form.ShuttingDown() || Form.FirstPaintPending() ||
+        !watched->isWidgetType())
+        return false;
+    bool ends = false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        ends = true;
+        break;
+    case QEvent::MouseMove: {
+        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        if (!SaverMouseRect)
+            SaverMouseRect = QRect(at.x() - 1, at.y() - 1, 2, 2);
+        else
+            ends = !SaverMouseRect->contains(at);
+        break;
+    }
+    default:
+        return false;
+    }
+    if (ends)
+        QMetaObject::invokeMethod(
+            &Form, [this] { Form.CloseWith(kCloseWindows); }, Qt::QueuedConnection);
+    return ends;
+}
+
+// Escape closes, the page keys post a page change so that it happens with
+// the page change and exit actions.
+bool TKeyPreview::HandleKey(QKeyEvent* key) {
+    const TPublicationSettings& s = Form.Definition().Settings;
+    const QWidget* focus = QApplication::focusWidget();
+    const bool editing = IsEditField(focus);
+    if (key->key() == Qt::Key_Escape) {
+        if (editing)
+            return false;
+        if (s.AllowEsc || ProcessEntry().RunMode.Mode != kRunNormal) {
+            QMetaObject::invokeMethod(
+                &Form, [this] { Form.CloseWith(kCloseWindows); }, Qt::QueuedConnection);
+            return true;
+        }
+        return false;
+    }
+    if (Form.FirstPaintPending() || Form.ShuttingDown())
+        return false;
+    if (key->key() == Qt::Key_F1 && !s.HelpFile.empty() && key->modifiers() == Qt::NoModifier) {
+        Form.OpenHelp({});
+        return true;
+    }
+    if (!s.AllowPageUpDn)
+        return OfferShortcut(key);
+    const int current = Form.CurrentPage();
+    const int last = Form.PageList().PageCount() - 1;
+    int target = -1;
+    switch (key->key()) {
+    case Qt::Key_PageUp:
+        target = current > 1 ? current - 1 : -1;
+        break;
+    case Qt::Key_PageDown:
+        target = current < last ? current + 1 : -1;
+        break;
+    case Qt::Key_Home:
+        if (editing)
+            return false;
+        target = current != 1 && last >= 1 ? 1 : -1;
+        break;
+    case Qt::Key_End:
+        if (editing)
+            return false;
+        target = current != last && last >= 1 ? last : -1;
+        break;
+    default:
+        return OfferShortcut(key);
+    }
+    if (target >= 1)
+        Form.Actions().PostPageChange(target);
+    return true;
+}
+
+// A key nothing else took may be an object's shortcut: the current page's
+// objects are asked first, then the master page's when the page shows it.
+bool TKeyPreview::OfferShortcut(QKeyEvent* key) {
+    const int value = ShortcutOf(*key);
+    if (value == 0 || key->isAutoRepeat())
+        return false;
+    const QWidget* focus = QApplication::focusWidget();
+    if ((value & 0xFF) == 0x0D && qobject_cast<const QPlainTextEdit*>(focus))
+        return false; // Enter belongs to a multi-line field
+    // What is typed into a field is the field's, unless it is a command key.
+    const bool commandKey = (value & (kShortcutCtrl | kShortcutAlt)) ||
+                            ((value & 0xFF) >= 0x70 && (value & 0xFF) <= 0x87);
+    if (IsEditField(focus) && !commandKey)
+        return false;
+    const TQVPageList& pages = Form.PageList();
+    TQVPage* page = pages.Page(Form.CurrentPage());
+    if (!page)
+        return false;
+    TQuarvelObj* object = FindShortcutIn(page->Surface(), value);
+    if (!object && Form.CurrentPage() >= 1 && page->Surface()->ShowMasterPage)
+        object = FindShortcutIn(pages.Page(0)->Surface(), value);
+    return object && object->TakeShortcut();
+}
+
+} // namespace qv
