@@ -1,19 +1,26 @@
 #include "script/EventPump.h"
 
+#include <utility>
+
 namespace qv {
 
 namespace {
 
-IEventPump* CurrentPump = nullptr;
+IEventPump* DefaultSlot = nullptr;
+IEventPump** CurrentSlot = &DefaultSlot;
 
 } // namespace
 
 IEventPump* EventPump() {
-    return CurrentPump;
+    return *CurrentSlot;
 }
 
 void SetEventPump(IEventPump* pump) {
-    CurrentPump = pump;
+    *CurrentSlot = pump;
+}
+
+IEventPump** InstallEventPumpSlot(IEventPump** slot) {
+    return std::exchange(CurrentSlot, slot ? slot : &DefaultSlot);
 }
 
 } // namespace qv

@@ -22,5 +22,8 @@ public:
 // and a wait then runs a local event loop of its own.
 IEventPump* EventPump();
 void SetEventPump(IEventPump* pump);
+// Makes `slot` where SetEventPump keeps the pump (null: a default slot) and
+// returns the slot that was current; the services object does this.
+IEventPump** InstallEventPumpSlot(IEventPump** slot);
 
 } // namespace qv

@@ -26,7 +26,13 @@ TEST(Services, ReplaceTheProcessWideOnesForTheirLifetime) {
             EXPECT_EQ(ShowQueryForm(nullptr, {"T", "Q", {"A", "B"}, {}}), 0);
             SetHelpOpener([](const std::string&, const std::string&) { return true; });
             EXPECT_TRUE(OpenHelpFile("/nowhere.chm", ""));
+            struct TNoPump : IEventPump {
+                bool WaitUntil(const std::function<bool()>&, bool) override { return false; }
+            } pump;
+            SetEventPump(&pump);
+            EXPECT_EQ(inner.Pump, &pump);
         }
+        EXPECT_EQ(EventPump(), nullptr);
         EXPECT_EQ(&PictureCache(), &outer.Pictures);
         EXPECT_EQ(FormatSettings().DecimalSeparator, ',');
         EXPECT_EQ(ProcessEntry().CommandLine, "/X");

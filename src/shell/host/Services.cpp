@@ -6,9 +6,11 @@ TServices::TServices()
     : PreviousPictures(InstallPictureCache(&Pictures)),
       PreviousFormat(InstallFormatSettings(&Format)), PreviousEntry(InstallProcessEntry(&Entry)),
       PreviousResponder(InstallQueryResponder(&QueryResponder)),
-      PreviousOpener(InstallHelpOpener(&HelpOpener)) {}
+      PreviousOpener(InstallHelpOpener(&HelpOpener)),
+      PreviousPumpSlot(InstallEventPumpSlot(&Pump)) {}
 
 TServices::~TServices() {
+    InstallEventPumpSlot(PreviousPumpSlot);
     InstallHelpOpener(PreviousOpener);
     InstallQueryResponder(PreviousResponder);
     InstallProcessEntry(PreviousEntry);

@@ -1,5 +1,5 @@
 // The process-wide services: the picture cache, the regional settings, the
-// entry plan, and who answers dialogs and opens help files. Each library
+// entry plan, who answers dialogs and opens help files, and the event pump. Each library
 // reaches its own through an accessor (PictureCache(), FormatSettings() …);
 // a TServices makes its members the current ones for its lifetime and puts
 // back the previous ones when it ends. main() makes one before anything
@@ -10,6 +10,7 @@
 #include "imaging/PictureCache.h"
 #include "platform/qt/HelpViewer.h"
 #include "script/DateTime.h"
+#include "script/EventPump.h"
 #include "store/RunMode.h"
 
 namespace qv {
@@ -26,6 +27,7 @@ public:
     TEntryPlan Entry;
     TQueryResponder QueryResponder; // empty: the user answers
     THelpOpener HelpOpener;         // empty: the desktop opens help files
+    IEventPump* Pump = nullptr;     // the running window's, which sets it
 
 private:
     TPictureCache* PreviousPictures;
@@ -33,6 +35,7 @@ private:
     TEntryPlan* PreviousEntry;
     TQueryResponder* PreviousResponder;
     THelpOpener* PreviousOpener;
+    IEventPump** PreviousPumpSlot;
 };
 
 } // namespace qv
