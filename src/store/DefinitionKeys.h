@@ -51,6 +51,46 @@ enum TKeyCode : int16_t {
     kCodeTrayMenuBegin = 958,
 };
 
+// The language texts ("L_OK=" … "L_PLEASEWAIT="): the captions and button
+// texts of the runtime's own dialogs, by their key codes.
+enum TLanguageText : int16_t {
+    kTextOk = 800,
+    kTextCancel = 801,
+    kTextYes = 802,
+    kTextNo = 803,
+    kTextClose = 804,
+    kTextErrorTitle = 805,
+    kTextFindTitle = 806,
+    kTextFindPrompt = 807,
+    kTextFindFirst = 808,
+    kTextFindNext = 809,
+    kTextFindError = 810,
+    kTextPwordTitle = 811,
+    kTextPwordMsg = 812,
+    kTextPwordPrompt = 813,
+    kTextPwordError = 814,
+    kTextMediaError = 815,
+    kTextInternetError = 816,
+    kTextAbortFunction = 817,
+    kTextExtractError = 818,
+    kTextInstDirPrompt = 819,
+    kTextInstFolderPrompt = 820,
+    kTextInstRunPrompt = 821,
+    kTextInstDiskPrompt = 822,
+    kTextInstDiskError = 823,
+    kTextInstGenError = 824,
+    kTextInstExitPrompt = 825,
+    kTextInstWinTitle = 826,
+    kTextInstProgTitle = 827,
+    kTextInstSubTitle = 828,
+    kTextSendEmail = 829,
+    kTextMailServer = 830,
+    kTextCopy = 831,
+    kTextSelectAll = 832,
+    kTextDownloadFile = 833,
+    kTextPleaseWait = 834,
+};
+
 constexpr int kLanguageTextCount = kCodeLanguageLast - kCodeLanguageFirst + 1;
 
 // All 234 entries, in no particular order.

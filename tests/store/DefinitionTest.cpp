@@ -153,9 +153,9 @@ TEST(Definition, HeaderKeysAndTheirConversions) {
     EXPECT_EQ(s.SubroutineAction, ":Sub\r\nReturn");
     EXPECT_EQ(s.ExtractOp, 140);
     EXPECT_EQ(s.EmbeddedFiles, "a.txt=C:\\a.txt\xB6\x62.txt=C:\\b.txt"); // a list, not an action
-    EXPECT_EQ(m.LanguageText(800), "OK");
-    EXPECT_EQ(m.LanguageText(834), "Please wait...");
-    EXPECT_EQ(m.LanguageText(801), ""); // no built-in texts
+    EXPECT_EQ(m.LanguageText(kTextOk), "OK");
+    EXPECT_EQ(m.LanguageText(kTextPleaseWait), "Please wait...");
+    EXPECT_EQ(m.LanguageText(kTextCancel), ""); // no built-in texts
 
     EXPECT_EQ(Parse("SCREENCOLORS=256\r\nCACHESIZE=0").Settings.ScreenColors, 256);
     EXPECT_EQ(Parse("CACHESIZE=-5").Settings.CacheSize, 1);

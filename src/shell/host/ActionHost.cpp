@@ -184,7 +184,7 @@ void TActionHost::SetTimersRunning(bool running) {
 
 void TActionHost::AlertBox(std::string_view title, std::string_view text) {
     const TPublicationModel& model = Form.Definition();
-    Form.Ask(std::string(title), std::string(text), {model.LanguageText(800)},
+    Form.Ask(std::string(title), std::string(text), {model.LanguageText(kTextOk)},
              model.Settings.AlertBoxImage);
 }
 

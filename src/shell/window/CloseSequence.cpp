@@ -80,7 +80,7 @@ bool TCloseSequence::CloseQuery() {
     const TWindowHooks& hooks = Form.Hooks;
     if (hooks.MailSending && hooks.MailSending() &&
         Form.Ask(s.Title, "Sending eMail. Do you want to cancel?",
-                 {model.LanguageText(802), model.LanguageText(803)}, s.MsgBoxImage) == 1)
+                 {model.LanguageText(kTextYes), model.LanguageText(kTextNo)}, s.MsgBoxImage) == 1)
         return false;
     // A screen saver asks for its password only on a platform family that
     // has no counterpart here; elsewhere the saver closes without one.
@@ -124,7 +124,7 @@ void TCloseSequence::CloseAccepted() {
 void TCloseSequence::ExitCommand(TActionEval& run) {
     const TPublicationModel& model = Form.Definition();
     if ((!run.Param(1).empty() || !run.Param(2).empty()) &&
-        Form.Ask(run.Param(1), run.Param(2), {model.LanguageText(802), model.LanguageText(803)},
+        Form.Ask(run.Param(1), run.Param(2), {model.LanguageText(kTextYes), model.LanguageText(kTextNo)},
                  model.Settings.ExitBoxImage) != 1)
         return;
     CloseWith(kCloseQuarvel);

@@ -1,5 +1,7 @@
 #include "shell/window/WorkForm.h"
 
+#include "dialogs/DialogRequest.h"
+
 #include "common/CodePage.h"
 #include "common/ErrorText.h"
 #include "common/TextUtils.h"
@@ -349,55 +351,18 @@ void TWorkForm::resizeEvent(QResizeEvent* event) {
 // The window's dialogs
 
 void TWorkForm::ShowError(const std::string& text) {
-    Ask(Model.Settings.Title, text, {Model.LanguageText(800)}, Model.Settings.AlertBoxImage);
+    Ask(Model.Settings.Title, text, {Model.LanguageText(kTextOk)}, Model.Settings.AlertBoxImage);
 }
 
 int TWorkForm::Ask(const std::string& title, const std::string& text,
                    std::vector<std::string> buttons, const std::string& pictureName) {
-    const TQueryRequest request = DialogRequest(title, text, std::move(buttons), pictureName);
+    const TQueryRequest request =
+        DialogRequest(Model, PubStore, title, text, std::move(buttons), pictureName);
     return ShowQueryForm(isVisible() ? this : nullptr, request);
 }
 
-TQueryRequest TWorkForm::DialogRequest(const std::string& title, const std::string& text,
-                                       std::vector<std::string> buttons,
-                                       const std::string& pictureName) {
-    TQueryRequest request{title, text, std::move(buttons), {}, {}};
-    if (!pictureName.empty())
-        request.Picture = LoadPagePicture(PubStore, pictureName);
-    const TPublicationSettings& s = Model.Settings;
-    if (!s.CustomFontName.empty()) {
-        QFont font(FromAnsi(s.CustomFontName));
-        if (s.CustomFontSize && *s.CustomFontSize > 0)
-            font.setPointSize(*s.CustomFontSize);
-        const int style = s.CustomFontStyle.value_or(0);
-        font.setBold(style & 1);
-        font.setItalic(style & 2);
-        font.setUnderline(style & 4);
-        font.setStrikeOut(style & 8);
-        request.Font = font;
-    }
-    return request;
-}
-
-// The password form: the language texts name it, the first button checks
-// the typed text (letter case aside) and a wrong one is reported here.
 TPasswordResult TWorkForm::ShowPasswordEntry(const std::string& expected) {
-    std::string typed;
-    TQueryRequest request = DialogRequest(Model.LanguageText(811), Model.LanguageText(812),
-                                          {Model.LanguageText(800), Model.LanguageText(801)}, {});
-    request.Entry = &typed;
-    request.EntryPrompt = Model.LanguageText(813);
-    request.SecretEntry = true;
-    const int answer = ShowQueryForm(isVisible() ? this : nullptr, request);
-    if (answer != 1 || typed.empty())
-        return TPasswordResult::Cancel;
-    const bool matches = SameTextLocale(typed, expected);
-    std::fill(typed.begin(), typed.end(), '\0');
-    if (matches)
-        return TPasswordResult::Yes;
-    Ask(Model.LanguageText(811), Model.LanguageText(814), {Model.LanguageText(800)},
-        Model.Settings.AlertBoxImage);
-    return TPasswordResult::No;
+    return qv::ShowPasswordEntry(isVisible() ? this : nullptr, Model, PubStore, expected);
 }
 
 bool TWorkForm::OpenHelp(const std::string& topic) {

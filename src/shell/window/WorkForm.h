@@ -6,6 +6,7 @@
 // the page controller, the key preview and the close sequence.
 #pragma once
 
+#include "dialogs/PasswordEntry.h"
 #include "dialogs/QueryForm.h"
 #include "objects/QuarvelObj.h"
 #include "script/ActionEval.h"
@@ -32,9 +33,6 @@
 namespace qv {
 
 class TQVPageList;
-
-// The answer of the password entry.
-enum class TPasswordResult : uint8_t { Yes, No, Cancel };
 
 // The codes of the notices every plug-in is sent through its "_qvMessage".
 enum TPluginNotice : int {
@@ -179,8 +177,6 @@ private:
     void FailCreation(int code);
     void InstallCursors();
     void ApplicationActivated(bool active);
-    TQueryRequest DialogRequest(const std::string& title, const std::string& text,
-                                std::vector<std::string> buttons, const std::string& pictureName);
 
     TEmbeddedStore PubStore;
     TPublicationModel Model;

@@ -1,0 +1,32 @@
+#include "dialogs/DialogRequest.h"
+
+#include "common/CodePage.h"
+#include "imaging/qt/PagePicture.h"
+
+#include <QFont>
+#include <QString>
+
+namespace qv {
+
+TQueryRequest DialogRequest(const TPublicationModel& model, IFileSource& files,
+                            const std::string& title, const std::string& text,
+                            std::vector<std::string> buttons, const std::string& pictureName) {
+    TQueryRequest request{title, text, std::move(buttons), {}, {}};
+    if (!pictureName.empty())
+        request.Picture = LoadPagePicture(files, pictureName);
+    const TPublicationSettings& s = model.Settings;
+    if (!s.CustomFontName.empty()) {
+        QFont font(QString::fromStdString(Cp1252ToUtf8(s.CustomFontName)));
+        if (s.CustomFontSize && *s.CustomFontSize > 0)
+            font.setPointSize(*s.CustomFontSize);
+        const int style = s.CustomFontStyle.value_or(0);
+        font.setBold(style & 1);
+        font.setItalic(style & 2);
+        font.setUnderline(style & 4);
+        font.setStrikeOut(style & 8);
+        request.Font = font;
+    }
+    return request;
+}
+
+} // namespace qv
