@@ -7,7 +7,6 @@
 #include "common/TextUtils.h"
 #include "dialogs/QueryForm.h"
 #include "imaging/PictureCache.h"
-#include "imaging/qt/PagePicture.h"
 #include "objects/ObjectFactory.h"
 #include "platform/qt/HelpViewer.h"
 #include "shell/pages/QVPageList.h"
