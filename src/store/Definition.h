@@ -3,6 +3,7 @@
 // the pages, each with its objects and their keys in the order written.
 #pragma once
 
+#include "common/ColourRef.h"
 #include "store/DefinitionKeys.h"
 #include "store/ObjectTypes.h"
 #include "store/RunMode.h"
@@ -91,7 +92,7 @@ struct TPublicationSettings {
     std::string HelpFile;
     int32_t BkndColor = 0;
     std::string ShapeFile;
-    int32_t ShapeTransColor = 536870912;
+    int32_t ShapeTransColor = kDefaultTransparentColour;
     bool NoCtrlAltDel = false;
     std::string AlertBoxImage, MsgBoxImage, ExitBoxImage;
     std::string CustomFontName;
