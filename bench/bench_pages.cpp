@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <spawn.h>
 #include <string>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,10 +35,27 @@ std::map<int, std::vector<TSample>>& Samples() {
     return samples;
 }
 
+// The runtime under test: the one built with this program, or another named
+// by QV_BENCH_RUNTIME (to measure an older build in the same run).
+std::string Runtime() {
+    const char* other = std::getenv("QV_BENCH_RUNTIME");
+    return other && *other ? other : QUARVEL_PATH;
+}
+
+// The publication, compiled with the runtime under test into a folder of this
+// run; each run compiles afresh, so no publication outlives its runtime.
 std::string Publication(int pages) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("qv-bench-pages-" + std::to_string(pages)))
-            .string();
+    static const std::filesystem::path folder = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qv-bench-XXXXXX").string();
+        return std::filesystem::path(mkdtemp(pattern.data()));
+    }();
+    static const struct TCleanUp {
+        ~TCleanUp() {
+            std::error_code error;
+            std::filesystem::remove_all(folder, error);
+        }
+    } cleanUp;
+    const std::string path = (folder / ("pages-" + std::to_string(pages))).string();
     if (std::filesystem::exists(path))
         return path;
     std::string text = "TITLE=Bench\r\nSCREENWIDTH=640\r\nSCREENHEIGHT=480\r\n"
@@ -48,11 +67,28 @@ std::string Publication(int pages) {
     }
     qv::TStoreWriter writer;
     writer.Add("RUNTIME.PUB", 1, text);
-    qv::WritePublication(writer, QUARVEL_PATH, path);
+    qv::WritePublication(writer, Runtime(), path);
     return path;
 }
 
-// Runs the program to its end; its wall time and peak resident set.
+// The peak resident set of a stopped process, from /proc; 0 when unknown.
+long PeakOf(pid_t pid) {
+    std::FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!status)
+        return 0;
+    long kb = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+            break;
+    std::fclose(status);
+    return kb;
+}
+
+// Runs the program to its end; its wall time and peak resident set. The peak
+// is read at the moment the program exits (it is traced for that one event):
+// the rusage of a child also counts the memory of the process that started
+// it, which here is this benchmark with its copy of the publication.
 TSample Play(const std::string& program) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
@@ -68,17 +104,49 @@ TSample Play(const std::string& program) {
     char* argv[] = {arg0.data(), nullptr};
 
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+    const pid_t pid = fork();
+    if (pid < 0)
         return {};
+    if (pid == 0) {
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        execve(program.c_str(), argv, envp.data());
+        _exit(127);
+    }
     int status = 0;
     rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    // The first stop comes with the exec; from then on only the exit stops it.
+    // Where tracing is not allowed the program just runs, and its rusage
+    // (an upper bound) has to do.
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return {};
+    if (WIFEXITED(status)) {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (WEXITSTATUS(status) != 0)
+            return {};
+        return {seconds, usage.ru_maxrss};
+    }
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+           reinterpret_cast<void*>(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL));
+    ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    long peakKb = 0;
+    while (waitpid(pid, &status, 0) == pid) {
+        if (WIFEXITED(status) || WIFSIGNALED(status))
+            break;
+        if (!WIFSTOPPED(status))
+            continue;
+        int signal = WSTOPSIG(status);
+        if (signal == SIGTRAP && (status >> 16) == PTRACE_EVENT_EXIT) {
+            peakKb = PeakOf(pid);
+            signal = 0;
+        }
+        ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
+    }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {};
-    return {seconds, usage.ru_maxrss};
+    return {seconds, peakKb};
 }
 
 void BM_PlayPublication(benchmark::State& state) {
