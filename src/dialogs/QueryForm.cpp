@@ -1,6 +1,7 @@
 #include "dialogs/QueryForm.h"
 
 #include "common/CodePage.h"
+#include "common/ServiceSlot.h"
 #include "script/EventPump.h"
 
 #include <QDialog>
@@ -18,13 +19,13 @@ namespace qv {
 
 namespace {
 
-TQueryResponder* CurrentResponder = nullptr;
+TServiceSlot<TQueryResponder>& ResponderSlot() {
+    static TServiceSlot<TQueryResponder> slot;
+    return slot;
+}
 
 TQueryResponder& Responder() {
-    if (CurrentResponder)
-        return *CurrentResponder;
-    static TQueryResponder responder;
-    return responder;
+    return ResponderSlot().Get();
 }
 
 QString ShownText(const std::string& text) {
@@ -68,7 +69,7 @@ void SetQueryResponder(TQueryResponder responder) {
 }
 
 TQueryResponder* InstallQueryResponder(TQueryResponder* responder) {
-    return std::exchange(CurrentResponder, responder);
+    return ResponderSlot().Install(responder);
 }
 
 int ShowQueryForm(QWidget* parent, const TQueryRequest& request) {

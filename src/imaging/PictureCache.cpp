@@ -1,5 +1,7 @@
 #include "imaging/PictureCache.h"
 
+#include "common/ServiceSlot.h"
+
 #include "common/TextUtils.h"
 
 #include <algorithm>
@@ -223,19 +225,17 @@ TPictureProbe TPictureCache::ProbePicture(std::string_view name) {
     return probe;
 }
 
-namespace {
-TPictureCache* CurrentCache = nullptr;
+static TServiceSlot<TPictureCache>& CacheSlot() {
+    static TServiceSlot<TPictureCache> slot;
+    return slot;
 }
 
 TPictureCache& PictureCache() {
-    if (CurrentCache)
-        return *CurrentCache;
-    static TPictureCache cache;
-    return cache;
+    return CacheSlot().Get();
 }
 
 TPictureCache* InstallPictureCache(TPictureCache* cache) {
-    return std::exchange(CurrentCache, cache);
+    return CacheSlot().Install(cache);
 }
 
 } // namespace qv

@@ -1,26 +1,30 @@
 #include "script/EventPump.h"
 
+#include "common/ServiceSlot.h"
+
 #include <utility>
 
 namespace qv {
 
 namespace {
 
-IEventPump* DefaultSlot = nullptr;
-IEventPump** CurrentSlot = &DefaultSlot;
+TServiceSlot<IEventPump*>& PumpSlot() {
+    static TServiceSlot<IEventPump*> slot;
+    return slot;
+}
 
 } // namespace
 
 IEventPump* EventPump() {
-    return *CurrentSlot;
+    return PumpSlot().Get();
 }
 
 void SetEventPump(IEventPump* pump) {
-    *CurrentSlot = pump;
+    PumpSlot().Get() = pump;
 }
 
 IEventPump** InstallEventPumpSlot(IEventPump** slot) {
-    return std::exchange(CurrentSlot, slot ? slot : &DefaultSlot);
+    return PumpSlot().Install(slot);
 }
 
 } // namespace qv

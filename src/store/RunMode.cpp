@@ -1,5 +1,7 @@
 #include "store/RunMode.h"
 
+#include "common/ServiceSlot.h"
+
 #include "common/TextUtils.h"
 #include "common/WinPathNames.h"
 
@@ -97,17 +99,17 @@ TEntryPlan PlanEntry(std::string_view ownFile, std::string_view invokedAs,
     return plan;
 }
 
-static TEntryPlan* CurrentEntry = nullptr;
+static TServiceSlot<TEntryPlan>& EntrySlot() {
+    static TServiceSlot<TEntryPlan> slot;
+    return slot;
+}
 
 static TEntryPlan& EntryState() {
-    if (CurrentEntry)
-        return *CurrentEntry;
-    static TEntryPlan plan;
-    return plan;
+    return EntrySlot().Get();
 }
 
 TEntryPlan* InstallProcessEntry(TEntryPlan* plan) {
-    return std::exchange(CurrentEntry, plan);
+    return EntrySlot().Install(plan);
 }
 
 void SetProcessEntry(const TEntryPlan& plan) {

@@ -1,5 +1,7 @@
 #include "platform/qt/HelpViewer.h"
 
+#include "common/ServiceSlot.h"
+
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QUrl>
@@ -9,13 +11,13 @@ namespace qv {
 
 namespace {
 
-THelpOpener* CurrentOpener = nullptr;
+TServiceSlot<THelpOpener>& OpenerSlot() {
+    static TServiceSlot<THelpOpener> slot;
+    return slot;
+}
 
 THelpOpener& Opener() {
-    if (CurrentOpener)
-        return *CurrentOpener;
-    static THelpOpener opener;
-    return opener;
+    return OpenerSlot().Get();
 }
 
 } // namespace
@@ -25,7 +27,7 @@ void SetHelpOpener(THelpOpener opener) {
 }
 
 THelpOpener* InstallHelpOpener(THelpOpener* opener) {
-    return std::exchange(CurrentOpener, opener);
+    return OpenerSlot().Install(opener);
 }
 
 bool OpenHelpFile(const std::string& hostPath, const std::string& topic) {
