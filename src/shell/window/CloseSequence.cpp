@@ -124,7 +124,8 @@ void TCloseSequence::CloseAccepted() {
 void TCloseSequence::ExitCommand(TActionEval& run) {
     const TPublicationModel& model = Form.Definition();
     if ((!run.Param(1).empty() || !run.Param(2).empty()) &&
-        Form.Ask(run.Param(1), run.Param(2), {model.LanguageText(kTextYes), model.LanguageText(kTextNo)},
+        Form.Ask(run.Param(1), run.Param(2),
+                 {model.LanguageText(kTextYes), model.LanguageText(kTextNo)},
                  model.Settings.ExitBoxImage) != 1)
         return;
     CloseWith(kCloseQuarvel);
