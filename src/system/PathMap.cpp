@@ -47,6 +47,10 @@ bool IsKnownDrive(std::string_view winPath) {
     return drive == 'C' || drive == 'Z';
 }
 
+std::string HostNameToAnsi(std::string_view hostName) {
+    return IsValidUtf8(hostName) ? Utf8ToCp1252(hostName) : std::string(hostName);
+}
+
 // Finds `name` in the host folder `dir`, exactly or else without case.
 static std::string MatchName(const std::string& dir, const std::string& name) {
     std::error_code ec;
@@ -56,7 +60,7 @@ static std::string MatchName(const std::string& dir, const std::string& name) {
     for (fs::directory_iterator it(dir.empty() ? "/" : dir, ec), end; !ec && it != end;
          it.increment(ec)) {
         std::string entry = it->path().filename().string();
-        if (SameTextLocale(Utf8ToCp1252(entry), name))
+        if (SameTextLocale(HostNameToAnsi(entry), name))
             return dir + "/" + entry;
     }
     return exact;
@@ -124,7 +128,7 @@ std::string HostToWindowsPath(std::string_view hostPath) {
         drive = "C:";
         host = host.substr(cRoot.size());
     }
-    std::string out = drive + Utf8ToCp1252(host);
+    std::string out = drive + HostNameToAnsi(host);
     for (char& c : out)
         if (c == '/')
             c = '\\';

@@ -29,6 +29,11 @@ std::string MapToHostPath(std::string_view winPath);
 // C: folder, else Z:).
 std::string HostToWindowsPath(std::string_view hostPath);
 
+// A host file name as 8-bit text. Names that are not UTF-8 (written by
+// programs that use an 8-bit code page) keep their bytes, so they can be
+// listed and found again.
+std::string HostNameToAnsi(std::string_view hostName);
+
 // True for the drives that exist here (C: and Z:) and for drive-less paths.
 bool IsKnownDrive(std::string_view winPath);
 

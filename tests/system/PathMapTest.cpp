@@ -30,6 +30,12 @@ TEST(PathMap, DrivesMapToTheirRootsAndNamesMatchWithoutCase) {
     EXPECT_EQ(WindowsDir(), "C:\\WINDOWS\\");
     EXPECT_EQ(TempDir(), "C:\\WINDOWS\\TEMP\\");
     EXPECT_TRUE(std::filesystem::is_directory(tmp / "c/WINDOWS/TEMP"));
+    // A name that is not UTF-8 on disk keeps its bytes, so it is found again.
+    tmp.Write("c/caf\xE9.txt", "x");
+    EXPECT_EQ(MapToHostPath("C:\\CAF\xC9.TXT"), tmp / "c/caf\xE9.txt");
+    EXPECT_EQ(HostNameToAnsi("caf\xE9"), "caf\xE9");
+    EXPECT_EQ(HostNameToAnsi("caf\xC3\xA9"), "caf\xE9");
+
     EXPECT_TRUE(IsKnownDrive("c:\\x"));
     EXPECT_TRUE(IsKnownDrive("relative"));
     EXPECT_FALSE(IsKnownDrive("D:\\"));
