@@ -1,0 +1,30 @@
+// What identifies one state of a file on disk: which file it is, how long
+// it is and when it was last written. Two equal stamps mean the bytes seen
+// before are still the bytes there (short of a rewrite that keeps size and
+// time to the nanosecond).
+#pragma once
+
+#include <cstdint>
+#include <sys/stat.h>
+
+namespace qv {
+
+struct TFileStamp {
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    int64_t Size = 0;
+    int64_t WriteTimeNs = 0;
+
+    bool operator==(const TFileStamp&) const = default;
+
+    static TFileStamp Of(const struct stat& st) {
+        TFileStamp s;
+        s.Device = st.st_dev;
+        s.Inode = st.st_ino;
+        s.Size = st.st_size;
+        s.WriteTimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        return s;
+    }
+};
+
+} // namespace qv
