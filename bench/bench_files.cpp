@@ -3,9 +3,9 @@
 // separate processes.
 //
 // Whole-file commands: FileRead "ALL" and FileToVar read the file into a
-// variable (against cat into /dev/null); FileWrite "ALL" writes it from a
-// variable and FileCopy copies it (against cp). The goal is at most twice
-// the time of the program.
+// variable (against cat, its output read through a pipe); FileWrite "ALL"
+// writes it from a variable and FileCopy copies it (against cp). The goal
+// is at most twice the time of the program.
 //
 // Line commands: a Loop reads every line with FileRead, writes every line
 // with FileWrite by number, and adds every line with FileWrite "APPEND",
@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
@@ -108,18 +109,41 @@ struct TEngine {
     void Run(std::string_view script) { Engine.RunAction(script, 0, 0, 0, "bench"); }
 };
 
-// Runs a program with its output thrown away; false when it fails.
-bool Spawn(std::vector<std::string> args) {
+// Runs a program; its output lands in `out` when given (through a pipe, so
+// the bytes reach this process as a file read into a variable does), else
+// in /dev/null. False when it fails.
+bool Spawn(std::vector<std::string> args, std::string* out = nullptr) {
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    int pipeFds[2] = {-1, -1};
+    if (out && ::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (out)
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (out) {
+        ::close(pipeFds[1]);
+        out->clear();
+        size_t got = 0;
+        for (;;) {
+            if (out->size() - got < 65536)
+                out->resize(std::max<size_t>(out->size() * 2, 1 << 20));
+            const ssize_t n = ::read(pipeFds[0], out->data() + got, out->size() - got);
+            if (n <= 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        out->resize(got);
+        ::close(pipeFds[0]);
+    }
     int status = 0;
     return rc == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
            WEXITSTATUS(status) == 0;
@@ -133,11 +157,15 @@ void Report(benchmark::State& state, int megabytes) {
 // ---------------------------------------------------------------------------
 // Whole files.
 
+// cat reading the file into this process's memory through a pipe.
 void BM_CatProcess(benchmark::State& state) {
     TextFile(50);
+    std::string bytes;
     for (auto _ : state)
-        if (!Spawn({"cat", Folder().HostOf(TextName(50))}))
+        if (!Spawn({"cat", Folder().HostOf(TextName(50))}, &bytes))
             state.SkipWithError("cat failed");
+    if (bytes.size() < 50 * kMegabyte)
+        state.SkipWithError("cat gave too little");
     Report(state, 50);
 }
 BENCHMARK(BM_CatProcess)->Unit(benchmark::kMillisecond);

@@ -63,7 +63,7 @@ void FileRead(TActionEval& run) {
     if (line < 1) {
         if (int code = ReadWholeFile(host, text))
             return SetLastError(run, OpenFailure(path, code));
-        return StoreResult(run, 3, text);
+        return run.Vars().MoveIntoVariable(run.Param(3), std::move(text));
     }
     if (int code = TLineReader::Shared().ReadLine(path, host, line, text))
         return SetLastError(run, IOErrorText(code));
@@ -120,7 +120,7 @@ void FileToVar(TActionEval& run) {
         return SetLastError(run, OpenFailure(name, code));
     }
     SetLastError(run, {});
-    StoreResult(run, 2, bytes);
+    run.Vars().MoveIntoVariable(run.Param(2), std::move(bytes));
 }
 
 // Copies every file that a source with wildcards matches. They keep their

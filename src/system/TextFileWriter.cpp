@@ -169,8 +169,7 @@ std::string TTextFileWriter::Apply(const std::string& host, int64_t line, std::s
     TLineReader::Shared().Forget(before);
     if (line == kWholeFile) {
         Forget(before);
-        const std::string content = convert ? BarsToLineBreaks(text) : std::string(text);
-        return WholeFile(fd.Get(), host, st.st_mode & 07777, content);
+        return WholeFile(host, st.st_mode & 07777, text, convert);
     }
     if (line < 1) {
         Forget(before);
@@ -183,12 +182,21 @@ std::string TTextFileWriter::Apply(const std::string& host, int64_t line, std::s
     return Rewrite(fd.Get(), host, st, line, value, op);
 }
 
-std::string TTextFileWriter::WholeFile(int fd, const std::string& host, mode_t mode,
-                                       std::string_view text) {
-    (void)fd; // held open until the new content is in place
+std::string TTextFileWriter::WholeFile(const std::string& host, mode_t mode, std::string_view text,
+                                       bool convert) {
     TFileRewrite out;
     if (int code = out.Begin(host, mode))
         return IOErrorText(code);
+    // Straight from the text to the file: a large text is not copied to
+    // turn its bars into breaks first.
+    while (convert) {
+        const size_t bar = text.find('|');
+        if (bar == std::string_view::npos)
+            break;
+        out.Write(text.substr(0, bar));
+        out.Write(kCRLF);
+        text.remove_prefix(bar + 1);
+    }
     out.Write(text);
     return IOErrorText(out.Commit());
 }

@@ -38,7 +38,8 @@ public:
     void Forget(const TFileStamp& file);
 
 private:
-    std::string WholeFile(int fd, const std::string& host, mode_t mode, std::string_view text);
+    std::string WholeFile(const std::string& host, mode_t mode, std::string_view text,
+                          bool convert);
     std::string Append(int fd, int64_t size, std::string_view text);
     std::string Rewrite(int fd, const std::string& host, const struct stat& st, int64_t line,
                         std::string_view text, TLineOp op);
