@@ -54,6 +54,9 @@ int TFileRewrite::Begin(const std::string& host, mode_t mode) {
         Temp.clear();
         return kIONoTempFile;
     }
+    // The file keeps its owner where this process may give it away.
+    if (::stat(Target.c_str(), &st) == 0 && ::fchown(Fd, st.st_uid, st.st_gid) != 0) {
+    }
     Mode = mode;
     KeepTime = false;
     Error = 0;

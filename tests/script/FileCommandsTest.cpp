@@ -158,6 +158,11 @@ TEST_F(FileCommands, DataFileNames) {
 FileRead "[dir]list.txt" "1" "b")");
     Run(R"(FileRead "!C:\OTHER\LIST.TXT" "1" "c")");
     EXPECT_EQ(Rig.Get("a") + "," + Rig.Get("b") + "," + Rig.Get("c"), "here,elsewhere,elsewhere");
+    // ".." never leads out of the drive.
+    EXPECT_EQ(Run(R"(FileWrite "[PubDir]..\..\..\up.txt" "1" "top")"), "");
+    EXPECT_EQ(Tmp.Read("up.txt"), "top");
+    EXPECT_EQ(Run(R"(FileExists "C:\..\..\up.txt" "e")"), "");
+    EXPECT_EQ(Rig.Get("e"), "True");
 }
 
 TEST_F(FileCommands, FailureTexts) {
