@@ -591,6 +591,7 @@ void TActionEngine::PostAction(std::string_view target, TPostedAction action) {
 void RegisterBuiltInHandlers(TActionEngine& engine) {
     RegisterFlowCommands(engine);
     RegisterValueCommands(engine);
+    RegisterRegistryCommands(engine);
 }
 
 void TActionEngine::SeedRandomFromClock() {

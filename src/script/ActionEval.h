@@ -397,6 +397,8 @@ void RegisterFlowCommands(TActionEngine& engine);
 // Registers the handlers of the text, variable, number, date and system
 // commands (StrLen … SystemInfo).
 void RegisterValueCommands(TActionEngine& engine);
+// Registers RegistryRead and RegistryWrite.
+void RegisterRegistryCommands(TActionEngine& engine);
 // Every handler the engine itself provides; the window layer adds its own.
 void RegisterBuiltInHandlers(TActionEngine& engine);
 

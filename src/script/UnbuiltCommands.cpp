@@ -53,8 +53,6 @@ constexpr const char* kUnbuilt[] = {
     "ExtractFileExt",
     "ExtractFileDrive",
     "ChangeFileExt",
-    "RegistryRead",
-    "RegistryWrite",
     "PrintPage",
     "PrintImageFile",
     "PrintImageFileWH",
