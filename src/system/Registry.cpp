@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,7 +70,42 @@ void SyncFolder(const std::string& path) {
     }
 }
 
+// Holds an exclusive lock on a file for its lifetime; without the lock
+// (a file system that has none) saving goes on unlocked.
+class TLockFile {
+public:
+    explicit TLockFile(const std::string& path)
+        : Fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (Fd >= 0)
+            while (::flock(Fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~TLockFile() {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    TLockFile(const TLockFile&) = delete;
+    TLockFile& operator=(const TLockFile&) = delete;
+
+private:
+    int Fd;
+};
+
 } // namespace
+
+TRegistry::TFileStamp TRegistry::StampOf(const std::string& path) {
+    struct stat info {};
+    TFileStamp stamp;
+    if (::stat(path.c_str(), &info) != 0)
+        return stamp;
+    stamp.Exists = true;
+    stamp.Device = info.st_dev;
+    stamp.Inode = info.st_ino;
+    stamp.Size = info.st_size;
+    stamp.ModifiedNs =
+        static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return stamp;
+}
 
 TRegRoot RegRootFromName(std::string_view name) {
     static constexpr std::pair<const char*, TRegRoot> kRoots[] = {
@@ -132,6 +168,7 @@ void TRegistry::Load(TRegRoot root, THive& hive) {
     hive.Keys.clear();
     AddRegKey(hive.Keys, "");
     const std::string path = HivePath(root);
+    hive.Stamp = StampOf(path);
     std::string text;
     if (!ReadWholeFile(path, text)) {
         if (errno != ENOENT) {
@@ -144,17 +181,48 @@ void TRegistry::Load(TRegRoot root, THive& hive) {
     if (ParseRegistryFile(text, hive.Keys, error))
         return;
     AddRegKey(hive.Keys, "");
+    if (MoveAside(path, error))
+        hive.ReportFailure = true;
+    else
+        hive.Unreadable = true;
+}
+
+bool TRegistry::MoveAside(const std::string& path, const std::string& reason) {
     // Keep what was there for whoever repairs it; the next save starts afresh.
     std::string aside = path + ".corrupt";
     for (int n = 1; ::access(aside.c_str(), F_OK) == 0; ++n)
         aside = path + ".corrupt." + std::to_string(n);
     if (::rename(path.c_str(), aside.c_str()) != 0) {
-        hive.Unreadable = true;
-        ProblemText = path + ": " + error + "; " + ErrnoText("cannot move it to", aside);
+        ProblemText = path + ": " + reason + "; " + ErrnoText("cannot move it to", aside);
+        return false;
+    }
+    ProblemText = path + ": " + reason + "; moved to " + aside;
+    return true;
+}
+
+void TRegistry::MergeSavedChanges(const std::string& path, THive& hive) {
+    const TFileStamp now = StampOf(path);
+    if (now == hive.Stamp || !now.Exists)
+        return;
+    std::string text;
+    std::string error;
+    TRegKeys theirs;
+    if (!ReadWholeFile(path, text))
+        return;
+    if (!ParseRegistryFile(text, theirs, error)) {
+        MoveAside(path, error);
         return;
     }
-    hive.ReportFailure = true;
-    ProblemText = path + ": " + error + "; moved to " + aside;
+    for (const auto& [foldedKey, foldedName] : hive.Changed) {
+        const auto key = hive.Keys.find(foldedKey);
+        if (key == hive.Keys.end())
+            continue;
+        const auto value = key->second.Values.find(foldedName);
+        TRegKey& target = AddRegKey(theirs, key->second.Path);
+        if (value != key->second.Values.end())
+            target.Values[foldedName] = value->second;
+    }
+    hive.Keys = std::move(theirs);
 }
 
 bool TRegistry::OpenKey(TRegRoot root, std::string_view keyPath) {
@@ -193,6 +261,7 @@ TRegistry::TWriteResult TRegistry::SetValue(TRegRoot root, std::string_view keyP
     it->second.Type = type;
     it->second.Data = std::move(data);
     it->second.Number = number;
+    hive->Changed.emplace(FoldRegName(path), it->first);
     if (!hive->IsDirty) {
         hive->IsDirty = true;
         if (Notifier)
@@ -240,6 +309,8 @@ bool TRegistry::Save(TRegRoot root, THive& hive) {
         ProblemText = ErrnoText("cannot create", folder);
         return false;
     }
+    TLockFile lock(path + ".lock");
+    MergeSavedChanges(path, hive);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         ProblemText = ErrnoText("cannot create", temp);
@@ -256,6 +327,8 @@ bool TRegistry::Save(TRegRoot root, THive& hive) {
         return false;
     }
     SyncFolder(folder);
+    hive.Stamp = StampOf(path);
+    hive.Changed.clear();
     hive.IsDirty = false;
     hive.SaveFailed = false;
     return true;

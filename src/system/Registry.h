@@ -7,8 +7,10 @@
 // Writes only mark the hive dirty; Flush() saves every dirty hive, and the
 // registry flushes when it ends. A save writes a new file, syncs it and
 // renames it over the old one, so a crash leaves either the old file or the
-// new one, never a torn one. A hive file that cannot be read as one is moved
-// aside (to "<hive>.reg.corrupt", numbered when that exists) instead of being
+// new one, never a torn one. Saves hold a lock on "<hive>.reg.lock" and, when
+// another process saved the hive since, lay this process's changes over its
+// file, so two running publications do not erase each other's values. A hive file that cannot be
+// read as one is moved aside (to "<hive>.reg.corrupt", numbered when that exists) instead of being
 // overwritten; the access that found it fails, later ones see an empty hive.
 #pragma once
 
@@ -16,9 +18,11 @@
 
 #include <array>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <utility>
 
 namespace qv {
 
@@ -77,6 +81,14 @@ public:
     void SetWriteFunction(TWriteFunction write) { WriteFunction = std::move(write); }
 
 private:
+    struct TFileStamp {
+        bool Exists = false;
+        dev_t Device = 0;
+        ino_t Inode = 0;
+        off_t Size = 0;
+        int64_t ModifiedNs = 0;
+        bool operator==(const TFileStamp&) const = default;
+    };
     struct THive {
         bool Loaded = false;
         bool Unreadable = false;    // never written over
@@ -84,12 +96,20 @@ private:
         bool IsDirty = false;
         bool SaveFailed = false;
         TRegKeys Keys;
+        // What this process changed since its last save, by folded key and
+        // value name: a save lays these over what another process saved
+        // meanwhile instead of writing over its values.
+        std::set<std::pair<std::string, std::string>> Changed;
+        TFileStamp Stamp; // of the file as last read or written
     };
     static constexpr size_t kStoredHives = 5;
 
+    static TFileStamp StampOf(const std::string& path);
     THive* Hive(TRegRoot root);
     void Load(TRegRoot root, THive& hive);
     bool Save(TRegRoot root, THive& hive);
+    void MergeSavedChanges(const std::string& path, THive& hive);
+    bool MoveAside(const std::string& path, const std::string& reason);
     bool WriteAll(int fd, const std::string& text);
 
     std::string Folder;

@@ -132,8 +132,9 @@ TEST(Registry, AFailedSaveLeavesTheOldFileAndKeepsTheChangesForTheNextSave) {
     EXPECT_FALSE(registry.Flush());
     EXPECT_TRUE(registry.Dirty());
     EXPECT_EQ(tmp.Read("HKEY_CURRENT_USER.reg"), before);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.Str()), {}), 1)
-        << "the half-written file is removed";
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.Str()))
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos)
+            << "the half-written file is removed";
     EXPECT_FALSE(registry.Problem().empty());
     // While saving still fails, further writes are refused instead of being
     // kept only in memory.
@@ -199,4 +200,32 @@ TEST(Registry, HiveFileReader) {
     ASSERT_TRUE(keys.count("A\\B"));
     EXPECT_EQ(keys.at("A\\B").Values.at("V").Data, "\xe9\"");
     EXPECT_TRUE(keys.count("A") && keys.count(""));
+}
+
+// Two running publications share the hive: each save keeps the values the
+// other one saved meanwhile, and a value both changed takes the later save's.
+TEST(Registry, SavesKeepWhatAnotherProcessSavedMeanwhile) {
+    qvtest::TTempDir tmp;
+    TRegistry first(tmp.Str());
+    TRegistry second(tmp.Str());
+    first.SetValue(TRegRoot::CurrentUser, "Shared", "Both", TRegType::Text, "first");
+    second.SetValue(TRegRoot::CurrentUser, "Shared", "Both", TRegType::Text, "second");
+    first.SetValue(TRegRoot::CurrentUser, "Shared", "OnlyFirst", TRegType::Text, "1");
+    second.SetValue(TRegRoot::CurrentUser, "Second\\Deep", "OnlySecond", TRegType::Number, {}, 2);
+    ASSERT_TRUE(first.Flush());
+    ASSERT_TRUE(second.Flush());
+    first.SetValue(TRegRoot::CurrentUser, "Shared", "Later", TRegType::Text, "3");
+    ASSERT_TRUE(first.Flush());
+
+    TRegistry reader(tmp.Str());
+    auto text = [&](const char* key, const char* name) {
+        const TRegValue* value = reader.FindValue(TRegRoot::CurrentUser, key, name);
+        return value
+                   ? (value->Type == TRegType::Number ? std::to_string(value->Number) : value->Data)
+                   : std::string("missing");
+    };
+    EXPECT_EQ(text("Shared", "Both"), "second");
+    EXPECT_EQ(text("Shared", "OnlyFirst"), "1");
+    EXPECT_EQ(text("Second\\Deep", "OnlySecond"), "2");
+    EXPECT_EQ(text("Shared", "Later"), "3");
 }
