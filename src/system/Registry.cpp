@@ -149,7 +149,7 @@ std::string TRegistry::HivePath(TRegRoot root) {
     return FolderPath() + "/" + kHiveNames[index] + ".reg";
 }
 
-TRegistry::THive* TRegistry::Hive(TRegRoot root) {
+TRegistry::THive* TRegistry::Hive(TRegRoot root, bool reports) {
     const auto index = static_cast<size_t>(root);
     if (index >= kStoredHives)
         return nullptr;
@@ -157,7 +157,7 @@ TRegistry::THive* TRegistry::Hive(TRegRoot root) {
     if (!hive.Loaded)
         Load(root, hive);
     if (hive.ReportFailure) {
-        hive.ReportFailure = false;
+        hive.ReportFailure = !reports;
         return nullptr;
     }
     return hive.Unreadable ? nullptr : &hive;
@@ -234,7 +234,7 @@ bool TRegistry::OpenKey(TRegRoot root, std::string_view keyPath) {
 
 const TRegValue* TRegistry::FindValue(TRegRoot root, std::string_view keyPath,
                                       std::string_view name) {
-    THive* hive = Hive(root);
+    THive* hive = Hive(root, false);
     std::string path;
     if (!hive || !NormalizeRegKeyPath(keyPath, path))
         return nullptr;

@@ -53,7 +53,7 @@ public:
     // Whether the key exists (and its hive could be read).
     bool OpenKey(TRegRoot root, std::string_view keyPath);
     // The value, or null when the key or the value is missing. The pointer
-    // lives until the next write.
+    // lives until the next write or save.
     const TRegValue* FindValue(TRegRoot root, std::string_view keyPath, std::string_view name);
     // Creates the key and its parents when missing and sets the value. A
     // hive whose last save failed is saved again first, so writes that could
@@ -105,7 +105,10 @@ private:
     static constexpr size_t kStoredHives = 5;
 
     static TFileStamp StampOf(const std::string& path);
-    THive* Hive(TRegRoot root);
+    // The loaded hive, or null when it cannot be used. A hive found corrupt
+    // fails the first access that `reports` (OpenKey, SetValue), so looking
+    // a value up before writing it does not hide the failure.
+    THive* Hive(TRegRoot root, bool reports = true);
     void Load(TRegRoot root, THive& hive);
     bool Save(TRegRoot root, THive& hive);
     void MergeSavedChanges(const std::string& path, THive& hive);

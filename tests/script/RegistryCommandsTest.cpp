@@ -141,3 +141,15 @@ TEST(RegistryCommands, AWriteThatCannotBeSavedIsReported) {
     EXPECT_EQ(rig.Line(R"(RegistryWrite "" "K\w" "2")"), "Failed to set data for 'w'");
     rig.Store.SetWriteFunction({});
 }
+
+// A hive file broken by hand: the write that finds it fails, the file is kept
+// aside as it was, and later writes start a fresh hive.
+TEST(RegistryCommands, ACorruptHiveFailsOnceAndIsKept) {
+    TRegistryRig rig;
+    rig.Tmp.Write("HKEY_LOCAL_MACHINE.reg", "garbage");
+    EXPECT_EQ(rig.Line(R"(RegistryWrite "HKEY_LOCAL_MACHINE" "K\v" "1")"), "Invalid registry key!");
+    EXPECT_EQ(rig.Tmp.Read("HKEY_LOCAL_MACHINE.reg.corrupt"), "garbage");
+    EXPECT_EQ(rig.Line(R"(RegistryWrite "HKEY_LOCAL_MACHINE" "K\v" "2")"), "");
+    EXPECT_EQ(rig.Line(R"(RegistryRead "HKEY_LOCAL_MACHINE" "K\v" "r")"), "");
+    EXPECT_EQ(rig.Get("r"), "2");
+}
