@@ -9,8 +9,10 @@
 // renames it over the old one, so a crash leaves either the old file or the
 // new one, never a torn one. Saves hold a lock on "<hive>.reg.lock" and, when
 // another process saved the hive since, lay this process's changes over its
-// file, so two running publications do not erase each other's values. A hive file that cannot be
-// read as one is moved aside (to "<hive>.reg.corrupt", numbered when that exists) instead of being
+// file, so two running publications do not erase each other's values.
+//
+// A hive file that cannot be read as one is moved aside (to
+// "<hive>.reg.corrupt", numbered when that exists) instead of being
 // overwritten; the access that found it fails, later ones see an empty hive.
 #pragma once
 
