@@ -6,6 +6,7 @@
 // The definition seeds are definition texts, each after its option byte.
 // The expression seeds are expressions after their option byte (decimals).
 // The vars seeds are assignments, a text and a variables file (fuzz/VarsDriver.h).
+// The registry seeds are hive files.
 #include "StoreWriter.h"
 #include "store/Definition.h"
 
@@ -502,6 +503,31 @@ bool WriteVarsSeeds(const fs::path& dir) {
     return ok;
 }
 
+bool WriteRegistrySeeds(const fs::path& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec)
+        return false;
+    const std::vector<std::string> inputs = {
+        "QUARVEL-REGISTRY 1\n",
+        "QUARVEL-REGISTRY 1\n"
+        "key \"\"\n"
+        "value \"AtRoot\" text \"x\"\n"
+        "key \"Software\\\\Demo\"\n"
+        "value \"Title\" text \"Caf\\xe9 \\\"q\\\"\"\n"
+        "value \"\" dword 4294967295\n"
+        "value \"Path\" expand \"%HOME%\\\\x\"\n"
+        "value \"Blob\" binary \"A\\x00B\"\n"
+        "key \"SOFTWARE\\\\demo\\\\Deep\"\n",
+        "; edited\r\nQUARVEL-REGISTRY 1\r\n\r\nkey \"K\"\r\n\tvalue \"v\"  dword 7\r\n",
+    };
+    int n = 0;
+    bool ok = true;
+    for (const std::string& input : inputs)
+        ok = WriteFile(dir / ("seed-" + std::to_string(n++)), input) && ok;
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -527,6 +553,11 @@ int main(int argc, char** argv) {
     }
     if (!WriteImagingSeeds(root)) {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the picture seeds under %s\n", argv[1]);
+        return 1;
+    }
+    if (!WriteRegistrySeeds(root / "registry")) {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write the registry seeds under %s\n",
+                     argv[1]);
         return 1;
     }
     if (!WriteVarsSeeds(root / "vars")) {

@@ -592,6 +592,7 @@ void RegisterBuiltInHandlers(TActionEngine& engine) {
     RegisterFlowCommands(engine);
     RegisterValueCommands(engine);
     RegisterFileCommands(engine);
+    RegisterRegistryCommands(engine);
 }
 
 void TActionEngine::SeedRandomFromClock() {

@@ -400,6 +400,8 @@ void RegisterValueCommands(TActionEngine& engine);
 // Registers the handlers of the text-file, file, folder and file-name
 // commands (FileRead … ChangeFileExt).
 void RegisterFileCommands(TActionEngine& engine);
+// Registers RegistryRead and RegistryWrite.
+void RegisterRegistryCommands(TActionEngine& engine);
 // Every handler the engine itself provides; the window layer adds its own.
 void RegisterBuiltInHandlers(TActionEngine& engine);
 

@@ -34,8 +34,6 @@ constexpr const char* kUnbuilt[] = {
     "GetVolume",
     "SetVolume",
     "ExtractFile",
-    "RegistryRead",
-    "RegistryWrite",
     "PrintPage",
     "PrintImageFile",
     "PrintImageFileWH",

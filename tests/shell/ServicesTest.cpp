@@ -9,9 +9,11 @@ using namespace qv;
 TEST(Services, ReplaceTheProcessWideOnesForTheirLifetime) {
     TPictureCache& defaultCache = PictureCache();
     TFormatSettings& defaultFormat = FormatSettings();
+    TRegistry& defaultRegistry = Registry();
     {
         TServices outer;
         EXPECT_EQ(&PictureCache(), &outer.Pictures);
+        EXPECT_EQ(&Registry(), &outer.RegistryStore);
         EXPECT_EQ(&FormatSettings(), &outer.Format);
         outer.Format.DecimalSeparator = ',';
         SetCommandLineText("/X");
@@ -39,6 +41,7 @@ TEST(Services, ReplaceTheProcessWideOnesForTheirLifetime) {
         EXPECT_EQ(ShowQueryForm(nullptr, {"T", "Q", {"A", "B"}, {}}), 2);
         EXPECT_FALSE(OpenHelpFile("/nowhere.chm", ""));
     }
+    EXPECT_EQ(&Registry(), &defaultRegistry);
     EXPECT_EQ(&PictureCache(), &defaultCache);
     EXPECT_EQ(&FormatSettings(), &defaultFormat);
 }

@@ -14,12 +14,15 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
 #include <cstdio>
 #include <filesystem>
 
 using namespace qv;
 
 namespace {
+
+constexpr int kRegistryFlushDelayMs = 500;
 
 std::string OwnFile(const char* argv0) {
     std::error_code ec;
@@ -55,6 +58,15 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     InstallMetafileTextPainter();
+    // A burst of registry writes is saved once, shortly after it ends; the
+    // services save whatever is left when the program ends.
+    services.RegistryStore.SetDirtyNotifier([&services] {
+        QTimer::singleShot(kRegistryFlushDelayMs, [&services] {
+            if (!services.RegistryStore.Flush())
+                std::fprintf(stderr, "quarvel: registry not saved: %s\n",
+                             services.RegistryStore.Problem().c_str());
+        });
+    });
     if (plan.Action == TEntryPlan::kPreview &&
         RunSaverPreview(plan.RunMode.ParentWindow, plan.PublicationFile))
         return 0;

@@ -6,10 +6,11 @@ TServices::TServices()
     : PreviousPictures(InstallPictureCache(&Pictures)),
       PreviousFormat(InstallFormatSettings(&Format)), PreviousEntry(InstallProcessEntry(&Entry)),
       PreviousResponder(InstallQueryResponder(&QueryResponder)),
-      PreviousOpener(InstallHelpOpener(&HelpOpener)),
-      PreviousPumpSlot(InstallEventPumpSlot(&Pump)) {}
+      PreviousOpener(InstallHelpOpener(&HelpOpener)), PreviousPumpSlot(InstallEventPumpSlot(&Pump)),
+      PreviousRegistry(InstallRegistry(&RegistryStore)) {}
 
 TServices::~TServices() {
+    InstallRegistry(PreviousRegistry);
     InstallEventPumpSlot(PreviousPumpSlot);
     InstallHelpOpener(PreviousOpener);
     InstallQueryResponder(PreviousResponder);

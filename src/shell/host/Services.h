@@ -1,5 +1,6 @@
 // The process-wide services: the picture cache, the regional settings, the
-// entry plan, who answers dialogs and opens help files, and the event pump. Each library
+// entry plan, who answers dialogs and opens help files, the event pump and
+// the registry (saved when the services end). Each library
 // reaches its own through an accessor (PictureCache(), FormatSettings() …);
 // a TServices makes its members the current ones for its lifetime and puts
 // back the previous ones when it ends. main() makes one before anything
@@ -12,6 +13,7 @@
 #include "script/DateTime.h"
 #include "script/EventPump.h"
 #include "store/RunMode.h"
+#include "system/Registry.h"
 
 namespace qv {
 
@@ -28,6 +30,7 @@ public:
     TQueryResponder QueryResponder; // empty: the user answers
     THelpOpener HelpOpener;         // empty: the desktop opens help files
     IEventPump* Pump = nullptr;     // the running window's, which sets it
+    TRegistry RegistryStore;
 
 private:
     TPictureCache* PreviousPictures;
@@ -36,6 +39,7 @@ private:
     TQueryResponder* PreviousResponder;
     THelpOpener* PreviousOpener;
     IEventPump** PreviousPumpSlot;
+    TRegistry* PreviousRegistry;
 };
 
 } // namespace qv

@@ -1,0 +1,350 @@
+#include "system/Registry.h"
+
+#include "common/ServiceSlot.h"
+#include "common/TextUtils.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kHiveNames[] = {
+    "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",  "HKEY_CLASSES_ROOT",
+    "HKEY_USERS",        "HKEY_CURRENT_CONFIG",
+};
+
+std::string ErrnoText(const std::string& what, const std::string& path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+// Reads a whole file; false with errno set when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    out.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int saved = errno;
+            ::close(fd);
+            errno = saved;
+            return false;
+        }
+        if (got == 0)
+            break;
+        out.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool MakeFolders(const std::string& path) {
+    for (size_t pos = 1; pos <= path.size(); ++pos) {
+        if (pos != path.size() && path[pos] != '/')
+            continue;
+        const std::string part = path.substr(0, pos);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void SyncFolder(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Holds an exclusive lock on a file for its lifetime; without the lock
+// (a file system that has none) saving goes on unlocked.
+class TLockFile {
+public:
+    explicit TLockFile(const std::string& path)
+        : Fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (Fd >= 0)
+            while (::flock(Fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~TLockFile() {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    TLockFile(const TLockFile&) = delete;
+    TLockFile& operator=(const TLockFile&) = delete;
+
+private:
+    int Fd;
+};
+
+} // namespace
+
+TRegistry::TFileStamp TRegistry::StampOf(const std::string& path) {
+    struct stat info {};
+    TFileStamp stamp;
+    if (::stat(path.c_str(), &info) != 0)
+        return stamp;
+    stamp.Exists = true;
+    stamp.Device = info.st_dev;
+    stamp.Inode = info.st_ino;
+    stamp.Size = info.st_size;
+    stamp.ModifiedNs =
+        static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return stamp;
+}
+
+TRegRoot RegRootFromName(std::string_view name) {
+    static constexpr std::pair<const char*, TRegRoot> kRoots[] = {
+        {"HKEY_CLASSES_ROOT", TRegRoot::ClassesRoot},
+        {"HKEY_LOCAL_MACHINE", TRegRoot::LocalMachine},
+        {"HKEY_USERS", TRegRoot::Users},
+        {"HKEY_CURRENT_CONFIG", TRegRoot::CurrentConfig},
+        {"HKEY_PERFORMANCE_DATA", TRegRoot::PerformanceData},
+        {"HKEY_DYN_DATA", TRegRoot::DynData},
+    };
+    const std::string_view trimmed = Trim(name);
+    for (const auto& [text, root] : kRoots)
+        if (SameTextLocale(trimmed, text))
+            return root;
+    return TRegRoot::CurrentUser;
+}
+
+TRegistry::~TRegistry() {
+    Flush();
+}
+
+std::string TRegistry::FolderPath() {
+    if (!Folder.empty())
+        return Folder;
+    if (const char* own = std::getenv("QUARVEL_REGISTRY_DIR"); own && *own) {
+        Folder = own;
+    } else if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') {
+        Folder = std::string(config) + "/quarvel/registry";
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        Folder = std::string(home) + "/.config/quarvel/registry";
+    } else {
+        Folder = "/tmp/quarvel-registry-" + std::to_string(::getuid());
+    }
+    return Folder;
+}
+
+std::string TRegistry::HivePath(TRegRoot root) {
+    const auto index = static_cast<size_t>(root);
+    if (index >= kStoredHives)
+        return {};
+    return FolderPath() + "/" + kHiveNames[index] + ".reg";
+}
+
+TRegistry::THive* TRegistry::Hive(TRegRoot root, bool reports) {
+    const auto index = static_cast<size_t>(root);
+    if (index >= kStoredHives)
+        return nullptr;
+    THive& hive = Hives[index];
+    if (!hive.Loaded)
+        Load(root, hive);
+    if (hive.ReportFailure) {
+        hive.ReportFailure = !reports;
+        return nullptr;
+    }
+    return hive.Unreadable ? nullptr : &hive;
+}
+
+void TRegistry::Load(TRegRoot root, THive& hive) {
+    hive.Loaded = true;
+    hive.Keys.clear();
+    AddRegKey(hive.Keys, "");
+    const std::string path = HivePath(root);
+    hive.Stamp = StampOf(path);
+    std::string text;
+    if (!ReadWholeFile(path, text)) {
+        if (errno != ENOENT) {
+            hive.Unreadable = true;
+            ProblemText = ErrnoText("cannot read", path);
+        }
+        return;
+    }
+    std::string error;
+    if (ParseRegistryFile(text, hive.Keys, error))
+        return;
+    AddRegKey(hive.Keys, "");
+    if (MoveAside(path, error))
+        hive.ReportFailure = true;
+    else
+        hive.Unreadable = true;
+}
+
+bool TRegistry::MoveAside(const std::string& path, const std::string& reason) {
+    // Keep what was there for whoever repairs it; the next save starts afresh.
+    std::string aside = path + ".corrupt";
+    for (int n = 1; ::access(aside.c_str(), F_OK) == 0; ++n)
+        aside = path + ".corrupt." + std::to_string(n);
+    if (::rename(path.c_str(), aside.c_str()) != 0) {
+        ProblemText = path + ": " + reason + "; " + ErrnoText("cannot move it to", aside);
+        return false;
+    }
+    ProblemText = path + ": " + reason + "; moved to " + aside;
+    return true;
+}
+
+void TRegistry::MergeSavedChanges(const std::string& path, THive& hive) {
+    const TFileStamp now = StampOf(path);
+    if (now == hive.Stamp || !now.Exists)
+        return;
+    std::string text;
+    std::string error;
+    TRegKeys theirs;
+    if (!ReadWholeFile(path, text))
+        return;
+    if (!ParseRegistryFile(text, theirs, error)) {
+        MoveAside(path, error);
+        return;
+    }
+    for (const auto& [foldedKey, foldedName] : hive.Changed) {
+        const auto key = hive.Keys.find(foldedKey);
+        if (key == hive.Keys.end())
+            continue;
+        const auto value = key->second.Values.find(foldedName);
+        TRegKey& target = AddRegKey(theirs, key->second.Path);
+        if (value != key->second.Values.end())
+            target.Values[foldedName] = value->second;
+    }
+    hive.Keys = std::move(theirs);
+}
+
+bool TRegistry::OpenKey(TRegRoot root, std::string_view keyPath) {
+    THive* hive = Hive(root);
+    std::string path;
+    return hive && NormalizeRegKeyPath(keyPath, path) &&
+           hive->Keys.find(FoldRegName(path)) != hive->Keys.end();
+}
+
+const TRegValue* TRegistry::FindValue(TRegRoot root, std::string_view keyPath,
+                                      std::string_view name) {
+    THive* hive = Hive(root, false);
+    std::string path;
+    if (!hive || !NormalizeRegKeyPath(keyPath, path))
+        return nullptr;
+    const auto key = hive->Keys.find(FoldRegName(path));
+    if (key == hive->Keys.end())
+        return nullptr;
+    const auto value = key->second.Values.find(FoldRegName(name));
+    return value == key->second.Values.end() ? nullptr : &value->second;
+}
+
+TRegistry::TWriteResult TRegistry::SetValue(TRegRoot root, std::string_view keyPath,
+                                            std::string_view name, TRegType type, std::string data,
+                                            uint32_t number) {
+    THive* hive = Hive(root);
+    std::string path;
+    if (!hive || !NormalizeRegKeyPath(keyPath, path))
+        return TWriteResult::BadKey;
+    if (hive->SaveFailed && !Save(root, *hive))
+        return TWriteResult::SaveFailed;
+    TRegKey& key = AddRegKey(hive->Keys, path);
+    auto [it, added] = key.Values.try_emplace(FoldRegName(name));
+    if (added)
+        it->second.Name.assign(name);
+    it->second.Type = type;
+    it->second.Data = std::move(data);
+    it->second.Number = number;
+    hive->Changed.emplace(FoldRegName(path), it->first);
+    if (!hive->IsDirty) {
+        hive->IsDirty = true;
+        if (Notifier)
+            Notifier();
+    }
+    return TWriteResult::Written;
+}
+
+bool TRegistry::Dirty() const {
+    for (const THive& hive : Hives)
+        if (hive.IsDirty)
+            return true;
+    return false;
+}
+
+bool TRegistry::Flush() {
+    bool ok = true;
+    for (size_t i = 0; i < kStoredHives; ++i)
+        if (Hives[i].IsDirty)
+            ok = Save(static_cast<TRegRoot>(i), Hives[i]) && ok;
+    return ok;
+}
+
+bool TRegistry::WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = WriteFunction
+                                  ? WriteFunction(fd, text.data() + done, text.size() - done)
+                                  : ::write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
+bool TRegistry::Save(TRegRoot root, THive& hive) {
+    const std::string folder = FolderPath();
+    const std::string path = HivePath(root);
+    const std::string temp = path + ".tmp." + std::to_string(::getpid());
+    hive.SaveFailed = true;
+    if (!MakeFolders(folder)) {
+        ProblemText = ErrnoText("cannot create", folder);
+        return false;
+    }
+    TLockFile lock(path + ".lock");
+    MergeSavedChanges(path, hive);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        ProblemText = ErrnoText("cannot create", temp);
+        return false;
+    }
+    bool written = WriteAll(fd, FormatRegistryFile(hive.Keys)) && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    if (!written)
+        ProblemText = ErrnoText("cannot write", temp);
+    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
+        if (written)
+            ProblemText = ErrnoText("cannot replace", path);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    SyncFolder(folder);
+    hive.Stamp = StampOf(path);
+    hive.Changed.clear();
+    hive.IsDirty = false;
+    hive.SaveFailed = false;
+    return true;
+}
+
+static TServiceSlot<TRegistry>& RegistrySlot() {
+    static TServiceSlot<TRegistry> slot;
+    return slot;
+}
+
+TRegistry& Registry() {
+    return RegistrySlot().Get();
+}
+
+TRegistry* InstallRegistry(TRegistry* registry) {
+    return RegistrySlot().Install(registry);
+}
+
+} // namespace qv
