@@ -87,7 +87,7 @@ size_t TAnsiCaseHash::operator()(std::string_view text) const {
     return static_cast<size_t>(h);
 }
 
-static int HexDigit(char c) {
+int HexDigitValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -117,7 +117,7 @@ bool ParseInt32(std::string_view text, int32_t& value, bool wrap32) {
         return false;
     uint64_t v = 0;
     for (; i < text.size(); ++i) {
-        int d = base == 16 ? HexDigit(text[i])
+        int d = base == 16 ? HexDigitValue(text[i])
                            : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
         if (d < 0)
             return false;

@@ -49,4 +49,7 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 // Dialog and error texts use "|" as their line break; this gives CR LF instead.
 std::string BarsToLineBreaks(std::string_view text);
 
+// The value of a hexadecimal digit of either case; -1 for any other character.
+int HexDigitValue(char c);
+
 } // namespace qv

@@ -1,5 +1,7 @@
 #include "system/FileRewrite.h"
 
+#include "system/RepeatedWrite.h"
+
 #include "system/IOErrors.h"
 
 #include <algorithm>
@@ -88,17 +90,8 @@ bool TFileRewrite::Write(std::string_view bytes) {
 }
 
 bool TFileRewrite::WriteRepeated(std::string_view bytes, uint64_t count) {
-    // Whole blocks of repeats, so a large count costs few system calls.
-    std::string block;
-    const uint64_t perBlock = bytes.empty() ? 1 : std::max<uint64_t>(1, 65536 / bytes.size());
-    for (uint64_t i = 0; i < std::min(count, perBlock); ++i)
-        block.append(bytes);
-    while (count > 0 && Error == 0) {
-        const uint64_t n = std::min(count, perBlock);
-        Write(std::string_view(block).substr(0, static_cast<size_t>(n) * bytes.size()));
-        count -= n;
-    }
-    return Error == 0;
+    return qv::WriteRepeated(bytes, count, [this](std::string_view b) { return Write(b); }) &&
+           Error == 0;
 }
 
 bool TFileRewrite::CopyFrom(int fd) {

@@ -3,6 +3,7 @@
 #include "common/TextUtils.h"
 #include "system/IOErrors.h"
 #include "system/TextLines.h"
+#include "system/UniqueFd.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -14,21 +15,6 @@ namespace qv {
 namespace {
 
 constexpr size_t kBlockSize = size_t{1} << 16;
-
-class TFd {
-public:
-    explicit TFd(int fd) : Fd(fd) {}
-    ~TFd() {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return Fd; }
-
-private:
-    int Fd;
-};
 
 } // namespace
 
@@ -73,7 +59,7 @@ bool TLineReader::Fill(int fd, int& error) {
 int TLineReader::ReadLine(std::string_view name, const std::string& host, int64_t line,
                           std::string& out) {
     out.clear();
-    TFd fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
+    TUniqueFd fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0) {
         const int err = errno;

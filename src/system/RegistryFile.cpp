@@ -30,16 +30,6 @@ void AppendQuoted(std::string& out, std::string_view text) {
     out += '"';
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Reads the words of one line, one after the other.
 class TLineReader {
 public:
@@ -73,9 +63,10 @@ public:
             const char e = Line[Pos++];
             if (e == '\\' || e == '"') {
                 out += e;
-            } else if (e == 'x' && Pos + 1 < Line.size() && HexValue(Line[Pos]) >= 0 &&
-                       HexValue(Line[Pos + 1]) >= 0) {
-                out += static_cast<char>(HexValue(Line[Pos]) * 16 + HexValue(Line[Pos + 1]));
+            } else if (e == 'x' && Pos + 1 < Line.size() && HexDigitValue(Line[Pos]) >= 0 &&
+                       HexDigitValue(Line[Pos + 1]) >= 0) {
+                out +=
+                    static_cast<char>(HexDigitValue(Line[Pos]) * 16 + HexDigitValue(Line[Pos + 1]));
                 Pos += 2;
             } else {
                 return false;

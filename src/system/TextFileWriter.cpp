@@ -4,7 +4,9 @@
 #include "system/FileRewrite.h"
 #include "system/IOErrors.h"
 #include "system/LineReader.h"
+#include "system/RepeatedWrite.h"
 #include "system/TextLines.h"
+#include "system/UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,21 +20,6 @@ namespace qv {
 namespace {
 
 constexpr std::string_view kCRLF = "\r\n";
-
-class TFd {
-public:
-    explicit TFd(int fd) : Fd(fd) {}
-    ~TFd() {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return Fd; }
-
-private:
-    int Fd;
-};
 
 bool ReadAll(int fd, int64_t size, std::string& out, int& error) {
     out.resize(static_cast<size_t>(size));
@@ -74,16 +61,7 @@ public:
         return Error == 0;
     }
     bool WriteRepeated(std::string_view bytes, uint64_t count) {
-        const uint64_t perBlock = std::max<uint64_t>(1, 65536 / bytes.size());
-        std::string block;
-        for (uint64_t i = 0; i < std::min(count, perBlock); ++i)
-            block.append(bytes);
-        while (count > 0 && Error == 0) {
-            const uint64_t n = std::min(count, perBlock);
-            Write(std::string_view(block).substr(0, static_cast<size_t>(n) * bytes.size()));
-            count -= n;
-        }
-        return Error == 0;
+        return qv::WriteRepeated(bytes, count, [this](std::string_view b) { return Write(b); });
     }
     // 0, or the code of the first failure after the file was cut back.
     int Finish() {
@@ -160,7 +138,7 @@ std::string TTextFileWriter::Apply(const std::string& host, int64_t line, std::s
     int raw = host.empty() ? -1 : ::open(host.c_str(), O_RDWR | O_CLOEXEC);
     if (raw < 0 && errno == ENOENT)
         raw = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    TFd fd(raw);
+    TUniqueFd fd(raw);
     struct stat st {};
     if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return IOErrorText(kIOAccessDenied);
