@@ -12,6 +12,7 @@
 // at 25 MB and at 50 MB. Twice the lines should take twice the time: a
 // FileRead of line n goes on from line n - 1, and a FileWrite beyond the
 // last line appends, so neither passes over the file once per line.
+#include "BenchEngine.h"
 #include "BenchSupport.h"
 #include "script/ActionEval.h"
 #include "script/Vars.h"
@@ -95,18 +96,9 @@ std::string TextName(int megabytes) {
     return "text" + std::to_string(megabytes) + ".txt";
 }
 
-struct TEngine {
-    TVarStore Vars;
-    TCommandRegistry Registry;
-    TActionEngine Engine{Vars, Registry};
-
-    TEngine() {
-        RegisterBuiltInCommands(Registry);
-        RegisterBuiltInHandlers(Engine);
-        Vars.ShowErrors = false;
-        Vars.Facts().PubFile = Folder().Win + "bench.exe";
-    }
-    void Run(std::string_view script) { Engine.RunAction(script, 0, 0, 0, "bench"); }
+// The engine with the benchmark's folder as the publication folder.
+struct TEngine : qv::bench::TEngine {
+    TEngine() { Vars.Facts().PubFile = Folder().Win + "bench.exe"; }
 };
 
 // Runs a program; its output lands in `out` when given (through a pipe, so

@@ -9,6 +9,7 @@
 // variable rises with their number while the variable index outgrows the
 // caches (StrParse at 4 MB shows the trend). StrParse into 1,000 elements of
 // 1 KB and then 2 KB takes that out and times the split itself.
+#include "BenchEngine.h"
 #include "BenchSupport.h"
 #include "script/ActionEval.h"
 #include "script/Vars.h"
@@ -24,19 +25,6 @@ using namespace qv;
 using namespace qv::bench;
 
 constexpr size_t kMegabyte = size_t{1} << 20;
-
-struct TEngine {
-    TVarStore Vars;
-    TCommandRegistry Registry;
-    TActionEngine Engine{Vars, Registry};
-
-    TEngine() {
-        RegisterBuiltInCommands(Registry);
-        RegisterBuiltInHandlers(Engine);
-        Vars.ShowErrors = false;
-    }
-    void Run(std::string_view script) { Engine.RunAction(script, 0, 0, 0, "bench"); }
-};
 
 // Prose of `size` bytes with `marks` copies of `mark` spread evenly, in
 // mixed case so that the search must ignore case.
