@@ -95,8 +95,11 @@ std::string LettersFromStrftime(const std::string& f, char& sep) {
 
 } // namespace
 
+// The user's own settings, made on first use. They become the current ones,
+// so that later reads take the inline path without a call.
 TFormatSettings& detail::DefaultFormatSettings() {
     static TFormatSettings settings = TFormatSettings::FromSystem();
+    CurrentFormatSettings = &settings;
     return settings;
 }
 
