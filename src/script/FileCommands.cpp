@@ -168,6 +168,18 @@ void FileCopy(TActionEval& run) {
                                               : IOErrorText(code));
 }
 
+// ExtractFile: an embedded file written to disk. A bare target name goes to
+// the publication folder; the source is an embedded name and stays as it is.
+void ExtractFile(TActionEval& run) {
+    const std::string& name = run.Param(1);
+    IFileSource* store = run.Engine().Store();
+    if (name.empty() || !store)
+        return SetLastError(run, IOErrorText(kIOFileNotFound));
+    const TCopyPaths paths =
+        CompleteCopyPaths(name, run.Param(2), PubFolder(run), PubFolder(run), true);
+    SetLastError(run, store->ExtractToPath(paths.Source, paths.Target));
+}
+
 void FileErase(TActionEval& run) {
     const std::string& name = run.Param(1);
     if (name.empty())
@@ -293,6 +305,7 @@ void RegisterFileCommands(TActionEngine& engine) {
     engine.SetHandler(kCmdCreateFolder, CreateFolder);
     engine.SetHandler(kCmdRemoveFolder, RemoveFolder);
     engine.SetHandler(kCmdFileList, FileList);
+    engine.SetHandler(kCmdExtractFile, ExtractFile);
 
     engine.SetHandler(kCmdExtractFilePath,
                       [](TActionEval& run) { StoreResult(run, 2, PathFolderPart(run.Param(1))); });

@@ -33,7 +33,6 @@ constexpr const char* kUnbuilt[] = {
     "SystemSound",
     "GetVolume",
     "SetVolume",
-    "ExtractFile",
     "PrintPage",
     "PrintImageFile",
     "PrintImageFileWH",

@@ -177,7 +177,7 @@ public:
                               int64_t length);
     // Writes a record to a Windows-style target; empty on success, else the
     // message to report.
-    std::string ExtractToPath(std::string_view name, std::string_view target);
+    std::string ExtractToPath(std::string_view name, std::string_view target) override;
 
     // In a preview run, the disk file an "embedded:\\\" name stands for
     // ("EMBEDDEDFILES="); empty otherwise.

@@ -35,6 +35,9 @@ public:
     virtual std::string PreviewFilePath(std::string_view name) const = 0;
     // The host path of the disk file a Windows-style name stands for.
     virtual std::string HostPath(std::string_view name) const = 0;
+    // Writes an embedded file to a Windows-style target path; empty on
+    // success, else the message to report.
+    virtual std::string ExtractToPath(std::string_view name, std::string_view target) = 0;
 };
 
 } // namespace qv

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace qv;
 
@@ -48,6 +49,14 @@ public:
         return it == Preview.end() ? std::string() : it->second;
     }
     std::string HostPath(std::string_view name) const override { return std::string(name); }
+    // Records where each file was asked to go.
+    std::string ExtractToPath(std::string_view name, std::string_view target) override {
+        if (!Files.count(std::string(name)))
+            return "File does not exist.";
+        Extracted.emplace_back(std::string(name) + " -> " + std::string(target));
+        return {};
+    }
+    std::vector<std::string> Extracted;
 };
 
 class FileCommands : public testing::Test {
@@ -285,6 +294,19 @@ FileSize "embedded:\\\test.bmp" "s2")");
     EXPECT_EQ(Rig.Get("s1") + "," + Rig.Get("s2"), "6,7");
     EXPECT_EQ(Run(R"(FileToVar "notes.txt" "t")"), "");
     EXPECT_EQ(Rig.Get("t"), "from the store");
+}
+
+// A bare target lands in the publication folder, a bare source stays an
+// embedded name, and a target without a name takes the source's.
+TEST_F(FileCommands, ExtractFileCompletesTheTarget) {
+    Store.Files["logo.bmp"] = "BM";
+    EXPECT_EQ(Run(R"(ExtractFile "logo.bmp" "copy.bmp")"), "");
+    EXPECT_EQ(Run(R"(ExtractFile "logo.bmp" "D:\Out\")"), "");
+    EXPECT_EQ(Run(R"(ExtractFile "none.bmp" "x.bmp")"), "File does not exist.");
+    EXPECT_EQ(Run(R"(ExtractFile "" "x.bmp")"), "File not found!");
+    ASSERT_EQ(Store.Extracted.size(), 2u);
+    EXPECT_EQ(Store.Extracted[0], "logo.bmp -> C:\\Pub\\copy.bmp");
+    EXPECT_EQ(Store.Extracted[1], "logo.bmp -> D:\\Out\\logo.bmp");
 }
 
 TEST_F(FileCommands, FileNameParts) {
