@@ -160,6 +160,7 @@ public:
     std::string PreviewFilePath(std::string_view) const override { return {}; }
     std::string HostPath(std::string_view name) const override { return std::string(name); }
     std::string ExtractToPath(std::string_view, std::string_view) override { return "unused"; }
+    int64_t EmbeddedFileSize(std::string_view) override { return -1; }
 };
 
 // One picture shown on 100 pages: the first request decodes, the 100 that

@@ -187,19 +187,12 @@ void FileErase(TActionEval& run) {
     SetLastError(run, IOErrorText(EraseFile(MapToHostPath(DataPath(run, name)))));
 }
 
-// Existence and size of a file in the "embedded:\\\" folder: in a test run
-// the disk file it stands for, else the store's record.
+// Existence and size of a file in the "embedded:\\\" folder, as the store
+// answers them (in a test run, for the disk file the name stands for).
 bool EmbeddedFile(TActionEval& run, const std::string& name, int64_t& size) {
     IFileSource* store = run.Engine().Store();
-    if (!store)
-        return false;
-    if (const std::string mapped = store->PreviewFilePath(name); !mapped.empty())
-        return FileSizeOf(MapToHostPath(mapped), size) == 0;
-    TEmbeddedFileInfo info;
-    if (!store->FindFile(name, &info))
-        return false;
-    size = info.Size;
-    return true;
+    size = store ? store->EmbeddedFileSize(name) : -1;
+    return size >= 0;
 }
 
 bool IsEmbeddedName(std::string_view name) {

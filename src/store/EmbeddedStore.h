@@ -187,7 +187,7 @@ public:
 
     bool EmbeddedFileExists(std::string_view name);
     // -1 when there is no such file.
-    int64_t EmbeddedFileSize(std::string_view name);
+    int64_t EmbeddedFileSize(std::string_view name) override;
 
     // Extracts every font under a unique name and installs it through the host.
     void InstallFonts();

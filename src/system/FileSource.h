@@ -30,6 +30,9 @@ public:
     // The embedded name that a bare file name (or ":" + resource name)
     // stands for; the name unchanged when there is none.
     virtual std::string ResolveEmbeddedName(std::string_view name) const = 0;
+    // The size of an embedded file or, for an "embedded:\\\" name in a preview
+    // run, of the disk file it stands for; -1 when there is none.
+    virtual int64_t EmbeddedFileSize(std::string_view name) = 0;
     // In a preview run, the disk file an "embedded:\\\" name stands for;
     // empty otherwise.
     virtual std::string PreviewFilePath(std::string_view name) const = 0;

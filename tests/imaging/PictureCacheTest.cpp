@@ -49,6 +49,7 @@ public:
     std::string PreviewFilePath(std::string_view) const override { return {}; }
     std::string HostPath(std::string_view name) const override { return (Dir / name).string(); }
     std::string ExtractToPath(std::string_view, std::string_view) override { return "unused"; }
+    int64_t EmbeddedFileSize(std::string_view) override { return -1; }
     void WriteFile(const std::string& name, const std::string& bytes) {
         std::ofstream(Dir / name, std::ios::binary | std::ios::trunc) << bytes;
     }

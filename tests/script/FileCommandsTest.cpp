@@ -4,10 +4,12 @@
 #include "support/TempDir.h"
 #include "system/FileSource.h"
 #include "system/LineReader.h"
+#include "system/PathMap.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -49,6 +51,15 @@ public:
         return it == Preview.end() ? std::string() : it->second;
     }
     std::string HostPath(std::string_view name) const override { return std::string(name); }
+    int64_t EmbeddedFileSize(std::string_view name) override {
+        if (auto mapped = Preview.find(std::string(name)); mapped != Preview.end()) {
+            std::error_code error;
+            const auto size = std::filesystem::file_size(MapToHostPath(mapped->second), error);
+            return error ? -1 : static_cast<int64_t>(size);
+        }
+        auto it = Files.find(std::string(name));
+        return it == Files.end() ? -1 : static_cast<int64_t>(it->second.size());
+    }
     // Records where each file was asked to go.
     std::string ExtractToPath(std::string_view name, std::string_view target) override {
         if (!Files.count(std::string(name)))
