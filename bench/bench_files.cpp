@@ -241,14 +241,19 @@ void BM_FileReadLines(benchmark::State& state) {
 }
 BENCHMARK(BM_FileReadLines)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Reads the text file's lines into the array "src" of the engine's variables.
+void LoadSourceLines(TEngine& e, int megabytes) {
+    e.Run("FileRead \"" + TextName(megabytes) +
+          "\" \"ALL\" \"t\"\r\n"
+          "StrParse \"[t]\" \"[#13][#10]\" \"src\" \"n\"");
+}
+
 // Writes the lines of the text file by number into a new file.
 void BM_FileWriteLines(benchmark::State& state) {
     const int megabytes = static_cast<int>(state.range(0));
     const int64_t lines = TextFile(megabytes);
     TEngine e;
-    e.Run("FileRead \"" + TextName(megabytes) +
-          "\" \"ALL\" \"t\"\r\n"
-          "StrParse \"[t]\" \"[#13][#10]\" \"src\" \"n\"");
+    LoadSourceLines(e, megabytes);
     const std::string script =
         "Loop \"1\" \"" + std::to_string(lines) +
         "\" \"i\"\r\nFileWrite \"lines.txt\" \"[i]\" \"[src[i]]\"\r\nEndLoop";
@@ -269,9 +274,7 @@ void BM_FileAppendLines(benchmark::State& state) {
     const int megabytes = static_cast<int>(state.range(0));
     const int64_t lines = TextFile(megabytes);
     TEngine e;
-    e.Run("FileRead \"" + TextName(megabytes) +
-          "\" \"ALL\" \"t\"\r\n"
-          "StrParse \"[t]\" \"[#13][#10]\" \"src\" \"n\"");
+    LoadSourceLines(e, megabytes);
     const std::string script = "Loop \"1\" \"" + std::to_string(lines) +
                                "\" \"i\"\r\nFileWrite \"appended.txt\" \"APPEND\" "
                                "\"[src[i]]\"\r\nEndLoop";
