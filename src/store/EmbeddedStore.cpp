@@ -4,6 +4,8 @@
 #include "common/ErrorText.h"
 #include "common/TextUtils.h"
 #include "common/WinPathNames.h"
+#include "system/FileRewrite.h"
+#include "system/IOErrors.h"
 #include "system/PathMap.h"
 
 #include <algorithm>
@@ -704,16 +706,24 @@ std::string TEmbeddedStore::ExtractToPath(std::string_view name, std::string_vie
     std::string host = MapToHostPath(target);
     if (host.empty())
         return ErrorText(15);
-    int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
+    // An existing target keeps its content until the new one is complete, so
+    // a damaged record or a full disk never costs the user the old file.
+    TFileRewrite out;
+    if (out.Begin(host, 0644) != 0)
         return "Cannot create file \"" + std::string(target) + "\". " + std::strerror(errno);
-    int err = 0;
-    TCopyStatus status = CopyRecordAndClose(*OpenRecord(*rec), fd, err);
-    if (status == TCopyStatus::Damaged)
-        return ErrorText(100);
-    if (status == TCopyStatus::WriteFailed)
-        return std::strerror(err);
-    return {};
+    std::unique_ptr<TRecordReader> reader = OpenRecord(*rec);
+    std::vector<char> buf(kInputChunk);
+    for (;;) {
+        const int64_t got = reader->Read(buf.data(), buf.size());
+        if (got < 0 || (got == 0 && reader->Done() != reader->Total()))
+            return ErrorText(100);
+        if (got == 0)
+            break;
+        if (!out.Write(std::string_view(buf.data(), static_cast<size_t>(got))))
+            break;
+    }
+    const int code = out.Commit();
+    return code == 0 ? std::string() : IOErrorText(code);
 }
 
 const std::string* TEmbeddedStore::PreviewMapping(std::string_view name) const {

@@ -204,6 +204,7 @@ TEST_F(Extraction, ExtractToPathAndDeleteExtracted) {
     THandStore h;
     h.NormalHeader();
     h.Record("C:\\A\\Cursor.cur", 13, std::string(700, 'c'), true);
+    h.RawRecord("C:\\A\\Broken.cur", 13, 5000, 0, 100); // claims a zlib stream that is not there
     TEmbeddedStore store;
     OpenWith(store, h);
     store.SetExtractOptions(kExtractCustomDir, Out());
@@ -211,6 +212,12 @@ TEST_F(Extraction, ExtractToPathAndDeleteExtracted) {
     std::string target = HostToWindowsPath(Tmp / "copy.cur");
     EXPECT_EQ(store.ExtractToPath("c:\\a\\cursor.cur", target), "");
     EXPECT_EQ(Tmp.Read("copy.cur"), std::string(700, 'c'));
+    // A damaged record leaves the file it would have replaced as it was.
+    EXPECT_EQ(store.ExtractToPath("C:\\A\\Broken.cur", target),
+              "Disk read error! File may be damaged.");
+    EXPECT_EQ(Tmp.Read("copy.cur"), std::string(700, 'c'));
+    for (const auto& entry : fs::directory_iterator(Tmp.Str()))
+        EXPECT_EQ(entry.path().filename().string().find(".qv-"), std::string::npos);
     EXPECT_EQ(store.ExtractToPath("missing", target), "File does not exist.");
     EXPECT_NE(store.ExtractToPath("C:\\A\\Cursor.cur", HostToWindowsPath(Tmp / "no/such/dir/x")),
               "");
