@@ -2,6 +2,7 @@
 // the single-instance hand-over between two processes.
 #include "Compiler.h"
 #include "support/TempDir.h"
+#include "system/Registry.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -163,4 +164,38 @@ TEST(Runtime, ChainsToAPackageAndEndsQuietlyWithoutItsStartPassword) {
     EXPECT_EQ(refused.Code, 0) << refused.Err.toStdString();
     EXPECT_FALSE(QFile::exists(QString::fromStdString(tmp / "locked-shots")));
     EXPECT_FALSE(refused.Err.contains("secret"));
+}
+
+// Registry writes reach the disk shortly after they are made, not only when
+// the program ends: a publication killed while it runs keeps them.
+TEST(Runtime, RegistryWritesAreSavedWhileThePublicationRuns) {
+    qvtest::TTempDir tmp;
+    TStoreWriter writer;
+    writer.Add("RUNTIME.PUB", 1,
+               "SCREENWIDTH=40\r\nSCREENHEIGHT=30\r\nNEWPAGE=Only\r\n"
+               "PGENTERACTION=RegistryWrite \"HKEY_CURRENT_USER\" \"Software\\Test\\Greeting\" "
+               "\"saved early\"\r\n");
+    WritePublication(writer, QUARVEL_PATH, tmp / "pub");
+    const std::string hive = TRegistry(tmp / "reg").HivePath(TRegRoot::CurrentUser);
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QUARVEL_REGISTRY_DIR", QString::fromStdString(tmp / "reg"));
+    p.setProcessEnvironment(env);
+    p.start(QString::fromStdString(tmp / "pub"), {});
+    ASSERT_TRUE(p.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray saved;
+    while (clock.elapsed() < 10000 && !saved.contains("saved early")) {
+        QThread::msleep(50);
+        QFile file(QString::fromStdString(hive));
+        if (file.open(QIODevice::ReadOnly))
+            saved = file.readAll();
+    }
+    EXPECT_EQ(p.state(), QProcess::Running);
+    p.kill();
+    p.waitForFinished();
+    EXPECT_TRUE(saved.contains("saved early")) << saved.toStdString();
 }

@@ -12,6 +12,7 @@
 #include "support/Play.h"
 #include "support/TempDir.h"
 #include "support/UiApp.h"
+#include "system/Registry.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -703,4 +704,36 @@ TEST(WorkForm, AShownScreenSaverWithMouseExitEndsAtInput) {
     QTest::keyClick(play.Form.get(), Qt::Key_Escape);
     play.Settle();
     EXPECT_FALSE(play->isVisible());
+}
+
+TEST(WorkForm, BlockingTaskSwitchingSetsTheTaskManagerSwitchUntilTheClose) {
+    qvtest::TTempDir regDir;
+    TRegistry registry(regDir.Str());
+    TRegistry* before = InstallRegistry(&registry);
+    const auto switchValue = [&]() -> std::optional<uint32_t> {
+        const TRegValue* v = registry.FindValue(
+            TRegRoot::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System",
+            "DisableTaskMgr");
+        return v ? std::optional<uint32_t>(v->Number) : std::nullopt;
+    };
+    {
+        TPlay play(ThreePages("NOCTRLALTDEL=Yes\r\n"));
+        EXPECT_EQ(switchValue(), 1u);
+        play->close();
+        EXPECT_EQ(switchValue(), 0u); // absent before: written back as 0
+    }
+    registry.SetValue(TRegRoot::CurrentUser,
+                      "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System",
+                      "DisableTaskMgr", TRegType::Number, {}, 7);
+    {
+        TPlay play(ThreePages("NOCTRLALTDEL=Yes\r\n"));
+        EXPECT_EQ(switchValue(), 1u);
+        play->close();
+        EXPECT_EQ(switchValue(), 7u);
+    }
+    {
+        TPlay play(ThreePages());
+        EXPECT_EQ(switchValue(), 7u);
+    }
+    InstallRegistry(before);
 }

@@ -7,6 +7,7 @@
 #include "shell/pages/QuarvelBackground.h"
 #include "shell/window/WorkForm.h"
 #include "store/RunMode.h"
+#include "system/Registry.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -23,6 +24,15 @@ namespace {
 bool IsEditField(const QWidget* widget) {
     return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
            qobject_cast<const QPlainTextEdit*>(widget);
+}
+
+constexpr std::string_view kPolicyKey =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
+constexpr std::string_view kTaskMgrValue = "DisableTaskMgr";
+
+void WriteTaskMgrSwitch(uint32_t value) {
+    Registry().SetValue(TRegRoot::CurrentUser, kPolicyKey, kTaskMgrValue, TRegType::Number, {},
+                        value);
 }
 
 } // namespace
@@ -46,11 +56,19 @@ void TKeyPreview::Uninstall() {
     }
 }
 
-// The task manager's switch of another system has nothing to match here.
+// No desktop here reads the task manager switch; it is still set in our
+// registry, where scripts that look for it find it.
 void TKeyPreview::BlockKeys() {
     const TPublicationSettings& s = Form.Definition().Settings;
-    if (s.NoCtrlAltDel || ProcessEntry().RunMode.Mode == kRunSaverShow)
+    if (s.NoCtrlAltDel || ProcessEntry().RunMode.Mode == kRunSaverShow) {
         KeyGrab.GrabTaskSwitch();
+        if (!SavedTaskMgrSwitch) {
+            const TRegValue* old =
+                Registry().FindValue(TRegRoot::CurrentUser, kPolicyKey, kTaskMgrValue);
+            SavedTaskMgrSwitch = old && old->Type == TRegType::Number ? old->Number : 0;
+            WriteTaskMgrSwitch(1);
+        }
+    }
     if (s.NoPrintScrn)
         KeyGrab.GrabPrintScreen();
 }
@@ -64,6 +82,10 @@ void TKeyPreview::HidePointer() {
 
 void TKeyPreview::Release() {
     KeyGrab.ReleaseAll();
+    if (SavedTaskMgrSwitch) {
+        WriteTaskMgrSwitch(*SavedTaskMgrSwitch);
+        SavedTaskMgrSwitch.reset();
+    }
     if (PointerHidden) {
         QGuiApplication::restoreOverrideCursor();
         PointerHidden = false;

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QRect>
+#include <cstdint>
 #include <optional>
 
 class QKeyEvent;
@@ -51,6 +52,8 @@ private:
     // A screen saver with mouse exit: the pointer is hidden, and input ends it.
     bool PointerHidden = false;
     std::optional<QRect> SaverMouseRect;
+    // The task manager switch as it was before the publication set it.
+    std::optional<uint32_t> SavedTaskMgrSwitch;
 };
 
 } // namespace qv
