@@ -2,10 +2,10 @@
 
 #include "common/CodePage.h"
 #include "common/ServiceSlot.h"
-#include "script/EventPump.h"
+#include "dialogs/ModalRun.h"
+#include "platform/qt/Headless.h"
 
 #include <QDialog>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,26 +42,6 @@ QString ShownText(const std::string& text) {
     return QString::fromStdString(Cp1252ToUtf8(plain));
 }
 
-// Modal until answered, as QDialog::exec() is: the box ends when it hides,
-// which done() does. The wait goes through the running window's pump, so
-// that it ends with the publication; without a window a local loop waits.
-int RunModal(QDialog& box) {
-    IEventPump* pump = EventPump();
-    if (!pump)
-        return box.exec();
-    box.setAttribute(Qt::WA_ShowModal, true);
-    box.setResult(0);
-    box.show();
-    if (!pump->WaitUntil([&box] { return !box.isVisible(); }, false))
-        box.done(0);
-    return box.result();
-}
-
-bool Headless() {
-    const QString platform = QGuiApplication::platformName();
-    return platform == "offscreen" || platform == "minimal";
-}
-
 } // namespace
 
 void SetQueryResponder(TQueryResponder responder) {
@@ -76,7 +56,7 @@ int ShowQueryForm(QWidget* parent, const TQueryRequest& request) {
     if (Responder())
         return Responder()(request);
     const QString text = ShownText(request.Text);
-    if (Headless() || !qApp) {
+    if (HeadlessPlatform()) {
         std::fprintf(stderr, "%s: %s\n", Cp1252ToUtf8(request.Title).c_str(),
                      text.toUtf8().constData());
         return 0;

@@ -33,6 +33,8 @@ bool FindSwitch(const std::vector<std::string>& params, char letter, std::string
 
 // The parameters from `first` on, joined by carriage returns (no line feed).
 std::string CommandLineText(const std::vector<std::string>& params, size_t first = 0);
+// The parameters again, from a command-line text as CommandLineText made it.
+std::vector<std::string> CommandLineParams(std::string_view text);
 
 // A runtime named "QVPlay5" (any case, with or without ".exe") is the player.
 bool IsPlayerName(std::string_view exePath);

@@ -1,6 +1,7 @@
 #include "platform/qt/HelpViewer.h"
 
 #include "common/ServiceSlot.h"
+#include "platform/qt/Headless.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -33,8 +34,7 @@ THelpOpener* InstallHelpOpener(THelpOpener* opener) {
 bool OpenHelpFile(const std::string& hostPath, const std::string& topic) {
     if (Opener())
         return Opener()(hostPath, topic);
-    const QString platform = QGuiApplication::platformName();
-    if (hostPath.empty() || platform == "offscreen" || platform == "minimal")
+    if (hostPath.empty() || HeadlessPlatform())
         return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(hostPath)));
 }

@@ -6,6 +6,7 @@ TServices::TServices()
     : PreviousPictures(InstallPictureCache(&Pictures)),
       PreviousFormat(InstallFormatSettings(&Format)), PreviousEntry(InstallProcessEntry(&Entry)),
       PreviousResponder(InstallQueryResponder(&QueryResponder)),
+      PreviousPrintResponder(InstallPrintDialogResponder(&PrintResponder)),
       PreviousOpener(InstallHelpOpener(&HelpOpener)), PreviousPumpSlot(InstallEventPumpSlot(&Pump)),
       PreviousRegistry(InstallRegistry(&RegistryStore)) {}
 
@@ -14,6 +15,7 @@ TServices::~TServices() {
     InstallEventPumpSlot(PreviousPumpSlot);
     InstallHelpOpener(PreviousOpener);
     InstallQueryResponder(PreviousResponder);
+    InstallPrintDialogResponder(PreviousPrintResponder);
     InstallProcessEntry(PreviousEntry);
     InstallFormatSettings(PreviousFormat);
     InstallPictureCache(PreviousPictures);

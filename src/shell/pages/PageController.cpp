@@ -6,6 +6,7 @@
 #include "objects/ObjectFactory.h"
 #include "objects/QuarvelObj.h"
 #include "objects/shapes/QuarvelShapes.h"
+#include "platform/qt/AnsiText.h"
 #include "script/CommandIds.h"
 #include "shell/host/ActionHost.h"
 #include "shell/pages/QVPageList.h"
@@ -24,10 +25,6 @@
 namespace qv {
 
 namespace {
-
-QString FromAnsi(const std::string& text) {
-    return QString::fromStdString(Cp1252ToUtf8(text));
-}
 
 // The integer a parameter reads as; `fallback` when it is not a number.
 int IntegerOf(std::string_view text, int fallback) {
@@ -153,15 +150,7 @@ int TPageController::ChooseStartPage() const {
         const int config = pages.IndexOfPage("Config");
         return config >= 1 ? config : 1;
     }
-    std::vector<std::string> params;
-    const std::string& line = ProcessEntry().CommandLine;
-    for (size_t start = 0; start <= line.size();) {
-        size_t end = line.find('\r', start);
-        if (end == std::string::npos)
-            end = line.size();
-        params.emplace_back(line.substr(start, end - start));
-        start = end + 1;
-    }
+    const std::vector<std::string> params = CommandLineParams(ProcessEntry().CommandLine);
     std::string name;
     if (FindSwitch(params, 'K', &name) && !name.empty()) {
         const int index = pages.IndexOfPage(name);

@@ -1,6 +1,7 @@
 #include "shell/window/WorkForm.h"
 
 #include "dialogs/DialogRequest.h"
+#include "platform/qt/AnsiText.h"
 
 #include "common/CodePage.h"
 #include "common/ErrorText.h"
@@ -24,10 +25,6 @@ namespace {
 
 const QEvent::Type kFirstPaintEvent = QEvent::Type(QEvent::registerEventType());
 
-QString FromAnsi(const std::string& text) {
-    return QString::fromStdString(Cp1252ToUtf8(text));
-}
-
 } // namespace
 
 TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageList(this)) {
@@ -40,6 +37,7 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     RegisterBuiltInHandlers(ActionEngine);
     PageController.RegisterCommands(ActionEngine);
     CloseSequence.RegisterCommands(ActionEngine);
+    PrintService.RegisterCommands(ActionEngine);
     ActionEngine.SetHost(&ActionHost);
     PubStore.SetHost(this);
     SetEventPump(&WindowPump);

@@ -19,6 +19,7 @@
 #include "shell/host/EventPump.h"
 #include "shell/host/VariableHost.h"
 #include "shell/pages/PageController.h"
+#include "shell/print/PrintService.h"
 #include "shell/window/CloseSequence.h"
 #include "shell/window/Cursors.h"
 #include "shell/window/KeyPreview.h"
@@ -92,6 +93,7 @@ public:
     TEventPump& Pump() { return WindowPump; }
     TActionHost& Actions() { return ActionHost; }
     TPageController& PageControl() { return PageController; }
+    TPrintService& Printing() { return PrintService; }
     TKeyPreview& Keys() { return KeyPreview; }
 
     TVarStore& Vars() { return VarStore; }
@@ -190,6 +192,7 @@ private:
     TPublicationCursors PubCursors;
 
     TCloseSequence CloseSequence{*this};
+    TPrintService PrintService{*this};
     TActionHost ActionHost{*this};
     TPageController PageController{*this};
     TKeyPreview KeyPreview{*this};
