@@ -17,9 +17,8 @@ TQueryRequest DialogRequest(const TPublicationModel& model, IFileSource& files,
     const TPublicationSettings& s = model.Settings;
     if (!s.CustomFontName.empty()) {
         QFont font(QString::fromStdString(Cp1252ToUtf8(s.CustomFontName)));
-        if (s.CustomFontSize && *s.CustomFontSize > 0)
-            font.setPointSize(*s.CustomFontSize);
-        const int style = s.CustomFontStyle.value_or(0);
+        font.setPointSize(s.CustomFontSize && *s.CustomFontSize > 0 ? *s.CustomFontSize : 8);
+        const int style = s.CustomFontStyle.value_or(1);
         font.setBold(style & 1);
         font.setItalic(style & 2);
         font.setUnderline(style & 4);

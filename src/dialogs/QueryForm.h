@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,13 +21,18 @@ struct TQueryRequest {
     std::vector<std::string> Buttons;
     QImage Picture;            // shown beside the text; may be null
     std::optional<QFont> Font; // the publication's dialog font, when it sets one
-    // An entry line under the text, with its prompt: the text typed is
-    // written back here when the box closes. A secret entry shows bullets,
-    // and its first button stays disabled while the line is empty.
+    // An entry line under the text, starting with this text, with OK and
+    // Cancel (the first two buttons): the text typed is written back here
+    // when the box closes with OK. A secret entry (the password form) has a
+    // prompt beside the line, shows bullets, and keeps OK disabled while the
+    // line is empty.
     std::string* Entry = nullptr;
     std::string EntryPrompt;
     bool SecretEntry = false;
 };
+
+// A box shows at most this many buttons.
+constexpr size_t kMaxQueryButtons = 50;
 
 // Shows a modal box and returns the 1-based button chosen, 0 when it was
 // dismissed. On a platform without a screen nobody could answer, so the
@@ -40,5 +46,13 @@ void SetQueryResponder(TQueryResponder responder);
 // Makes `responder` the slot that SetQueryResponder fills (null: a default
 // slot) and returns the one that was current; the services object does this.
 TQueryResponder* InstallQueryResponder(TQueryResponder* responder);
+
+// Tests drive the real boxes on the offscreen platform: they show there too.
+void ShowBoxesWithoutScreen(bool shown);
+// Whether a box can be shown to someone (a screen, or tests that drive it).
+bool BoxesCanShow();
+
+// The dialog font of a publication that names none.
+QFont DefaultDialogFont();
 
 } // namespace qv

@@ -8,12 +8,6 @@ namespace qv {
 namespace {
 
 constexpr const char* kUnbuilt[] = {
-    "AlertBox",
-    "MessageBox",
-    "InputBox",
-    "FileOpenBox",
-    "FileSaveBox",
-    "FolderBox",
     "Balloon",
     "StickyNote",
     "PopUpImage",
@@ -22,7 +16,6 @@ constexpr const char* kUnbuilt[] = {
     "Find",
     "FindFirst",
     "FindNext",
-    "HelpTopic",
     "PlayCartoonFile",
     "PlaySoundFile",
     "PlayVideoFile",

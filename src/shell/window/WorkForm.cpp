@@ -6,6 +6,7 @@
 #include "common/CodePage.h"
 #include "common/ErrorText.h"
 #include "common/TextUtils.h"
+#include "dialogs/DialogCommands.h"
 #include "dialogs/QueryForm.h"
 #include "imaging/PictureCache.h"
 #include "objects/ObjectFactory.h"
@@ -38,6 +39,8 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     PageController.RegisterCommands(ActionEngine);
     CloseSequence.RegisterCommands(ActionEngine);
     PrintService.RegisterCommands(ActionEngine);
+    RegisterDialogCommands(ActionEngine, *this, Model, PubStore);
+    ActionEngine.SetHandler(kCmdHelpTopic, [this](TActionEval& run) { OpenHelp(run.Param(1)); });
     ActionEngine.SetHost(&ActionHost);
     PubStore.SetHost(this);
     SetEventPump(&WindowPump);
