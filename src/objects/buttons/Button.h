@@ -27,6 +27,9 @@ public:
     bool TakeShortcut() override;
     void UpdateTabStop() override;
     bool Focusable() const override { return true; }
+    // The caption as shown: variables substituted, "&" doubled, "^" the
+    // access-key mark.
+    QString Caption() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -36,9 +39,6 @@ protected:
     // The focus rectangle, while keyboard navigation shows it.
     void DrawFocus(QPainter& painter, QRect area);
     virtual void DoClick() = 0;
-    // The caption as shown: variables substituted, "&" doubled, "^" the
-    // access-key mark.
-    QString Caption() const;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

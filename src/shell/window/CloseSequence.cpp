@@ -116,6 +116,7 @@ void TCloseSequence::CloseAccepted() {
         pages.SendToPage(i, kOmHosted, false);
     Form.Notify(kPluginCloseAccepted);
     Form.StopTimers();
+    Form.Search().CloseFindWindow();
     Form.Keys().Release();
     if (Form.Hooks.Closing)
         Form.Hooks.Closing();

@@ -40,6 +40,7 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     CloseSequence.RegisterCommands(ActionEngine);
     PrintService.RegisterCommands(ActionEngine);
     RegisterDialogCommands(ActionEngine, *this, Model, PubStore);
+    FindHost.RegisterCommands(ActionEngine);
     ActionEngine.SetHandler(kCmdHelpTopic, [this](TActionEval& run) { OpenHelp(run.Param(1)); });
     ActionEngine.SetHost(&ActionHost);
     PubStore.SetHost(this);

@@ -22,6 +22,7 @@
 #include "shell/print/PrintService.h"
 #include "shell/window/CloseSequence.h"
 #include "shell/window/Cursors.h"
+#include "shell/window/FindHost.h"
 #include "shell/window/KeyPreview.h"
 
 #include <QMainWindow>
@@ -94,6 +95,7 @@ public:
     TActionHost& Actions() { return ActionHost; }
     TPageController& PageControl() { return PageController; }
     TPrintService& Printing() { return PrintService; }
+    TFindHost& Search() { return FindHost; }
     TKeyPreview& Keys() { return KeyPreview; }
 
     TVarStore& Vars() { return VarStore; }
@@ -193,6 +195,7 @@ private:
 
     TCloseSequence CloseSequence{*this};
     TPrintService PrintService{*this};
+    TFindHost FindHost{*this};
     TActionHost ActionHost{*this};
     TPageController PageController{*this};
     TKeyPreview KeyPreview{*this};
