@@ -40,6 +40,12 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     RegisterBuiltInHandlers(ActionEngine);
     PageController.RegisterCommands(ActionEngine);
     CloseSequence.RegisterCommands(ActionEngine);
+    NetHost.Title = [this] { return Model.Settings.Title; };
+    NetHost.Language = [this](int code) {
+        return code >= kCodeLanguageFirst && code <= kCodeLanguageLast ? Model.LanguageText(code)
+                                                                      : std::string();
+    };
+    NetSession = RegisterNetCommands(ActionEngine, NetHost);
     ActionEngine.SetHost(&ActionHost);
     PubStore.SetHost(this);
     SetEventPump(&WindowPump);

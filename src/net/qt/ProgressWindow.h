@@ -1,0 +1,63 @@
+// The progress window of Part 8.1 (TMailProgressForm): a prompt, a bar or a
+// byte count, and a Cancel button; centred, on top, at most one at a time.
+// Its close box does not close it but counts as Cancel. Mail sending (Part
+// 8.2) shares it.
+#pragma once
+
+#include "net/NetCommands.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <string>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace qv {
+
+class TProgressForm : public QDialog {
+    Q_OBJECT
+
+public:
+    TProgressForm(const std::string& caption, const std::string& message,
+                  const std::string& cancelCaption, bool showBar, int maximum);
+
+    // A negative value hides the bar and shows "n,nnn bytes"; false once
+    // cancelled.
+    bool UpdateProgress(int64_t value);
+    bool Cancelled() const { return CancelPressed; }
+
+    QLabel* Prompt = nullptr;
+    QLabel* ByteCount = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QPushButton* CancelBtn = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override; // Escape counts as Cancel too
+
+private:
+    void Layout();
+    bool CancelPressed = false;
+};
+
+// "1,234,567 bytes".
+std::string ByteCountText(int64_t bytes);
+
+// ShowProgressWindow, UpdateProgress and CloseProgressWindow over the one
+// window of the process.
+class TProgressWindow : public IProgressWindow {
+public:
+    ~TProgressWindow() override { Close(); }
+    void Show(const std::string& caption, const std::string& message,
+              const std::string& cancelCaption, bool showBar, int maximum) override;
+    bool Update(int64_t value) override;
+    void Close() override;
+    TProgressForm* Form() const { return Window.data(); }
+
+private:
+    QPointer<TProgressForm> Window;
+};
+
+} // namespace qv
