@@ -25,7 +25,16 @@ bool THttpWorker::Start(std::shared_ptr<THttpRequest> request) {
     if (Job || Running)
         return false;
     std::function<void()> notify = std::move(request->Notify);
-    request->Notify = [this, notify = std::move(notify)] {
+    // Blocks arrive far faster than anyone can look at them: the waiter is
+    // woken at most every kNotifyIntervalMs, and always at the end.
+    THttpRequest* raw = request.get();
+    auto last = std::make_shared<std::chrono::steady_clock::time_point>();
+    request->Notify = [this, raw, last, notify = std::move(notify)] {
+        const auto now = std::chrono::steady_clock::now();
+        if (!raw->Done.load(std::memory_order_acquire) &&
+            now - *last < std::chrono::milliseconds(kNotifyIntervalMs))
+            return;
+        *last = now;
         {
             std::lock_guard inner(Lock);
             ++Changes;

@@ -19,6 +19,8 @@ public:
     THttpWorker(const THttpWorker&) = delete;
     THttpWorker& operator=(const THttpWorker&) = delete;
 
+    static constexpr int kNotifyIntervalMs = 15;
+
     // Hands the request to the thread (started on first use). The request's
     // Notify is wrapped so that WaitForChange also wakes. False when one is
     // still running.

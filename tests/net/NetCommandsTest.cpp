@@ -7,6 +7,7 @@
 #include "script/EventPump.h"
 #include "support/HttpServer.h"
 #include "support/TempDir.h"
+#include "system/PathMap.h"
 
 #include <gtest/gtest.h>
 
@@ -453,6 +454,23 @@ TEST_F(NetCommands, InternetLinkOpensTheAddress) {
     Host.OpenResult = false;
     Run("InternetLink \"https://example.com/b\"");
     EXPECT_EQ(Rig.LastError(), "Unable to open the Internet address.");
+}
+
+TEST_F(NetCommands, InternetLinkOpensADocumentOfThePublication) {
+    Dir.Write("doc.txt", "x");
+    const std::string win = HostToWindowsPath(Dir / "doc.txt");
+    Run("InternetLink \"" + win + "\"");
+    ASSERT_EQ(Host.Opened.size(), 1u);
+    EXPECT_EQ(Host.Opened[0], Dir / "doc.txt");
+    EXPECT_EQ(Rig.LastError(), "");
+}
+
+TEST_F(NetCommands, HttpsIsCheckedAndNeverDowngraded) {
+    // A plain HTTP server on the other end: the secure channel fails and says so.
+    Run("InternetGet \"https://127.0.0.1:" + std::to_string(Server.Port()) +
+        "/file/a.txt\" \"Page\" \"\"");
+    EXPECT_EQ(Rig.LastError().rfind(nettext::kSecureChannel, 0), 0u) << Rig.LastError();
+    EXPECT_EQ(Rig.Get("Page"), "");
 }
 
 TEST_F(NetCommands, AHundredMegabytesByHash) {

@@ -216,6 +216,11 @@ private:
             if (n <= 0)
                 return;
             in.append(buffer, static_cast<size_t>(n));
+            if (in[0] == '\x16') {
+                // A TLS handshake on this plain server: answer as plain HTTP.
+                SendAll(fd, "HTTP/1.0 400 Bad Request\r\n\r\n");
+                return;
+            }
         }
         TRecord record;
         const size_t lineEnd = in.find("\r\n");
