@@ -134,14 +134,28 @@ void TRequestRun::Deliver() {
 void TRequestRun::Wait() {
     THttpRequest& r = *Request;
     TActionEngine& engine = Run.Engine();
+    INetHost& host = Session.Host;
     const bool suspended = engine.SuspensionCount() > 0;
     if (IEventPump* pump = EventPump()) {
+        const bool dropping = suspended && host.DropInputExceptProgress(true);
+        bool busy = true;
+        host.BusyCursor(true);
         const bool finished = pump->WaitUntil(
-            [this, &r] {
+            [this, &r, &host, &busy] {
+                // The request has been sent once anything came back.
+                const bool done = r.Done.load(std::memory_order_acquire);
+                if (busy && (done || r.Received.load(std::memory_order_relaxed) > 0)) {
+                    busy = false;
+                    host.BusyCursor(false);
+                }
                 Deliver();
-                return r.Done.load(std::memory_order_acquire);
+                return done;
             },
-            suspended);
+            suspended && !dropping);
+        if (busy)
+            host.BusyCursor(false);
+        if (dropping)
+            host.DropInputExceptProgress(false);
         if (!finished && !r.Done.load(std::memory_order_acquire)) {
             // The publication ends or the application quits: the request stops.
             r.Cancel = true;

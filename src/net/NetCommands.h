@@ -59,6 +59,13 @@ public:
     // Disables every window of the publication (true) and enables again
     // the ones it disabled (false).
     virtual void DisableWindows(bool /*disable*/) {}
+    // The busy cursor while a request is being sent.
+    virtual void BusyCursor(bool /*on*/) {}
+    // While user input is suspended (Part 2.5): drops mouse and keyboard
+    // input meant for anything but the progress window, so that its Cancel
+    // button still works (true), or stops dropping (false). Answers whether
+    // it does; otherwise the pump's suspended wait holds all input back.
+    virtual bool DropInputExceptProgress(bool /*on*/) { return false; }
 };
 
 // One per main window: the busy flag and the worker.

@@ -1,6 +1,8 @@
 #include "net/qt/QtNetHost.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QWindow>
 #include <QMetaObject>
 #include <QNetworkInformation>
 #include <QNetworkInterface>
@@ -9,6 +11,60 @@
 namespace qv {
 
 TQtNetHost::TQtNetHost(QObject* parent) : QObject(parent) {}
+
+void TQtNetHost::BusyCursor(bool on) {
+    if (on == CursorShown || !qApp)
+        return;
+    CursorShown = on;
+    if (on)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+bool TQtNetHost::DropInputExceptProgress(bool on) {
+    if (!qApp)
+        return false;
+    if (on != Dropping) {
+        Dropping = on;
+        if (on)
+            qApp->installEventFilter(this);
+        else
+            qApp->removeEventFilter(this);
+    }
+    return true;
+}
+
+// Mouse, keyboard and menu input goes only to the progress window while
+// input is suspended; the rest is dropped.
+bool TQtNetHost::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: {
+        QWidget* form = Progress.Form();
+        if (form) {
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == form)
+                return false;
+            if (auto* window = qobject_cast<QWindow*>(watched); window && window == form->windowHandle())
+                return false;
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
 
 bool TQtNetHost::Connected() {
     static const bool backend = QNetworkInformation::loadDefaultBackend();

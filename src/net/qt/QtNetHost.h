@@ -35,11 +35,18 @@ public:
     IProgressWindow* ProgressWindow() override { return &Progress; }
     void WakeFromWorker() override;
     void DisableWindows(bool disable) override;
+    void BusyCursor(bool on) override;
+    bool DropInputExceptProgress(bool on) override;
 
     TProgressWindow& Progress_() { return Progress; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     TProgressWindow Progress;
+    bool Dropping = false;
+    bool CursorShown = false;
     std::atomic<bool> WakePending{false};
     std::vector<QPointer<QWidget>> Disabled;
 };

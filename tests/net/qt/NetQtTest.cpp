@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
@@ -138,6 +139,38 @@ TEST(NetPump, CancelInTheWindowStopsTheDownload) {
               0);
     EXPECT_EQ(r.Rig.LastError(), "");
     EXPECT_TRUE(std::filesystem::is_empty(r.Dir.Str()));
+}
+
+TEST(NetPump, SuspendedInputReachesOnlyTheProgressWindow) {
+    TPumpRig r;
+    QPushButton other("other");
+    other.show();
+    int otherClicks = 0;
+    QObject::connect(&other, &QPushButton::clicked, [&] { ++otherClicks; });
+    QTimer timer;
+    bool clickedOther = false;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!clickedOther) {
+            clickedOther = true;
+            other.setEnabled(true); // Async would leave it so; the click must still be dropped
+            QTest::mouseClick(&other, Qt::LeftButton);
+            return;
+        }
+        if (TProgressForm* form = r.Host.Progress_().Form())
+            QTest::mouseClick(form->CancelBtn, Qt::LeftButton);
+    });
+    timer.start(30);
+    ASSERT_EQ(r.Rig.Run("DownloadFile \"" + r.Server.Url("/slow/4000000") + "\" \"" +
+                            (r.Dir / "s.bin") + "\" \"\"",
+                        kRunSuspended),
+              0);
+    EXPECT_TRUE(clickedOther);
+    EXPECT_EQ(otherClicks, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(r.Dir.Str()));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // Input flows again afterwards.
+    QTest::mouseClick(&other, Qt::LeftButton);
+    EXPECT_EQ(otherClicks, 1);
 }
 
 TEST(NetPump, AQuickRequestNeedsNoEvents) {
