@@ -96,6 +96,7 @@ struct TTransfer {
     int FileErrno = 0;
     bool TooLarge = false;
     bool StatusRefused = false; // the final status is a failure: the body is not read
+    bool HeadersOnly = false;   // a GET standing in for HEAD: stop where the body starts
     int Status = 0;
     std::string StatusText;
 };
@@ -151,6 +152,8 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
         r.Cancelled = true;
         return CURL_WRITEFUNC_ERROR;
     }
+    if (t.HeadersOnly)
+        return CURL_WRITEFUNC_ERROR;
     if (t.Status < 100 || t.Status >= 300) {
         // A failed status: the body is not read.
         t.StatusRefused = true;
@@ -411,11 +414,27 @@ void RunHttpRequest(THttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
-    const CURLcode code = curl_easy_perform(curl);
+    CURLcode code = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (t.Status == 0)
         t.Status = static_cast<int>(status);
+    if (request.Mode == THttpMode::StatusOnly && !request.Post && code == CURLE_OK &&
+        (t.Status == 405 || t.Status == 501) && !request.Cancelled) {
+        // A server that does not answer HEAD: a GET read up to its body, as
+        // WinInet's own status request does.
+        t.Status = 0;
+        t.StatusText.clear();
+        t.HeadersOnly = true;
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        code = curl_easy_perform(curl);
+        if (code == CURLE_WRITE_ERROR && !request.Cancelled)
+            code = CURLE_OK;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        if (t.Status == 0)
+            t.Status = static_cast<int>(status);
+    }
     request.Status = t.Status;
     request.StatusText = t.StatusText;
 

@@ -264,6 +264,15 @@ TEST_F(NetCommands, FileSizeGivesTheLength) {
     EXPECT_EQ(Rig.LastError(), "404 Not Found");
 }
 
+TEST_F(NetCommands, AServerWithoutHeadIsAskedWithGet) {
+    Run("InternetFileSize \"" + Url("/nohead/5000000") + "\" \"Size\"");
+    EXPECT_EQ(Rig.Get("Size"), "5000000");
+    EXPECT_EQ(Rig.LastError(), "");
+    EXPECT_EQ(Server.Last().RequestLine, "GET /nohead/5000000 HTTP/1.0");
+    Run("InternetFileExists \"" + Url("/nohead/10") + "\" \"Found\"");
+    EXPECT_EQ(Rig.Get("Found"), "True");
+}
+
 TEST_F(NetCommands, RedirectsAreFollowed) {
     Run("InternetGet \"" + Url("/redirect/file/a.txt") + "\" \"Page\" \"\"");
     EXPECT_EQ(Rig.Get("Page"), "Hello, world!");
