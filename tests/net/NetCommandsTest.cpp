@@ -273,6 +273,14 @@ TEST_F(NetCommands, AServerWithoutHeadIsAskedWithGet) {
     EXPECT_EQ(Rig.Get("Found"), "True");
 }
 
+TEST_F(NetCommands, TheProxyComesFromTheEnvironment) {
+    setenv("http_proxy", Url("").c_str(), 1);
+    Run("InternetGet \"http://proxied.invalid/file/a.txt\" \"Page\" \"\"");
+    unsetenv("http_proxy");
+    EXPECT_EQ(Server.Last().RequestLine, "GET http://proxied.invalid/file/a.txt HTTP/1.0");
+    EXPECT_EQ(Rig.LastError(), "404 Not Found"); // the test server is no real proxy
+}
+
 TEST_F(NetCommands, RedirectsAreFollowed) {
     Run("InternetGet \"" + Url("/redirect/file/a.txt") + "\" \"Page\" \"\"");
     EXPECT_EQ(Rig.Get("Page"), "Hello, world!");
