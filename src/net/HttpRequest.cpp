@@ -442,7 +442,12 @@ void RunHttpRequest(THttpRequest& request) {
     if (request.Cancelled) {
         // A cancel leaves no error text.
     } else if (code != CURLE_OK && !t.StatusRefused && !t.TooLarge && t.FileErrno == 0) {
-        request.ErrorText = CurlErrorText(code, detail);
+        // The scheme was checked before: libcurl's "unsupported protocol"
+        // is then an answer that is no HTTP (HTTP/0.9), unless a redirect
+        // pointed somewhere other than http or https.
+        request.ErrorText = code == CURLE_UNSUPPORTED_PROTOCOL && t.Status == 0
+                                ? std::string(nettext::kBadResponse)
+                                : CurlErrorText(code, detail);
         request.ContentLength = -1;
     } else if (t.FileErrno != 0) {
         request.ErrorText = FileErrorText(t.FileErrno);

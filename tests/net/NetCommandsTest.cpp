@@ -433,6 +433,16 @@ TEST_F(NetCommands, MegabyteHeadersAreRefused) {
     EXPECT_EQ(Rig.Get("Page"), "");
 }
 
+TEST_F(NetCommands, NoAnswerOrNoHttpIsAnInvalidResponse) {
+    Run("InternetGet \"" + Url("/close") + "\" \"Page\" \"\"");
+    EXPECT_EQ(Rig.LastError(), nettext::kBadResponse);
+    Run("InternetGet \"" + Url("/garbage") + "\" \"Page\" \"\"");
+    EXPECT_EQ(Rig.LastError(), nettext::kBadResponse);
+    Run("DownloadFile \"" + Url("/garbage") + "\" \"" + (Dir / "g.bin") + "\" \"\"");
+    EXPECT_EQ(Rig.LastError(), nettext::kBadResponse);
+    EXPECT_TRUE(DirEntries().empty());
+}
+
 TEST_F(NetCommands, ABodyBeyondTheBoundStopsWithAClearError) {
     Session->MaxBodyInMemory = 1 << 20;
     Run("InternetGet \"" + Url("/big/3000000") + "\" \"Page\" \"\"");
