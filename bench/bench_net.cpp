@@ -75,8 +75,8 @@ void BM_CurlProcess(benchmark::State& state) {
     TSetup& s = Setup();
     const std::string target = s.Folder + "/curl.bin";
     const std::string url = s.Url();
-    std::vector<char*> argv = {const_cast<char*>("curl"), const_cast<char*>("-s"),
-                               const_cast<char*>("-o"), const_cast<char*>(target.c_str()),
+    std::vector<char*> argv = {const_cast<char*>("curl"),      const_cast<char*>("-s"),
+                               const_cast<char*>("-o"),        const_cast<char*>(target.c_str()),
                                const_cast<char*>(url.c_str()), nullptr};
     double childPeak = 0;
     for (auto _ : state) {

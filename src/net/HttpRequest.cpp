@@ -57,8 +57,8 @@ std::string EscapePath(std::string_view path) {
     out.reserve(path.size());
     for (const char ch : path) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' ||
-            c == '^' || c == '`' || c == '{' || c == '|' || c == '}') {
+        if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' ||
+            c == '`' || c == '{' || c == '|' || c == '}') {
             out += '%';
             out += kHex[c >> 4];
             out += kHex[c & 15];
@@ -74,8 +74,9 @@ bool ValidHost(std::string_view host) {
         return false;
     for (const char ch : host) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '-' || c == '.' || c == '_' || c == '[' || c == ']' || c == ':';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '[' ||
+                        c == ']' || c == ':';
         if (!ok)
             return false;
     }
@@ -128,7 +129,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 bool OpenTemp(TTransfer& t) {
     const std::string& target = t.Request.TargetFile;
     const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : target.substr(0, slash);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string pattern = folder + "/." + name + ".qvpart-XXXXXX";
     const int fd = mkostemp(pattern.data(), O_CLOEXEC);
@@ -385,8 +387,10 @@ void RunHttpRequest(THttpRequest& request) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, request.User.c_str());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, request.Password.c_str());
     }
-    const int connectMs = request.TimeoutMs > 0 ? request.TimeoutMs : request.DefaultConnectTimeoutMs;
-    const int receiveMs = request.TimeoutMs > 0 ? request.TimeoutMs : request.DefaultReceiveTimeoutMs;
+    const int connectMs =
+        request.TimeoutMs > 0 ? request.TimeoutMs : request.DefaultConnectTimeoutMs;
+    const int receiveMs =
+        request.TimeoutMs > 0 ? request.TimeoutMs : request.DefaultReceiveTimeoutMs;
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectMs));
     // Send and receive: a transfer that moves nothing for that long stops.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);

@@ -39,8 +39,7 @@ inline constexpr const char* kHeaderNotFound = "The requested header could not b
 inline constexpr const char* kBadResponse =
     "The server returned an invalid or unrecognized response";
 inline constexpr const char* kTooManyRedirects = "The request has exceeded the redirect limit";
-inline constexpr const char* kCertificate =
-    "The certificate authority is invalid or incorrect";
+inline constexpr const char* kCertificate = "The certificate authority is invalid or incorrect";
 inline constexpr const char* kSecureChannel = "An error occurred in the secure channel support";
 inline constexpr const char* kBodyTooLarge = "Not enough memory!";
 } // namespace nettext
@@ -102,7 +101,7 @@ struct THttpRequest {
     std::string StatusText;
     int64_t ContentLength = -1; // -1 until known
     bool LengthSent = false;
-    std::string Response; // the body when kept in memory
+    std::string Response;  // the body when kept in memory
     std::string ErrorText; // empty on success
     bool TargetWritten = false;
 

@@ -55,19 +55,14 @@ private:
     bool WindowOpen = false;
     int64_t Delivered = -1;
 
-    int OptionIndex() const {
-        switch (Kind) {
-        case TRequestKind::Post:
-            return 4;
-        default:
-            return 3;
-        }
-    }
+    int OptionIndex() const { return Kind == TRequestKind::Post ? 4 : 3; }
     bool Body() const {
         return Kind == TRequestKind::Download || Kind == TRequestKind::Get ||
                Kind == TRequestKind::Post;
     }
-    bool ShowsProgress() const { return Kind == TRequestKind::Download || Kind == TRequestKind::Get; }
+    bool ShowsProgress() const {
+        return Kind == TRequestKind::Download || Kind == TRequestKind::Get;
+    }
 
     void Prepare();
     void Wait();
@@ -96,8 +91,9 @@ void TRequestRun::Prepare() {
     if (Kind == TRequestKind::Download) {
         r.ToFile = true;
         const std::string given = Run.Param(2);
-        r.TargetFile = Trim(given).empty() ? std::string()
-                                           : MapToHostPath(CompleteDataPath(Trim(given), PubFolder(Run)));
+        r.TargetFile = Trim(given).empty()
+                           ? std::string()
+                           : MapToHostPath(CompleteDataPath(Trim(given), PubFolder(Run)));
         if (r.TargetFile.empty())
             r.ErrorText = ErrorText(3);
     }

@@ -1,8 +1,8 @@
 // The Internet commands run as scripts against a real HTTP server on a free
 // port of 127.0.0.1, with a fake window host (progress window, browser,
 // network state) and a fake event pump that runs the "timer scripts".
-#include "net/HttpRequest.h"
 #include "net/NetCommands.h"
+#include "net/HttpRequest.h"
 #include "script/EvalFixture.h"
 #include "script/EventPump.h"
 #include "support/HttpServer.h"
@@ -292,7 +292,8 @@ TEST_F(NetCommands, RedirectsAreFollowed) {
 TEST_F(NetCommands, BasicAuthenticationFromTheVariables) {
     Run("InternetGet \"" + Url("/auth") + "\" \"Page\" \"\"");
     EXPECT_EQ(Rig.LastError(), "401 Unauthorized");
-    Run("SetVar \"HTTPUserID\" \"user\"\r\nSetVar \"HTTPUserPassword\" \"secret\"\r\nInternetGet \"" +
+    Run("SetVar \"HTTPUserID\" \"user\"\r\nSetVar \"HTTPUserPassword\" \"secret\"\r\nInternetGet "
+        "\"" +
         Url("/auth") + "\" \"Page\" \"\"");
     EXPECT_EQ(Rig.Get("Page"), "welcome");
     EXPECT_EQ(Rig.LastError(), "");
@@ -468,7 +469,8 @@ TEST_F(NetCommands, WithoutAConnection) {
     Run("InternetGet \"" + Url("/file/a.txt") + "\" \"Page\" \"\"");
     EXPECT_EQ(Rig.Get("Page"), "Hello, world!");
     Host.Online = true;
-    Run("CheckInternetConnection \"Online\"\r\nConnectToInternet \"Dial\"\r\nDisconnectFromInternet");
+    Run("CheckInternetConnection \"Online\"\r\nConnectToInternet "
+        "\"Dial\"\r\nDisconnectFromInternet");
     EXPECT_EQ(Rig.Get("Online"), "True");
     EXPECT_EQ(Rig.Get("Dial"), "True");
 }

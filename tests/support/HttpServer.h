@@ -17,9 +17,8 @@
 #pragma once
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <strings.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -29,6 +28,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <string>
+#include <strings.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -189,17 +189,24 @@ private:
 
     static std::string Reason(int code) {
         switch (code) {
-        case 200: return "OK";
-        case 302: return "Found";
-        case 401: return "Unauthorized";
-        case 404: return "Not Found";
-        case 500: return "Internal Server Error";
-        default: return "Status";
+        case 200:
+            return "OK";
+        case 302:
+            return "Found";
+        case 401:
+            return "Unauthorized";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
         }
     }
     static std::string Head(int code, int64_t length, const std::string& extra = {},
                             bool reason = true) {
-        std::string h = "HTTP/1.0 " + std::to_string(code) + (reason ? " " + Reason(code) : "") + "\r\n";
+        std::string h =
+            "HTTP/1.0 " + std::to_string(code) + (reason ? " " + Reason(code) : "") + "\r\n";
         if (length >= 0)
             h += "Content-Length: " + std::to_string(length) + "\r\n";
         return h + extra + "Connection: close\r\n\r\n";
@@ -284,7 +291,8 @@ private:
             const bool none = path.find("/none") != std::string::npos;
             const int code = std::stoi(path.substr(8));
             const std::string body = "status page";
-            SendAll(fd, Head(code, static_cast<int64_t>(body.size()), {}, !none) + (head ? "" : body));
+            SendAll(fd,
+                    Head(code, static_cast<int64_t>(body.size()), {}, !none) + (head ? "" : body));
         } else if (path == "/echo") {
             const std::string body =
                 method + "|" + HeaderValue(record.Headers, "Content-Type") + "|" + record.Body;
@@ -294,7 +302,8 @@ private:
             if (HeaderValue(record.Headers, "Authorization") == "Basic dXNlcjpzZWNyZXQ=")
                 SendAll(fd, Head(200, 7) + (head ? "" : "welcome"));
             else
-                SendAll(fd, Head(401, 6, "WWW-Authenticate: Basic realm=\"t\"\r\n") + (head ? "" : "denied"));
+                SendAll(fd, Head(401, 6, "WWW-Authenticate: Basic realm=\"t\"\r\n") +
+                                (head ? "" : "denied"));
         } else if (path == "/stall") {
             while (!Stopping)
                 Pause(50);

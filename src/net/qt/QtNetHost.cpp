@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QWindow>
 #include <QMetaObject>
 #include <QNetworkInformation>
 #include <QNetworkInterface>
 #include <QProcess>
+#include <QWindow>
 
 namespace qv {
 
@@ -56,7 +56,8 @@ bool TQtNetHost::eventFilter(QObject* watched, QEvent* event) {
         if (form) {
             if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == form)
                 return false;
-            if (auto* window = qobject_cast<QWindow*>(watched); window && window == form->windowHandle())
+            if (auto* window = qobject_cast<QWindow*>(watched);
+                window && window == form->windowHandle())
                 return false;
         }
         return true;
@@ -106,7 +107,8 @@ void TQtNetHost::WakeFromWorker() {
     // again before the GUI thread blocks.
     if (WakePending.exchange(true))
         return;
-    QMetaObject::invokeMethod(this, [this] { WakePending = false; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { WakePending = false; }, Qt::QueuedConnection);
 }
 
 void TQtNetHost::DisableWindows(bool disable) {

@@ -29,7 +29,9 @@ public:
     std::function<bool(const std::string&)> Opener;
 
     std::string PublicationTitle() override { return Title ? Title() : std::string(); }
-    std::string LanguageText(int code) override { return Language ? Language(code) : std::string(); }
+    std::string LanguageText(int code) override {
+        return Language ? Language(code) : std::string();
+    }
     bool Connected() override;
     bool OpenDocument(const std::string& target) override;
     IProgressWindow* ProgressWindow() override { return &Progress; }

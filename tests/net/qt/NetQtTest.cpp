@@ -113,9 +113,9 @@ TEST(NetPump, ADownloadKeepsTheWindowWorking) {
     });
     timer.start(10);
     const std::string target = r.Dir / "pump.bin";
-    ASSERT_EQ(r.Rig.Run("DownloadFile \"" + r.Server.Url("/slow/150000") + "\" \"" + target +
-                        "\" \"\""),
-              0);
+    ASSERT_EQ(
+        r.Rig.Run("DownloadFile \"" + r.Server.Url("/slow/150000") + "\" \"" + target + "\" \"\""),
+        0);
     EXPECT_EQ(r.Rig.LastError(), "");
     EXPECT_EQ(std::filesystem::file_size(target), 150000u);
     EXPECT_GT(ticks, 10);
@@ -176,7 +176,8 @@ TEST(NetPump, SuspendedInputReachesOnlyTheProgressWindow) {
 TEST(NetPump, AQuickRequestNeedsNoEvents) {
     TPumpRig r;
     r.Server.Put("a", "abc");
-    ASSERT_EQ(r.Rig.Run("InternetGet \"" + r.Server.Url("/file/a") + "\" \"V\" \"HideProgress\""), 0);
+    ASSERT_EQ(r.Rig.Run("InternetGet \"" + r.Server.Url("/file/a") + "\" \"V\" \"HideProgress\""),
+              0);
     EXPECT_EQ(r.Rig.Get("V"), "abc");
 }
 
