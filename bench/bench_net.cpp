@@ -6,14 +6,14 @@
 //
 // Counters: MB/s; for DownloadFile rss_growth_MB, how much this process's
 // peak resident size rose over the benchmark (the served file is in memory
-// before it starts); for curl child_peak_rss_MB, curl's own peak.
+// before it starts). curl's own peak is not shown: a spawned child's
+// maximum counts the parent's pages it shared before exec.
 #include "BenchEngine.h"
 #include "net/NetCommands.h"
 #include "support/HttpServer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -78,7 +78,6 @@ void BM_CurlProcess(benchmark::State& state) {
     std::vector<char*> argv = {const_cast<char*>("curl"),      const_cast<char*>("-s"),
                                const_cast<char*>("-o"),        const_cast<char*>(target.c_str()),
                                const_cast<char*>(url.c_str()), nullptr};
-    double childPeak = 0;
     for (auto _ : state) {
         pid_t pid = 0;
         if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) {
@@ -86,9 +85,7 @@ void BM_CurlProcess(benchmark::State& state) {
             return;
         }
         int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        childPeak = std::max(childPeak, static_cast<double>(usage.ru_maxrss) / 1024.0);
+        waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             state.SkipWithError("curl failed");
             return;
@@ -96,7 +93,6 @@ void BM_CurlProcess(benchmark::State& state) {
     }
     Finish(state, 0, target);
     state.counters.erase("rss_growth_MB");
-    state.counters["child_peak_rss_MB"] = childPeak;
 }
 BENCHMARK(BM_CurlProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
