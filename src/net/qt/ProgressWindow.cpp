@@ -36,12 +36,20 @@ std::string ByteCountText(int64_t bytes) {
 }
 
 TProgressForm::TProgressForm(const std::string& caption, const std::string& message,
-                             const std::string& cancelCaption, bool showBar, int maximum)
+                             const std::string& cancelCaption, bool showBar, int maximum,
+                             const std::optional<QFont>& font)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                            Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(FromAnsi(caption));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    if (font)
+        setFont(*font);
     Prompt = new QLabel(this);
+    if (font && font->family().compare("MS Sans Serif", Qt::CaseInsensitive) == 0) {
+        QFont bold = *font;
+        bold.setBold(true);
+        Prompt->setFont(bold);
+    }
     std::string shown = message;
     for (char& c : shown)
         if (c == '|')
@@ -106,7 +114,8 @@ void TProgressWindow::Show(const std::string& caption, const std::string& messag
                            const std::string& cancelCaption, bool showBar, int maximum) {
     if (Window)
         return;
-    Window = new TProgressForm(caption, message, cancelCaption, showBar, maximum);
+    Window = new TProgressForm(caption, message, cancelCaption, showBar, maximum,
+                               DialogFont ? DialogFont() : std::nullopt);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         Window->move(area.center() - QPoint(Window->width() / 2, Window->height() / 2));

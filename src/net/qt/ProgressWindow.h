@@ -7,7 +7,10 @@
 #include "net/NetCommands.h"
 
 #include <QDialog>
+#include <QFont>
 #include <QPointer>
+#include <functional>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -20,8 +23,11 @@ class TProgressForm : public QDialog {
     Q_OBJECT
 
 public:
+    // `font`: the publication's dialog font, when it sets one; the prompt is
+    // bold when that font is "MS Sans Serif".
     TProgressForm(const std::string& caption, const std::string& message,
-                  const std::string& cancelCaption, bool showBar, int maximum);
+                  const std::string& cancelCaption, bool showBar, int maximum,
+                  const std::optional<QFont>& font = std::nullopt);
 
     // A negative value hides the bar and shows "n,nnn bytes"; false once
     // cancelled.
@@ -49,6 +55,9 @@ std::string ByteCountText(int64_t bytes);
 // window of the process.
 class TProgressWindow : public IProgressWindow {
 public:
+    // The publication's dialog font ("CUSTOMFONTNAME=" and the rest).
+    std::function<std::optional<QFont>()> DialogFont;
+
     ~TProgressWindow() override { Close(); }
     void Show(const std::string& caption, const std::string& message,
               const std::string& cancelCaption, bool showBar, int maximum) override;

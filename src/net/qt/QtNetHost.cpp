@@ -52,7 +52,7 @@ bool TQtNetHost::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd: {
-        QWidget* form = Progress.Form();
+        QWidget* form = ProgressBox.Form();
         if (form) {
             if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == form)
                 return false;
@@ -119,7 +119,7 @@ void TQtNetHost::DisableWindows(bool disable) {
         Disabled.clear();
         return;
     }
-    QWidget* progress = Progress.Form();
+    QWidget* progress = ProgressBox.Form();
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget == progress || !widget->isEnabled())
             continue;

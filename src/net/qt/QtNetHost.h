@@ -34,19 +34,19 @@ public:
     }
     bool Connected() override;
     bool OpenDocument(const std::string& target) override;
-    IProgressWindow* ProgressWindow() override { return &Progress; }
+    IProgressWindow* ProgressWindow() override { return &ProgressBox; }
     void WakeFromWorker() override;
     void DisableWindows(bool disable) override;
     void BusyCursor(bool on) override;
     bool DropInputExceptProgress(bool on) override;
 
-    TProgressWindow& Progress_() { return Progress; }
+    TProgressWindow& Progress() { return ProgressBox; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TProgressWindow Progress;
+    TProgressWindow ProgressBox;
     bool Dropping = false;
     bool CursorShown = false;
     std::atomic<bool> WakePending{false};

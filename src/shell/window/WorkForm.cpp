@@ -45,6 +45,9 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
         return code >= kCodeLanguageFirst && code <= kCodeLanguageLast ? Model.LanguageText(code)
                                                                       : std::string();
     };
+    NetHost.Progress().DialogFont = [this] {
+        return DialogRequest(Model, PubStore, {}, {}, {}, {}).Font;
+    };
     NetSession = RegisterNetCommands(ActionEngine, NetHost);
     ActionEngine.SetHost(&ActionHost);
     PubStore.SetHost(this);

@@ -31,6 +31,21 @@ TEST(ProgressWindow, ByteCountsHaveThousandsSeparators) {
     EXPECT_EQ(ByteCountText(-1234567), "1,234,567 bytes");
 }
 
+TEST(ProgressWindow, ThePublicationsDialogFont) {
+    qvtest::UiApp();
+    TProgressWindow window;
+    window.DialogFont = [] { return std::optional<QFont>(QFont("MS Sans Serif", 8)); };
+    window.Show("T", "m", "Cancel", true, 100);
+    EXPECT_EQ(window.Form()->font().family(), "MS Sans Serif");
+    EXPECT_TRUE(window.Form()->Prompt->font().bold());
+    EXPECT_FALSE(window.Form()->CancelBtn->font().bold());
+    window.Close();
+    window.DialogFont = [] { return std::optional<QFont>(QFont("DejaVu Sans", 9)); };
+    window.Show("T", "m", "Cancel", true, 100);
+    EXPECT_FALSE(window.Form()->Prompt->font().bold());
+    window.Close();
+}
+
 TEST(ProgressWindow, LayoutAndCancel) {
     qvtest::UiApp();
     TProgressWindow window;
@@ -107,7 +122,7 @@ TEST(NetPump, ADownloadKeepsTheWindowWorking) {
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         ++ticks;
-        if (TProgressForm* form = r.Host.Progress_().Form())
+        if (TProgressForm* form = r.Host.Progress().Form())
             sawWindow = sawWindow || form->isVisible();
         sawDisabled = sawDisabled || !other.isEnabled();
     });
@@ -122,7 +137,7 @@ TEST(NetPump, ADownloadKeepsTheWindowWorking) {
     EXPECT_TRUE(sawWindow);
     EXPECT_TRUE(sawDisabled);
     EXPECT_TRUE(other.isEnabled());
-    EXPECT_EQ(r.Host.Progress_().Form(), nullptr);
+    EXPECT_EQ(r.Host.Progress().Form(), nullptr);
     EXPECT_EQ(r.Rig.Get("DownloadProgress"), "100");
 }
 
@@ -130,7 +145,7 @@ TEST(NetPump, CancelInTheWindowStopsTheDownload) {
     TPumpRig r;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (TProgressForm* form = r.Host.Progress_().Form())
+        if (TProgressForm* form = r.Host.Progress().Form())
             form->CancelBtn->click();
     });
     timer.start(20);
@@ -156,7 +171,7 @@ TEST(NetPump, SuspendedInputReachesOnlyTheProgressWindow) {
             QTest::mouseClick(&other, Qt::LeftButton);
             return;
         }
-        if (TProgressForm* form = r.Host.Progress_().Form())
+        if (TProgressForm* form = r.Host.Progress().Form())
             QTest::mouseClick(form->CancelBtn, Qt::LeftButton);
     });
     timer.start(30);
