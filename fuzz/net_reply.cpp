@@ -1,5 +1,5 @@
 // The parsing of ours in the Internet commands (libcurl parses the rest):
-// the address split of Part 8.1, the status line, the content length header
+// the address split, the status line, the content length header
 // and the progress value.
 //
 // Input: one selector byte, two bytes of HTTPPort, then the text. Invariants:

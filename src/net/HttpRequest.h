@@ -1,5 +1,5 @@
-// One HTTP request of the Internet commands (TOrvHTTP of Part 8.1), run by
-// libcurl on the worker thread: the address split as the Part says, the
+// One HTTP request of the Internet commands (`TOrvHTTP`), run by
+// libcurl on the worker thread: the address split into host, port and path, the
 // request line, headers and body sent, the status, length and body read.
 //
 // The request is plain data while it runs: the worker writes the fields of
@@ -44,7 +44,7 @@ inline constexpr const char* kSecureChannel = "An error occurred in the secure c
 inline constexpr const char* kBodyTooLarge = "Not enough memory!";
 } // namespace nettext
 
-// Where the request goes, from the address and HTTPPort (step 2 of the Part).
+// Where the request goes, from the address and HTTPPort .
 struct THttpTarget {
     bool Valid = false; // false: ErrorText says why
     bool Secure = false;

@@ -99,7 +99,7 @@ void TRequestRun::Prepare() {
     }
 }
 
-// The progress handler of Part 8.1, on the GUI thread, after the blocks that
+// The progress handler, on the GUI thread, after the blocks that
 // arrived since the last call.
 void TRequestRun::Deliver() {
     if (!ShowsProgress())

@@ -1,4 +1,4 @@
-// The Internet commands of Part 8.1: CheckInternetConnection,
+// The Internet commands: CheckInternetConnection,
 // ConnectToInternet, DisconnectFromInternet, InternetLink, DownloadFile,
 // InternetGet, InternetPost, InternetFileExists and InternetFileSize.
 //
@@ -61,7 +61,7 @@ public:
     virtual void DisableWindows(bool /*disable*/) {}
     // The busy cursor while a request is being sent.
     virtual void BusyCursor(bool /*on*/) {}
-    // While user input is suspended (Part 2.5): drops mouse and keyboard
+    // While user input is suspended: drops mouse and keyboard
     // input meant for anything but the progress window, so that its Cancel
     // button still works (true), or stops dropping (false). Answers whether
     // it does; otherwise the pump's suspended wait holds all input back.

@@ -1,7 +1,7 @@
-// The progress window of Part 8.1 (TMailProgressForm): a prompt, a bar or a
+// The progress window (`TMailProgressForm`): a prompt, a bar or a
 // byte count, and a Cancel button; centred, on top, at most one at a time.
-// Its close box does not close it but counts as Cancel. Mail sending (Part
-// 8.2) shares it.
+// Its close box does not close it but counts as Cancel. Mail sending shares
+// it.
 #pragma once
 
 #include "net/NetCommands.h"
