@@ -42,6 +42,15 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     RegisterDialogCommands(ActionEngine, *this, Model, PubStore);
     FindHost.RegisterCommands(ActionEngine);
     ActionEngine.SetHandler(kCmdHelpTopic, [this](TActionEval& run) { OpenHelp(run.Param(1)); });
+    NetHost.Title = [this] { return Model.Settings.Title; };
+    NetHost.Language = [this](int code) {
+        return code >= kCodeLanguageFirst && code <= kCodeLanguageLast ? Model.LanguageText(code)
+                                                                      : std::string();
+    };
+    NetHost.Progress().DialogFont = [this] {
+        return DialogRequest(Model, PubStore, {}, {}, {}, {}).Font;
+    };
+    NetSession = RegisterNetCommands(ActionEngine, NetHost);
     ActionEngine.SetHost(&ActionHost);
     PubStore.SetHost(this);
     SetEventPump(&WindowPump);

@@ -8,6 +8,8 @@
 
 #include "dialogs/PasswordEntry.h"
 #include "dialogs/QueryForm.h"
+#include "net/NetCommands.h"
+#include "net/qt/QtNetHost.h"
 #include "objects/QuarvelObj.h"
 #include "script/ActionEval.h"
 #include "script/CommandTable.h"
@@ -29,6 +31,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -199,6 +202,9 @@ private:
     TActionHost ActionHost{*this};
     TPageController PageController{*this};
     TKeyPreview KeyPreview{*this};
+    // The Internet commands: the worker stops before the host it wakes goes.
+    TQtNetHost NetHost;
+    std::shared_ptr<TNetSession> NetSession;
     // Declared after the parts it reads, so it goes before them: waits still
     // running end before the rest of the window does.
     TEventPump WindowPump{ActionEngine, [this] { return CloseSequence.ShuttingDown(); }};

@@ -1,0 +1,56 @@
+// The desktop side of the Internet commands: the progress window, xdg-open
+// for InternetLink, the network state from QNetworkInformation (or, without
+// a backend, from the interfaces that are up), the publication's windows
+// disabled during a request, and the wake-up of the GUI thread's wait.
+#pragma once
+
+#include "net/NetCommands.h"
+#include "net/qt/ProgressWindow.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+namespace qv {
+
+class TQtNetHost : public QObject, public INetHost {
+    Q_OBJECT
+
+public:
+    explicit TQtNetHost(QObject* parent = nullptr);
+
+    // What the main window supplies.
+    std::function<std::string()> Title;
+    std::function<std::string(int code)> Language;
+    // Opens a document; the default runs "xdg-open" detached.
+    std::function<bool(const std::string&)> Opener;
+
+    std::string PublicationTitle() override { return Title ? Title() : std::string(); }
+    std::string LanguageText(int code) override {
+        return Language ? Language(code) : std::string();
+    }
+    bool Connected() override;
+    bool OpenDocument(const std::string& target) override;
+    IProgressWindow* ProgressWindow() override { return &ProgressBox; }
+    void WakeFromWorker() override;
+    void DisableWindows(bool disable) override;
+    void BusyCursor(bool on) override;
+    bool DropInputExceptProgress(bool on) override;
+
+    TProgressWindow& Progress() { return ProgressBox; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TProgressWindow ProgressBox;
+    bool Dropping = false;
+    bool CursorShown = false;
+    std::atomic<bool> WakePending{false};
+    std::vector<QPointer<QWidget>> Disabled;
+};
+
+} // namespace qv
