@@ -44,7 +44,7 @@ inline constexpr const char* kSecureChannel = "An error occurred in the secure c
 inline constexpr const char* kBodyTooLarge = "Not enough memory!";
 } // namespace nettext
 
-// Where the request goes, from the address and HTTPPort .
+// Where the request goes, from the address and HTTPPort.
 struct THttpTarget {
     bool Valid = false; // false: ErrorText says why
     bool Secure = false;
