@@ -149,6 +149,18 @@ std::string_view TrimRight(std::string_view s) {
     return s.substr(0, b);
 }
 
+std::vector<std::string> SplitFields(std::string_view text, char separator) {
+    std::vector<std::string> fields;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find(separator, start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        fields.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return fields;
+}
+
 std::string GetField(std::string_view text, int n) {
     if (n < 1)
         return {};

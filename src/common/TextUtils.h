@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -39,6 +40,10 @@ bool ParseInt32(std::string_view text, int32_t& value, bool wrap32 = false);
 // Removes what Windows programs trim: spaces and control characters.
 std::string_view Trim(std::string_view text);
 std::string_view TrimRight(std::string_view text);
+
+// Every field of `text` between the separators, empty ones too; an empty
+// text is one empty field.
+std::vector<std::string> SplitFields(std::string_view text, char separator = '|');
 
 // Field `n` (1-based) of `text` split at "|"; empty when there are fewer fields.
 std::string GetField(std::string_view text, int n);

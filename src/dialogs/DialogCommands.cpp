@@ -25,18 +25,6 @@ namespace qv {
 
 namespace {
 
-std::vector<std::string> SplitBars(std::string_view text) {
-    std::vector<std::string> items;
-    for (size_t start = 0; start <= text.size();) {
-        size_t end = text.find('|', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        items.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return items;
-}
-
 // A folder a script named, as a host path; empty when it names none.
 QString HostFolder(std::string_view folder) {
     if (Trim(folder).empty())
@@ -88,7 +76,7 @@ public:
         const std::string_view captions = run.Param(3);
         std::vector<std::string> buttons;
         if (!captions.empty())
-            buttons = SplitBars(captions);
+            buttons = SplitFields(captions);
         const int answer =
             Ask(run.Param(1), run.Param(2), std::move(buttons), Model.Settings.MsgBoxImage);
         run.Vars().SetVariable(run.Param(4), std::to_string(answer));
@@ -182,7 +170,7 @@ private:
 } // namespace
 
 QString QtFileFilter(std::string_view filter) {
-    const std::vector<std::string> parts = SplitBars(filter);
+    const std::vector<std::string> parts = SplitFields(filter);
     QStringList filters;
     for (size_t i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns;

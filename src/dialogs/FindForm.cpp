@@ -219,13 +219,7 @@ void TFindForm::Search() {
             PageNames.push_back(Host.PageTitle(Host.CurrentPage()));
         } else {
             ScopeMode = 2;
-            for (size_t start = 0; start <= PageScope.size();) {
-                size_t end = PageScope.find('|', start);
-                if (end == std::string::npos)
-                    end = PageScope.size();
-                PageNames.push_back(PageScope.substr(start, end - start));
-                start = end + 1;
-            }
+            PageNames = SplitFields(PageScope);
         }
         PageNameIndex = 0;
         Stage = 5; // nothing searched yet: the first page comes next

@@ -64,15 +64,7 @@ bool FindSwitch(const std::vector<std::string>& params, char letter, std::string
 }
 
 std::vector<std::string> CommandLineParams(std::string_view text) {
-    std::vector<std::string> params;
-    for (size_t start = 0; start <= text.size();) {
-        size_t end = text.find('\r', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        params.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return params;
+    return SplitFields(text, '\r');
 }
 
 std::string CommandLineText(const std::vector<std::string>& params, size_t first) {

@@ -13,16 +13,10 @@
 
 using namespace qv;
 using qvtest::Lines;
+using qvtest::Obj;
 using qvtest::TPlay;
 
 namespace {
-
-std::string Obj(int type, std::initializer_list<std::string> keys) {
-    std::string text = "OBJECTTYPE=" + std::to_string(type) + "\r\n";
-    for (const std::string& key : keys)
-        text += key + "\r\n";
-    return text;
-}
 
 std::string Fruit(const std::string& notes) {
     return "TITLE=Fruit\r\nSCREENWIDTH=300\r\nSCREENHEIGHT=200\r\nSHOWERRORS=No\r\n"

@@ -29,16 +29,10 @@
 
 using namespace qv;
 using qvtest::Lines;
+using qvtest::Obj;
 using qvtest::TPlay;
 
 namespace {
-
-std::string Obj(int type, const std::vector<std::string>& keys) {
-    std::string text = "OBJECTTYPE=" + std::to_string(type) + "\r\n";
-    for (const std::string& key : keys)
-        text += key + "\r\n";
-    return text;
-}
 
 // One object read from its lines and built on a bare page whose area
 // starts at (5, 5).

@@ -37,18 +37,11 @@
 using namespace qv;
 using qvtest::Append;
 using qvtest::Lines;
+using qvtest::Obj;
 using qvtest::PngBytes;
 using qvtest::TPlay;
 
 namespace {
-
-// One object's definition lines.
-std::string Obj(int type, std::initializer_list<std::string> keys) {
-    std::string text = "OBJECTTYPE=" + std::to_string(type) + "\r\n";
-    for (const std::string& key : keys)
-        text += key + "\r\n";
-    return text;
-}
 
 // A 200 x 150 publication whose first page holds `objects` on white.
 std::string OnePage(const std::string& objects, const std::string& more = {}) {

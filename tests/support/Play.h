@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace qvtest {
 
@@ -28,6 +30,14 @@ inline std::string Lines(std::initializer_list<std::string> lines) {
         out += line;
     }
     return out;
+}
+
+// One object's definition lines.
+inline std::string Obj(int type, const std::vector<std::string>& keys) {
+    std::string text = "OBJECTTYPE=" + std::to_string(type) + "\r\n";
+    for (const std::string& key : keys)
+        text += key + "\r\n";
+    return text;
 }
 
 inline std::string Append(const std::string& what) {

@@ -431,14 +431,7 @@ void TPageController::StartSlideShow(TActionEval& run) {
         for (int i = 1; i < pages.PageCount(); ++i)
             show.Pages.push_back(pages.Page(i)->Name());
     } else {
-        const std::string& list = run.Param(1);
-        for (size_t start = 0; start <= list.size();) {
-            size_t end = list.find('|', start);
-            if (end == std::string::npos)
-                end = list.size();
-            show.Pages.push_back(list.substr(start, end - start));
-            start = end + 1;
-        }
+        show.Pages = SplitFields(run.Param(1));
     }
     SlideShow = std::move(show);
     SlideshowTimer.setInterval(interval);

@@ -214,20 +214,14 @@ void TPrintService::PrintPage(TActionEval& run) {
         for (int i = 1; i < pages.PageCount(); ++i)
             indexes.push_back(i);
     } else {
-        const std::string& list = run.Param(1);
-        for (size_t start = 0; start <= list.size() && !stopped;) {
-            size_t end = list.find('|', start);
-            if (end == std::string::npos)
-                end = list.size();
-            const std::string title = list.substr(start, end - start);
+        for (const std::string& title : SplitFields(run.Param(1))) {
             const int index = pages.IndexOfPage(title);
             if (index < 1) {
                 unknown = title;
                 stopped = true;
-            } else {
-                indexes.push_back(index);
+                break;
             }
-            start = end + 1;
+            indexes.push_back(index);
         }
     }
     if (!indexes.empty() && PrintDialogGate(pages.Page(indexes.front())->Name())) {
@@ -255,8 +249,8 @@ void TPrintService::PrintOnePage(int index, bool final) {
             QImage shot(surface.size(), QImage::Format_RGB32);
             shot.fill(Qt::white);
             surface.render(&shot);
-            const TPrintSize fitted = FitToPage({shot.width(), shot.height()},
-                                                {Printer().width(), Printer().height()});
+            const TPrintSize fitted =
+                FitToPage({shot.width(), shot.height()}, {Printer().width(), Printer().height()});
             painter.drawImage(Centred(fitted, Printer()), shot);
         }
         EndJob(painter, true);
@@ -269,8 +263,8 @@ void TPrintService::PrintOnePage(int index, bool final) {
 // the page shows them, then the page's own, each as it paints itself.
 void TPrintService::PaintPageOnPrinter(QPainter& painter, TQuarvelBackground& surface) {
     const QSize size = surface.size();
-    const TPrintSize fitted = FitToPage({size.width(), size.height()},
-                                        {Printer().width(), Printer().height()});
+    const TPrintSize fitted =
+        FitToPage({size.width(), size.height()}, {Printer().width(), Printer().height()});
     const QRect target = Centred(fitted, Printer());
     painter.save();
     painter.translate(target.topLeft());
@@ -392,10 +386,9 @@ void TPrintService::PaintDocument(QPainter& painter, QTextDocument& document,
                              Qt::AlignHCenter | Qt::AlignTop,
                              FromAnsi(ExpandPageCodes(header, fields)));
         if (!footer.empty())
-            painter.drawText(QRect(0, printer.height() - metrics.height(), printer.width(),
-                                   metrics.height()),
-                             Qt::AlignHCenter | Qt::AlignBottom,
-                             FromAnsi(ExpandPageCodes(footer, fields)));
+            painter.drawText(
+                QRect(0, printer.height() - metrics.height(), printer.width(), metrics.height()),
+                Qt::AlignHCenter | Qt::AlignBottom, FromAnsi(ExpandPageCodes(footer, fields)));
         painter.save();
         const QRectF clip(0, double(page) * body.height(), body.width(), body.height());
         painter.translate(body.left(), body.top() - clip.top());
