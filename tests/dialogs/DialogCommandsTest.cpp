@@ -181,15 +181,16 @@ TEST(DialogCommands, InputBoxEditsTheVariable) {
                              edit->selectAll();
                              QTest::keyClicks(edit, c.Typed);
                          }
-                         QTest::mouseClick(box.findChild<QPushButton*>(c.Ok ? "OKBtn" : "CancelBtn"),
-                                           Qt::LeftButton);
+                         QTest::mouseClick(
+                             box.findChild<QPushButton*>(c.Ok ? "OKBtn" : "CancelBtn"),
+                             Qt::LeftButton);
                      }));
         EXPECT_EQ(play.Var("Name"), c.Result);
     }
     play->Vars().SetVariable("Name", "start");
-    RunAnswering(play, "InputBox \"Who\" \"Your name:\" \"Name\"",
-                 std::function<void(QDialog&)>(
-                     [](QDialog& box) { QTest::keyClick(&box, Qt::Key_Escape); }));
+    RunAnswering(
+        play, "InputBox \"Who\" \"Your name:\" \"Name\"",
+        std::function<void(QDialog&)>([](QDialog& box) { QTest::keyClick(&box, Qt::Key_Escape); }));
     EXPECT_EQ(play.Var("Name"), "");
 }
 
@@ -243,13 +244,11 @@ TEST(DialogCommands, FileBoxesGiveWindowsPaths) {
     EXPECT_EQ(play.Var("Saved"), folder + "\\sub\\fresh.txt");
 
     play->Vars().SetVariable("Where", folder + "\\sub\\");
-    RunAnswering<QFileDialog>(play, "FolderBox \"Pick a folder\" \"Where\"",
-                              [&](QFileDialog& box) {
-                                  EXPECT_EQ(box.fileMode(), QFileDialog::Directory);
-                                  EXPECT_EQ(box.directory().absolutePath().toStdString(),
-                                            dir.Str());
-                                  Accept(box);
-                              });
+    RunAnswering<QFileDialog>(play, "FolderBox \"Pick a folder\" \"Where\"", [&](QFileDialog& box) {
+        EXPECT_EQ(box.fileMode(), QFileDialog::Directory);
+        EXPECT_EQ(box.directory().absolutePath().toStdString(), dir.Str());
+        Accept(box);
+    });
     EXPECT_EQ(play.Var("Where"), folder + "\\sub");
 }
 
@@ -274,4 +273,17 @@ TEST(DialogCommands, HelpTopicOpensTheHelpFileAtTheTopic) {
     SetHelpOpener({});
     EXPECT_EQ(opened, (std::vector<std::pair<std::string, std::string>>{
                           {dir / "guide.chm", "install"}, {dir / "guide.chm", ""}}));
+}
+
+TEST(DialogCommands, ABoxEndsWhenTheWindowCloses) {
+    TPlay play(Publication());
+    play->Vars().SetVariable("Answer", "none");
+    RunAnswering(
+        play,
+        "MessageBox \"Asking\" \"Still there?\" \"Yes|No\" \"Answer\"\rSetVar \"After\" \"ran\"",
+        std::function<void(QDialog&)>([&](QDialog&) { play->close(); }));
+    EXPECT_FALSE(play->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(play.Var("Answer"), "0");
+    EXPECT_EQ(play.Var("After"), ""); // the publication ended under the box
 }
