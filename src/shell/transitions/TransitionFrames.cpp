@@ -1,0 +1,650 @@
+#include "shell/transitions/TransitionFrames.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+namespace qv {
+
+const char* const kEffectNames[kEffectCount] = {
+    "None",           "Dissolve",         "Slide Left",
+    "Slide Right",    "Slide Up",         "Slide Down",
+    "Explode",        "Implode",          "Weave Horizontal",
+    "Weave Vertical", "Split Horizontal", "Split Vertical",
+    "Wipe Left",      "Wipe Right",       "Wipe Up",
+    "Wipe Down",      "Circle",           "Grow",
+    "Blocks",         "Checkerboard",     "Block Dissolve",
+    "Fade",           "Transparent",      "Page Turn"};
+
+const uint8_t kDissolvePattern[8][8] = {{0xFF, 0xFF, 0x77, 0xFF, 0xFF, 0xFF, 0x77, 0xFF},
+                                        {0xDD, 0xFF, 0x77, 0xFF, 0xDD, 0xFF, 0x77, 0xFF},
+                                        {0x55, 0xFF, 0x55, 0xFF, 0x55, 0xFF, 0x55, 0xFF},
+                                        {0x55, 0xBB, 0x55, 0xEE, 0x55, 0xBB, 0x55, 0xEE},
+                                        {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA},
+                                        {0x44, 0xAA, 0x11, 0xAA, 0x44, 0xAA, 0x11, 0xAA},
+                                        {0x00, 0xAA, 0x00, 0xAA, 0x00, 0xAA, 0x00, 0xAA},
+                                        {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}};
+
+const uint8_t kBlockDissolvePattern[8][8] = {{0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                                             {0x3F, 0x3F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                                             {0x1F, 0x1F, 0x1F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                                             {0x0F, 0x0F, 0x0F, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF},
+                                             {0x07, 0x07, 0x07, 0x07, 0x07, 0xFF, 0xFF, 0xFF},
+                                             {0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0xFF, 0xFF},
+                                             {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0xFF},
+                                             {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}};
+
+namespace {
+
+constexpr int kBlock = 8;
+constexpr int kWeaveSquare = 10;
+
+uint32_t* Row(QImage& image, int y) {
+    return reinterpret_cast<uint32_t*>(image.scanLine(y));
+}
+
+const uint32_t* Row(const QImage& image, int y) {
+    return reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+}
+
+void CopyPixels(uint32_t* to, const uint32_t* from, int count) {
+    if (count > 0)
+        std::memcpy(to, from, size_t(count) * sizeof(uint32_t));
+}
+
+// The picture as the area shows it: placed at the top-left corner over
+// `under`, cut to the area.
+QImage Placed(const QImage& picture, const QImage& under, QSize size) {
+    QImage out = under.isNull() ? QImage(size, QImage::Format_RGB32) : under.copy();
+    if (under.isNull())
+        out.fill(Qt::black);
+    if (!picture.isNull()) {
+        QPainter painter(&out);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, picture);
+    }
+    return out;
+}
+
+} // namespace
+
+int EffectIndex(QStringView name) {
+    for (int i = 0; i < kEffectCount; ++i)
+        if (name.compare(QLatin1String(kEffectNames[i]), Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int EffectSpeed(QStringView text) {
+    text = text.trimmed();
+    size_t i = 0;
+    bool negative = false;
+    if (i < size_t(text.size()) && (text[i] == u'-' || text[i] == u'+'))
+        negative = text[i++] == u'-';
+    if (i == size_t(text.size()))
+        return 5;
+    int64_t value = 0;
+    for (; i < size_t(text.size()); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return 5;
+        // Past 10 every figure reads the same: the slowest.
+        value = std::min<int64_t>(value * 10 + (c - u'0'), 1000);
+    }
+    return std::clamp<int>(int(negative ? -value : value), 0, 10);
+}
+
+TTransitionFrames::TTransitionFrames(int effect, const QImage& oldPicture, const QImage& newPicture,
+                                     QSize size, int direction, int speed, const QRegion& region,
+                                     uint32_t seed)
+    : EffectNumber(effect), AreaSize(size), Speed(std::clamp(speed, 0, 10)),
+      Forward(direction >= 0), Clip(region), Seed(seed) {
+    if (size.width() <= 0 || size.height() <= 0 || effect < 0 || effect >= kEffectCount)
+        return;
+    QImage under(size, QImage::Format_RGB32);
+    under.fill(Qt::black);
+    Old = Placed(oldPicture, under, size);
+    New = Placed(newPicture, Old, size);
+    Plan(direction);
+}
+
+void TTransitionFrames::Add(int a, int b, int c, int d, int pause) {
+    Steps.push_back({a, b, c, d, std::max(0, pause)});
+}
+
+int TTransitionFrames::TotalPause() const {
+    int total = 0;
+    for (const TStep& step : Steps)
+        total += step.Pause;
+    return total;
+}
+
+// Each plan follows the effect's own loop, one frame per pass.
+void TTransitionFrames::Plan(int direction) {
+    const int w = AreaSize.width();
+    const int h = AreaSize.height();
+    const int s = Speed;
+    const int step = 14 - s;
+    switch (EffectNumber) {
+    case kEffectNone:
+        return;
+    case kEffectDissolve:
+    case kEffectBlockDissolve:
+        for (int i = 0; i < 8; ++i)
+            Add(i, 0, 0, 0, s * 10);
+        return;
+    case kEffectSlideLeft:
+        for (int a = w, b = 0; a > 0; a = b) {
+            b = std::max(0, a - step);
+            Add(b, 0, 0, 0, s + 2);
+        }
+        return;
+    case kEffectSlideRight: {
+        int a = 0;
+        do {
+            a = std::min(w, a + step);
+            Add(a, 0, 0, 0, s + 2);
+        } while (a < w - step);
+        return;
+    }
+    case kEffectSlideUp:
+        for (int a = h, b = 0; a > 0; a = b) {
+            b = std::max(0, a - step);
+            Add(b, 0, 0, 0, s + 3);
+        }
+        return;
+    case kEffectSlideDown: {
+        int a = 0;
+        do {
+            a = std::min(h, a + step);
+            Add(a, 0, 0, 0, s + 2);
+        } while (a < h - step);
+        return;
+    }
+    case kEffectWipeRight:
+        for (int a = 0; a <= w; a += step)
+            Add(0, 0, std::min(w, a + step), h, s + 2);
+        return;
+    case kEffectWipeLeft:
+        for (int b = w - step; b > -step; b -= step)
+            Add(std::max(0, b), 0, w, h, s + 2);
+        return;
+    case kEffectWipeDown:
+        for (int a = 0; a <= h; a += step)
+            Add(0, 0, w, std::min(h, a + step), s + 2);
+        return;
+    case kEffectWipeUp:
+        for (int b = h - step; b > -step; b -= step)
+            Add(0, std::max(0, b), w, h, s + 2);
+        return;
+    case kEffectExplode:
+    case kEffectImplode:
+    case kEffectCircle:
+    case kEffectGrow: {
+        // Too low an area for one vertical step: nothing to animate.
+        const int a = step;
+        if (h / a < 1)
+            return;
+        const int b = std::max(1, w / (h / a));
+        const int cx = w / 2, cy = h / 2;
+        if (EffectNumber == kEffectImplode) {
+            int l = 0, t = 0, r = w, bt = h;
+            do {
+                l = std::min(l + b, cx);
+                r = std::max(r - b, cx);
+                t = std::min(t + a, cy);
+                bt = std::max(bt - a, cy);
+                Add(l, t, r, bt, s);
+            } while (l < r && t < bt);
+            return;
+        }
+        // The circle's box grows past the area so that its ellipse ends up
+        // covering the corners.
+        const bool circle = EffectNumber == kEffectCircle;
+        const int el = circle ? -(w / 4) : 0, er = circle ? w + w / 4 : w;
+        const int et = circle ? -(h / 4) : 0, eb = circle ? h + h / 4 : h;
+        int l = cx, t = cy, r = cx, bt = cy;
+        do {
+            l = std::max(el, l - b);
+            r = std::min(er, r + b);
+            t = std::max(et, t - a);
+            bt = std::min(eb, bt + a);
+            Add(l, t, r, bt, s);
+        } while (l != el || t != et || r != er || bt != eb);
+        return;
+    }
+    case kEffectWeaveHorizontal:
+    case kEffectWeaveVertical: {
+        // The odd rows (columns) fill from the start, the even ones from the
+        // end; A is where the odd ones have come to, B the even ones.
+        const int extent = EffectNumber == kEffectWeaveHorizontal ? w : h;
+        int a = -kWeaveSquare, b = extent;
+        while (a < extent && b >= 0) {
+            a = std::min(extent, a + kWeaveSquare);
+            b = std::max(0, b - kWeaveSquare);
+            Add(std::min(extent, a + kWeaveSquare), b, 0, 0, 2 * s);
+        }
+        return;
+    }
+    case kEffectSplitHorizontal: {
+        const int t = (10 - s) / 2 + 4;
+        for (int c = w / 2, d = 0; c > 0 && d < w;) {
+            c = std::max(0, c - t);
+            d = std::min(w, d + 2 * t);
+            Add(c, 0, std::min(w, c + d), h, 2 * s);
+        }
+        return;
+    }
+    case kEffectSplitVertical:
+        for (int c = h / 2, d = 0; c > 0 && d < h;) {
+            c = std::max(0, c - step);
+            d = std::min(h, d + 2 * step);
+            Add(0, c, w, std::min(h, c + d), 2 * s);
+        }
+        return;
+    case kEffectBlocks: {
+        const int columns = (w + kBlock - 1) / kBlock;
+        const int rows = (h + kBlock - 1) / kBlock;
+        const int count = columns * rows;
+        std::vector<int> left(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            left[size_t(i)] = i;
+        std::mt19937 random(Seed);
+        BlockOrder.reserve(size_t(count));
+        for (int i = 1; i <= count; ++i) {
+            const int remaining = count - i + 1;
+            std::uniform_int_distribution<int> pick(0, remaining - 1);
+            const size_t chosen = size_t(pick(random));
+            BlockOrder.push_back(left[chosen]);
+            left[chosen] = left.back();
+            left.pop_back();
+            if (remaining % 10 == 0)
+                Add(i, 0, 0, 0, s + 1);
+        }
+        if (Steps.empty() || Steps.back().A != count)
+            Add(count, 0, 0, 0, 0);
+        return;
+    }
+    case kEffectCheckerboard: {
+        const int rows = (h + kBlock - 1) / kBlock;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int row = 0; row < rows; ++row)
+                Add(pass, row, 0, 0, s + 1);
+        return;
+    }
+    case kEffectFade: {
+        // Each pass draws over the last, so the new picture's share of a
+        // pixel after pass k is 1 minus the product of what each left.
+        double left = 1;
+        for (int opacity = 32; opacity <= 224; opacity += 32) {
+            left *= 1 - opacity / 255.0;
+            Add(int(std::lround(256 * (1 - left))), 0, 0, 0, s * 10);
+        }
+        return;
+    }
+    case kEffectTransparent:
+        Add(0, 0, 0, 0, 0);
+        return;
+    case kEffectPageTurn: {
+        const int half = w / 2;
+        int p = s + 10;
+        const int m = std::max(1, half / (s + 10));
+        // A: the phase; B: the moving edge of the stretched half.
+        if (direction >= 0) {
+            int right = w;
+            do {
+                right = std::max(half, right - m);
+                Add(1, right, 0, 0, p);
+                p -= 2;
+            } while (right > half);
+            int left = half;
+            do {
+                p += 2;
+                left = std::max(0, left - m);
+                Add(2, left, 0, 0, p);
+            } while (left > 0);
+            return;
+        }
+        int left = 0;
+        do {
+            left = std::min(half, left + m);
+            Add(1, left, 0, 0, p);
+            p -= 2;
+        } while (left < half);
+        int right = half;
+        do {
+            p += 2;
+            right = std::min(w, right + m);
+            Add(2, right, 0, 0, p);
+        } while (right < w);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void TTransitionFrames::RenderFinal(QImage& out) const {
+    if (EffectNumber == kEffectTransparent && Animates()) {
+        Render(0, out);
+        return;
+    }
+    out = New.isNull() ? QImage() : New.copy();
+}
+
+void TTransitionFrames::Render(int frame, QImage& out) const {
+    if (out.size() != AreaSize || out.format() != QImage::Format_RGB32)
+        out = QImage(AreaSize, QImage::Format_RGB32);
+    if (frame < 0 || frame >= Count())
+        return;
+    const TStep& st = Steps[size_t(frame)];
+    const int w = AreaSize.width();
+    const int h = AreaSize.height();
+    switch (EffectNumber) {
+    case kEffectDissolve:
+        RenderPattern(out, kDissolvePattern, st.A);
+        return;
+    case kEffectBlockDissolve:
+        RenderPattern(out, kBlockDissolvePattern, st.A);
+        return;
+    case kEffectSlideLeft:
+        // The old picture has moved left by what the new one shows.
+        for (int y = 0; y < h; ++y) {
+            CopyPixels(Row(out, y), Row(Old, y) + (w - st.A), st.A);
+            CopyPixels(Row(out, y) + st.A, Row(New, y), w - st.A);
+        }
+        return;
+    case kEffectSlideRight:
+        for (int y = 0; y < h; ++y) {
+            CopyPixels(Row(out, y), Row(New, y) + (w - st.A), st.A);
+            CopyPixels(Row(out, y) + st.A, Row(Old, y), w - st.A);
+        }
+        return;
+    case kEffectSlideUp:
+        for (int y = 0; y < h; ++y)
+            CopyPixels(Row(out, y), y < st.A ? Row(Old, y + h - st.A) : Row(New, y - st.A), w);
+        return;
+    case kEffectSlideDown:
+        for (int y = 0; y < h; ++y)
+            CopyPixels(Row(out, y), y < st.A ? Row(New, y + h - st.A) : Row(Old, y - st.A), w);
+        return;
+    case kEffectImplode:
+        // The new picture closes in on the shrinking middle.
+        for (int y = 0; y < h; ++y) {
+            const bool inside = y >= st.B && y < st.D;
+            const int l = inside ? st.A : w, r = inside ? st.C : w;
+            CopyPixels(Row(out, y), Row(New, y), l);
+            CopyPixels(Row(out, y) + l, Row(Old, y) + l, r - l);
+            CopyPixels(Row(out, y) + r, Row(New, y) + r, w - r);
+        }
+        return;
+    case kEffectCircle:
+        RenderEllipse(out, st.A, st.B, st.C, st.D);
+        return;
+    case kEffectGrow:
+        RenderStretch(out, st.A, st.B, st.C, st.D);
+        return;
+    case kEffectWeaveHorizontal:
+    case kEffectWeaveVertical:
+        RenderWeave(out, EffectNumber == kEffectWeaveHorizontal, st.A, st.B);
+        return;
+    case kEffectBlocks:
+        RenderBlocks(out, st.A);
+        return;
+    case kEffectCheckerboard:
+        RenderCheckerboard(out, st.A, st.B);
+        return;
+    case kEffectFade:
+        RenderFade(out, st.A);
+        return;
+    case kEffectTransparent: {
+        if (Clip.isEmpty()) {
+            out = New.copy();
+            return;
+        }
+        for (int y = 0; y < h; ++y)
+            CopyPixels(Row(out, y), Row(Old, y), w);
+        for (const QRect& r : Clip.intersected(QRect(QPoint(0, 0), AreaSize)))
+            CopyBlock(out, New, r.x(), r.y(), r.width(), r.height());
+        return;
+    }
+    case kEffectPageTurn:
+        RenderPageTurn(out, st);
+        return;
+    default:
+        // The wipes, the splits and "Explode": the new picture inside a
+        // rectangle that only grows.
+        RenderRect(out, st.A, st.B, st.C, st.D);
+        return;
+    }
+}
+
+void TTransitionFrames::RenderRect(QImage& out, int left, int top, int right, int bottom) const {
+    const int w = AreaSize.width();
+    const int h = AreaSize.height();
+    left = std::clamp(left, 0, w);
+    right = std::clamp(right, left, w);
+    for (int y = 0; y < h; ++y) {
+        uint32_t* to = Row(out, y);
+        if (y < top || y >= bottom || left == right) {
+            CopyPixels(to, Row(Old, y), w);
+            continue;
+        }
+        CopyPixels(to, Row(Old, y), left);
+        CopyPixels(to + left, Row(New, y) + left, right - left);
+        CopyPixels(to + right, Row(Old, y) + right, w - right);
+    }
+}
+
+// Both dissolves draw over what the last step left, so a pixel shows the
+// new picture once any step so far cleared its bit.
+void TTransitionFrames::RenderPattern(QImage& out, const uint8_t (*table)[8], int step) const {
+    uint8_t mask[8];
+    for (int r = 0; r < 8; ++r) {
+        mask[r] = 0xFF;
+        for (int i = 0; i <= step; ++i)
+            mask[r] &= table[i][r];
+    }
+    const int w = AreaSize.width();
+    for (int y = 0; y < AreaSize.height(); ++y) {
+        const uint8_t m = mask[y & 7];
+        uint32_t* to = Row(out, y);
+        const uint32_t* old = Row(Old, y);
+        const uint32_t* fresh = Row(New, y);
+        if (m == 0xFF || m == 0) {
+            CopyPixels(to, m ? old : fresh, w);
+            continue;
+        }
+        uint32_t keep[8];
+        for (int b = 0; b < 8; ++b)
+            keep[b] = (m >> (7 - b)) & 1 ? 0xFFFFFFFFu : 0u;
+        for (int x = 0; x < w; ++x) {
+            const uint32_t k = keep[x & 7];
+            to[x] = (old[x] & k) | (fresh[x] & ~k);
+        }
+    }
+}
+
+// The ellipse inside the box holds the pixels whose centres lie in it,
+// worked out in whole numbers so that no pixel depends on rounding.
+void TTransitionFrames::RenderEllipse(QImage& out, int left, int top, int right, int bottom) const {
+    const int w = AreaSize.width();
+    const int64_t bw = right - left, bh = bottom - top;
+    for (int y = 0; y < AreaSize.height(); ++y) {
+        uint32_t* to = Row(out, y);
+        int from = 0, until = 0;
+        if (bw > 0 && bh > 0) {
+            const int64_t dy = 2 * y + 1 - (top + bottom);
+            // (2x + 1 - (left + right))^2 * bh^2 <= bw^2 * (bh^2 - dy^2)
+            const int64_t room = bw * bw * (bh * bh - dy * dy);
+            if (room >= 0) {
+                int64_t u = int64_t(std::sqrt(double(room) / double(bh * bh)));
+                while (u > 0 && u * u * bh * bh > room)
+                    --u;
+                while ((u + 1) * (u + 1) * bh * bh <= room)
+                    ++u;
+                // 2x + 1 - (left + right) within [-u, u].
+                const int64_t sum = left + right;
+                const int64_t lo = sum - 1 - u, hi = sum - 1 + u;
+                int64_t first = lo >= 0 ? (lo + 1) / 2 : -((-lo) / 2);
+                int64_t last = hi >= 0 ? hi / 2 : -((-hi + 1) / 2);
+                first = std::clamp<int64_t>(first, 0, w);
+                last = std::clamp<int64_t>(last + 1, first, w);
+                from = int(first);
+                until = int(last);
+            }
+        }
+        CopyPixels(to, Row(Old, y), from);
+        CopyPixels(to + from, Row(New, y) + from, until - from);
+        CopyPixels(to + until, Row(Old, y) + until, w - until);
+    }
+}
+
+// The whole new picture squeezed into the box, nearest pixel.
+void TTransitionFrames::RenderStretch(QImage& out, int left, int top, int right, int bottom) const {
+    const int w = AreaSize.width();
+    const int h = AreaSize.height();
+    const int bw = right - left, bh = bottom - top;
+    std::vector<int> source(size_t(std::max(0, bw)));
+    for (int x = 0; x < bw; ++x)
+        source[size_t(x)] = int(int64_t(x) * w / bw);
+    for (int y = 0; y < h; ++y) {
+        uint32_t* to = Row(out, y);
+        CopyPixels(to, Row(Old, y), w);
+        if (y < top || y >= bottom || bw <= 0)
+            continue;
+        const uint32_t* from = Row(New, int(int64_t(y - top) * h / bh));
+        for (int x = 0; x < bw; ++x)
+            to[left + x] = from[source[size_t(x)]];
+    }
+}
+
+void TTransitionFrames::RenderWeave(QImage& out, bool horizontal, int a, int b) const {
+    const int w = AreaSize.width();
+    const int h = AreaSize.height();
+    for (int y = 0; y < h; ++y) {
+        uint32_t* to = Row(out, y);
+        const uint32_t* old = Row(Old, y);
+        const uint32_t* fresh = Row(New, y);
+        if (horizontal) {
+            // Odd rows of squares come in from the left, even ones from the right.
+            const bool odd = (y / kWeaveSquare) % 2 == 1;
+            const int split = odd ? a : b;
+            CopyPixels(to, odd ? fresh : old, split);
+            CopyPixels(to + split, (odd ? old : fresh) + split, w - split);
+            continue;
+        }
+        // Odd columns come down from the top, even ones up from the bottom.
+        const bool oddShown = y < a, evenShown = y >= b;
+        for (int x = 0; x < w; x += kWeaveSquare) {
+            const bool odd = (x / kWeaveSquare) % 2 == 1;
+            const bool shown = odd ? oddShown : evenShown;
+            CopyPixels(to + x, (shown ? fresh : old) + x, std::min(kWeaveSquare, w - x));
+        }
+    }
+}
+
+void TTransitionFrames::CopyBlock(QImage& out, const QImage& from, int x, int y, int w,
+                                  int h) const {
+    w = std::min(w, AreaSize.width() - x);
+    h = std::min(h, AreaSize.height() - y);
+    for (int row = y; row < y + h; ++row)
+        CopyPixels(Row(out, row) + x, Row(from, row) + x, w);
+}
+
+void TTransitionFrames::RenderBlocks(QImage& out, int count) const {
+    const int columns = (AreaSize.width() + kBlock - 1) / kBlock;
+    for (int y = 0; y < AreaSize.height(); ++y)
+        CopyPixels(Row(out, y), Row(Old, y), AreaSize.width());
+    for (int i = 0; i < count && i < int(BlockOrder.size()); ++i) {
+        const int block = BlockOrder[size_t(i)];
+        CopyBlock(out, New, (block % columns) * kBlock, (block / columns) * kBlock, kBlock, kBlock);
+    }
+}
+
+// Pass 0 shows the blocks whose column and row, counted from 1, add up to
+// an even number; pass 1 the others. Both go row by row.
+void TTransitionFrames::RenderCheckerboard(QImage& out, int pass, int row) const {
+    const int columns = (AreaSize.width() + kBlock - 1) / kBlock;
+    const int rows = (AreaSize.height() + kBlock - 1) / kBlock;
+    for (int y = 0; y < AreaSize.height(); ++y)
+        CopyPixels(Row(out, y), Row(Old, y), AreaSize.width());
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const bool even = (c + r) % 2 == 0;
+            const bool shown = even ? (pass == 1 || r <= row) : (pass == 1 && r <= row);
+            if (shown)
+                CopyBlock(out, New, c * kBlock, r * kBlock, kBlock, kBlock);
+        }
+}
+
+// `weight` of 256 is the new picture's share; two channels at a time.
+void TTransitionFrames::RenderFade(QImage& out, int weight) const {
+    const uint32_t wn = uint32_t(std::clamp(weight, 0, 256));
+    const uint32_t wo = 256 - wn;
+    const int w = AreaSize.width();
+    for (int y = 0; y < AreaSize.height(); ++y) {
+        uint32_t* to = Row(out, y);
+        const uint32_t* old = Row(Old, y);
+        const uint32_t* fresh = Row(New, y);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t o = old[x], n = fresh[x];
+            const uint32_t rb = (((o & 0xFF00FFu) * wo + (n & 0xFF00FFu) * wn) >> 8) & 0xFF00FFu;
+            const uint32_t g = (((o & 0xFF00u) * wo + (n & 0xFF00u) * wn) >> 8) & 0xFF00u;
+            to[x] = 0xFF000000u | rb | g;
+        }
+    }
+}
+
+// The page turns about its middle: first one half of the old picture folds
+// flat towards the middle uncovering the new, then the other half of the
+// new picture unfolds from the middle. Backwards mirrors both.
+void TTransitionFrames::RenderPageTurn(QImage& out, const TStep& step) const {
+    const int w = AreaSize.width();
+    const int half = w / 2;
+    const bool first = step.A == 1;
+    // Per column: which picture and which of its columns.
+    std::vector<int> column(static_cast<size_t>(w));
+    std::vector<uint8_t> fromNew(static_cast<size_t>(w));
+    auto plain = [&](int x0, int x1, bool fresh) {
+        for (int x = x0; x < x1; ++x) {
+            column[size_t(x)] = x;
+            fromNew[size_t(x)] = fresh;
+        }
+    };
+    auto squeeze = [&](int x0, int x1, int s0, int s1, bool fresh) {
+        for (int x = x0; x < x1; ++x) {
+            column[size_t(x)] = s0 + int(int64_t(x - x0) * (s1 - s0) / (x1 - x0));
+            fromNew[size_t(x)] = fresh;
+        }
+    };
+    const int edge = step.B;
+    if (Forward && first) {
+        plain(0, half, false);
+        squeeze(half, edge, half, w, false);
+        plain(edge, w, true);
+    } else if (Forward) {
+        plain(0, edge, false);
+        squeeze(edge, half, 0, half, true);
+        plain(half, w, true);
+    } else if (first) {
+        plain(0, edge, true);
+        squeeze(edge, half, 0, half, false);
+        plain(half, w, false);
+    } else {
+        plain(0, half, true);
+        squeeze(half, edge, half, w, true);
+        plain(edge, w, false);
+    }
+    for (int y = 0; y < AreaSize.height(); ++y) {
+        uint32_t* to = Row(out, y);
+        const uint32_t* old = Row(Old, y);
+        const uint32_t* fresh = Row(New, y);
+        for (int x = 0; x < w; ++x)
+            to[x] = (fromNew[size_t(x)] ? fresh : old)[column[size_t(x)]];
+    }
+}
+
+} // namespace qv
