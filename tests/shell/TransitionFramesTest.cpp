@@ -508,3 +508,21 @@ TEST(TransitionFrames, PicturesOfAnotherSizeThanTheArea) {
     EXPECT_EQ(out.pixel(63, 0), qRgb(0, 0, 0));
     EXPECT_EQ(out.pixel(0, 0), NewPicture(64, 48).pixel(0, 0));
 }
+
+TEST(TransitionFrames, TinyAndOddAreasRenderEveryFrameWithinBounds) {
+    for (int effect = 0; effect < kEffectCount; ++effect)
+        for (QSize size : {QSize(1, 1), QSize(1, 30), QSize(30, 1), QSize(9, 13), QSize(17, 8)})
+            for (int speed : {0, 10})
+                for (int direction : {-1, 1}) {
+                    const QImage old = OldPicture(size.width(), size.height());
+                    const QImage fresh = NewPicture(size.width(), size.height());
+                    const TTransitionFrames frames(effect, old, fresh, size, direction, speed);
+                    QImage out;
+                    for (int k = 0; k < frames.Count(); ++k) {
+                        frames.Render(k, out);
+                        ASSERT_EQ(out.size(), size);
+                    }
+                    frames.RenderFinal(out);
+                    EXPECT_EQ(out, fresh) << kEffectNames[effect];
+                }
+}

@@ -604,46 +604,43 @@ void TTransitionFrames::RenderFade(QImage& out, int weight) const {
 void TTransitionFrames::RenderPageTurn(QImage& out, const TStep& step) const {
     const int w = AreaSize.width();
     const int half = w / 2;
-    const bool first = step.A == 1;
-    // Per column: which picture and which of its columns.
-    std::vector<int> column(static_cast<size_t>(w));
-    std::vector<uint8_t> fromNew(static_cast<size_t>(w));
-    auto plain = [&](int x0, int x1, bool fresh) {
-        for (int x = x0; x < x1; ++x) {
-            column[size_t(x)] = x;
-            fromNew[size_t(x)] = fresh;
-        }
-    };
-    auto squeeze = [&](int x0, int x1, int s0, int s1, bool fresh) {
-        for (int x = x0; x < x1; ++x) {
-            column[size_t(x)] = s0 + int(int64_t(x - x0) * (s1 - s0) / (x1 - x0));
-            fromNew[size_t(x)] = fresh;
-        }
-    };
     const int edge = step.B;
-    if (Forward && first) {
-        plain(0, half, false);
-        squeeze(half, edge, half, w, false);
-        plain(edge, w, true);
-    } else if (Forward) {
-        plain(0, edge, false);
-        squeeze(edge, half, 0, half, true);
-        plain(half, w, true);
-    } else if (first) {
-        plain(0, edge, true);
-        squeeze(edge, half, 0, half, false);
-        plain(half, w, false);
-    } else {
-        plain(0, half, true);
-        squeeze(half, edge, half, w, true);
-        plain(edge, w, false);
-    }
+    // Three runs of columns: plain, squeezed (a half of one picture drawn
+    // narrower), plain.
+    struct TRun {
+        int X0, X1;
+        bool FromNew;
+        int S0 = 0, S1 = 0; // the squeezed half; S0 == S1: plain
+    };
+    TRun runs[3];
+    if (Forward && step.A == 1)
+        runs[0] = {0, half, false}, runs[1] = {half, edge, false, half, w},
+        runs[2] = {edge, w, true};
+    else if (Forward)
+        runs[0] = {0, edge, false}, runs[1] = {edge, half, true, 0, half},
+        runs[2] = {half, w, true};
+    else if (step.A == 1)
+        runs[0] = {0, edge, true}, runs[1] = {edge, half, false, 0, half},
+        runs[2] = {half, w, false};
+    else
+        runs[0] = {0, half, true}, runs[1] = {half, edge, true, half, w},
+        runs[2] = {edge, w, false};
+    const TRun& squeezed = runs[1];
+    std::vector<int> column(static_cast<size_t>(std::max(0, squeezed.X1 - squeezed.X0)));
+    for (size_t i = 0; i < column.size(); ++i)
+        column[i] = squeezed.S0 +
+                    int(int64_t(i) * (squeezed.S1 - squeezed.S0) / (squeezed.X1 - squeezed.X0));
     for (int y = 0; y < AreaSize.height(); ++y) {
         uint32_t* to = Row(out, y);
-        const uint32_t* old = Row(Old, y);
-        const uint32_t* fresh = Row(New, y);
-        for (int x = 0; x < w; ++x)
-            to[x] = (fromNew[size_t(x)] ? fresh : old)[column[size_t(x)]];
+        for (const TRun& run : runs) {
+            const uint32_t* from = Row(run.FromNew ? New : Old, y);
+            if (&run != &squeezed) {
+                CopyPixels(to + run.X0, from + run.X0, run.X1 - run.X0);
+                continue;
+            }
+            for (size_t i = 0; i < column.size(); ++i)
+                to[run.X0 + int(i)] = from[column[i]];
+        }
     }
 }
 

@@ -114,8 +114,16 @@ bool RenderTransition(const TTransitionRequest& request) {
     const TTransitionFrames frames(effect, old, request.New, request.Area.size(), request.Direction,
                                    EffectSpeed(request.Speed), request.Region,
                                    QRandomGenerator::global()->generate());
-    if (!frames.Animates())
+    // A change asked for while an effect runs (a timer's action) shows
+    // plainly under the running effect's overlay.
+    static bool running = false;
+    if (!frames.Animates() || running)
         return false;
+    struct TRunning {
+        bool& Flag;
+        ~TRunning() { Flag = false; }
+    } guard{running};
+    running = true;
 
     QPointer<TTransitionOverlay> overlay = new TTransitionOverlay(host);
     overlay->setGeometry(request.Area);
