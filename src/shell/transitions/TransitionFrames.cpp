@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qv {
 
@@ -460,7 +463,22 @@ void TTransitionFrames::RenderPattern(QImage& out, const uint8_t (*table)[8], in
         uint32_t keep[8];
         for (int b = 0; b < 8; ++b)
             keep[b] = (m >> (7 - b)) & 1 ? 0xFFFFFFFFu : 0u;
-        for (int x = 0; x < w; ++x) {
+        int x = 0;
+#if defined(__SSE2__)
+        // The pattern repeats every 8 pixels: two vectors of 4.
+        const __m128i k0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep));
+        const __m128i k1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + 4));
+        for (; x + 8 <= w; x += 8) {
+            auto* at = reinterpret_cast<__m128i*>(to + x);
+            const auto* o = reinterpret_cast<const __m128i*>(old + x);
+            const auto* n = reinterpret_cast<const __m128i*>(fresh + x);
+            _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(k0, _mm_loadu_si128(o)),
+                                              _mm_andnot_si128(k0, _mm_loadu_si128(n))));
+            _mm_storeu_si128(at + 1, _mm_or_si128(_mm_and_si128(k1, _mm_loadu_si128(o + 1)),
+                                                  _mm_andnot_si128(k1, _mm_loadu_si128(n + 1))));
+        }
+#endif
+        for (; x < w; ++x) {
             const uint32_t k = keep[x & 7];
             to[x] = (old[x] & k) | (fresh[x] & ~k);
         }
@@ -512,12 +530,25 @@ void TTransitionFrames::RenderStretch(QImage& out, int left, int top, int right,
         source[size_t(x)] = int(int64_t(x) * w / bw);
     for (int y = 0; y < h; ++y) {
         uint32_t* to = Row(out, y);
-        CopyPixels(to, Row(Old, y), w);
-        if (y < top || y >= bottom || bw <= 0)
+        const uint32_t* old = Row(Old, y);
+        if (y < top || y >= bottom || bw <= 0) {
+            CopyPixels(to, old, w);
             continue;
+        }
+        CopyPixels(to, old, left);
+        CopyPixels(to + right, old + right, w - right);
         const uint32_t* from = Row(New, int(int64_t(y - top) * h / bh));
-        for (int x = 0; x < bw; ++x)
-            to[left + x] = from[source[size_t(x)]];
+        const int* map = source.data();
+        uint32_t* at = to + left;
+        int x = 0;
+        for (; x + 4 <= bw; x += 4) {
+            at[x] = from[map[x]];
+            at[x + 1] = from[map[x + 1]];
+            at[x + 2] = from[map[x + 2]];
+            at[x + 3] = from[map[x + 3]];
+        }
+        for (; x < bw; ++x)
+            at[x] = from[map[x]];
     }
 }
 
@@ -554,14 +585,33 @@ void TTransitionFrames::CopyBlock(QImage& out, const QImage& from, int x, int y,
         CopyPixels(Row(out, row) + x, Row(from, row) + x, w);
 }
 
-void TTransitionFrames::RenderBlocks(QImage& out, int count) const {
-    const int columns = (AreaSize.width() + kBlock - 1) / kBlock;
-    for (int y = 0; y < AreaSize.height(); ++y)
-        CopyPixels(Row(out, y), Row(Old, y), AreaSize.width());
-    for (int i = 0; i < count && i < int(BlockOrder.size()); ++i) {
-        const int block = BlockOrder[size_t(i)];
-        CopyBlock(out, New, (block % columns) * kBlock, (block / columns) * kBlock, kBlock, kBlock);
+// Draws whole 8x8 blocks, each from the new picture where `shown` says so
+// and from the old one elsewhere, a row of pixels at a time.
+void TTransitionFrames::RenderBlockMask(QImage& out, const std::vector<uint8_t>& shown) const {
+    const int w = AreaSize.width();
+    const int columns = (w + kBlock - 1) / kBlock;
+    for (int y = 0; y < AreaSize.height(); ++y) {
+        const uint8_t* flags = shown.data() + size_t(y / kBlock) * size_t(columns);
+        uint32_t* to = Row(out, y);
+        const uint32_t* old = Row(Old, y);
+        const uint32_t* fresh = Row(New, y);
+        // Neighbouring blocks from the same picture are copied as one run.
+        for (int c = 0; c < columns;) {
+            int end = c + 1;
+            while (end < columns && flags[end] == flags[c])
+                ++end;
+            const int x0 = c * kBlock, x1 = std::min(w, end * kBlock);
+            CopyPixels(to + x0, (flags[c] ? fresh : old) + x0, x1 - x0);
+            c = end;
+        }
     }
+}
+
+void TTransitionFrames::RenderBlocks(QImage& out, int count) const {
+    std::vector<uint8_t> shown(BlockOrder.size());
+    for (int i = 0; i < count && i < int(BlockOrder.size()); ++i)
+        shown[size_t(BlockOrder[size_t(i)])] = 1;
+    RenderBlockMask(out, shown);
 }
 
 // Pass 0 shows the blocks whose column and row, counted from 1, add up to
@@ -569,18 +619,18 @@ void TTransitionFrames::RenderBlocks(QImage& out, int count) const {
 void TTransitionFrames::RenderCheckerboard(QImage& out, int pass, int row) const {
     const int columns = (AreaSize.width() + kBlock - 1) / kBlock;
     const int rows = (AreaSize.height() + kBlock - 1) / kBlock;
-    for (int y = 0; y < AreaSize.height(); ++y)
-        CopyPixels(Row(out, y), Row(Old, y), AreaSize.width());
+    std::vector<uint8_t> shown(size_t(columns) * size_t(rows));
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
             const bool even = (c + r) % 2 == 0;
-            const bool shown = even ? (pass == 1 || r <= row) : (pass == 1 && r <= row);
-            if (shown)
-                CopyBlock(out, New, c * kBlock, r * kBlock, kBlock, kBlock);
+            shown[size_t(r) * size_t(columns) + size_t(c)] =
+                even ? (pass == 1 || r <= row) : (pass == 1 && r <= row);
         }
+    RenderBlockMask(out, shown);
 }
 
-// `weight` of 256 is the new picture's share; two channels at a time.
+// `weight` of 256 is the new picture's share. Every product fits in 16
+// bits (255 * 256), so four pixels go through at once.
 void TTransitionFrames::RenderFade(QImage& out, int weight) const {
     const uint32_t wn = uint32_t(std::clamp(weight, 0, 256));
     const uint32_t wo = 256 - wn;
@@ -589,7 +639,25 @@ void TTransitionFrames::RenderFade(QImage& out, int weight) const {
         uint32_t* to = Row(out, y);
         const uint32_t* old = Row(Old, y);
         const uint32_t* fresh = Row(New, y);
-        for (int x = 0; x < w; ++x) {
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i kOld = _mm_set1_epi16(short(wo)), kNew = _mm_set1_epi16(short(wn));
+        const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+        for (; x + 4 <= w; x += 4) {
+            const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(old + x));
+            const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fresh + x));
+            auto mix = [&](__m128i a, __m128i b) {
+                return _mm_srli_epi16(
+                    _mm_add_epi16(_mm_mullo_epi16(a, kOld), _mm_mullo_epi16(b, kNew)), 8);
+            };
+            const __m128i low = mix(_mm_unpacklo_epi8(o, zero), _mm_unpacklo_epi8(n, zero));
+            const __m128i high = mix(_mm_unpackhi_epi8(o, zero), _mm_unpackhi_epi8(n, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x),
+                             _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+        }
+#endif
+        for (; x < w; ++x) {
             const uint32_t o = old[x], n = fresh[x];
             const uint32_t rb = (((o & 0xFF00FFu) * wo + (n & 0xFF00FFu) * wn) >> 8) & 0xFF00FFu;
             const uint32_t g = (((o & 0xFF00u) * wo + (n & 0xFF00u) * wn) >> 8) & 0xFF00u;

@@ -97,6 +97,7 @@ private:
     void RenderEllipse(QImage& out, int left, int top, int right, int bottom) const;
     void RenderStretch(QImage& out, int left, int top, int right, int bottom) const;
     void RenderWeave(QImage& out, bool horizontal, int a, int b) const;
+    void RenderBlockMask(QImage& out, const std::vector<uint8_t>& shown) const;
     void RenderBlocks(QImage& out, int count) const;
     void RenderCheckerboard(QImage& out, int pass, int row) const;
     void RenderFade(QImage& out, int weight) const;
