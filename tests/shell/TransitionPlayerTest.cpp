@@ -47,12 +47,12 @@ const QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0);
 } // namespace
 
 TEST(TransitionPlayer, APageChangeShowsTheEffectThenTheNewPage) {
-    TPlay play(RedThenGreen("dissolve", "3"));
+    TPlay play(RedThenGreen("dissolve", "10"));
     ASSERT_EQ(play.Created, 0);
     TQVPageList& pages = play->PageList();
-    // Eight steps 30 ms apart: halfway through, both pages show.
+    // Eight steps 100 ms apart: until the last, both pages show.
     QImage during;
-    QTimer::singleShot(100, &pages, [&] { during = pages.grab().toImage(); });
+    QTimer::singleShot(150, &pages, [&] { during = pages.grab().toImage(); });
     play.Run("GotoNextPage");
     EXPECT_EQ(play->CurrentPage(), 2);
     EXPECT_EQ(Colours(during), (std::set<QRgb>{kRed, kGreen}));
@@ -130,4 +130,28 @@ TEST(TransitionPlayer, UnknownNamesGoToThePlugInsThenDrawPlainly) {
     EXPECT_FALSE(RenderTransition(request));
     EXPECT_EQ(asked.size(), 2u);
     SetPluginEffects({});
+}
+
+TEST(TransitionPlayer, WithoutAnOldPictureTheHostIsPaintedOffScreen) {
+    qvtest::UiApp();
+    QWidget host;
+    host.setAutoFillBackground(true);
+    QPalette palette = host.palette();
+    palette.setColor(QPalette::Window, Qt::red);
+    host.setPalette(palette);
+    host.resize(64, 48);
+    host.show();
+    QImage green(64, 48, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    // Seventeen moves of 4 pixels, 12 ms apart: early on the left is new and
+    // the right still shows what the host painted.
+    QImage during;
+    QTimer::singleShot(20, &host, [&] { during = host.grab().toImage(); });
+    const TTransitionRequest request{&host, QRect(0, 0, 64, 48), {}, green, 0,
+                                     "10",  "Wipe Right",        {}};
+    EXPECT_TRUE(RenderTransition(request));
+    ASSERT_FALSE(during.isNull());
+    EXPECT_EQ(during.pixel(0, 20) | 0xFF000000u, kGreen);
+    EXPECT_EQ(during.pixel(63, 20) | 0xFF000000u, kRed);
+    EXPECT_FALSE(HasOverlay(&host));
 }
