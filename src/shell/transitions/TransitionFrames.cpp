@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace qv {
 
@@ -52,9 +55,21 @@ const uint32_t* Row(const QImage& image, int y) {
     return reinterpret_cast<const uint32_t*>(image.constScanLine(y));
 }
 
-void CopyPixels(uint32_t* to, const uint32_t* from, int count) {
-    if (count > 0)
-        std::memcpy(to, from, size_t(count) * sizeof(uint32_t));
+// Rows cut into pieces defeat the processor's own prefetching at every cut,
+// which costs a memory round trip per piece: `ahead` (bytes) asks for the
+// start of the same piece some rows further down early.
+void CopyPixels(uint32_t* to, const uint32_t* from, int count, ptrdiff_t ahead = 0) {
+    if (count <= 0)
+        return;
+    if (ahead) {
+        const char* a = reinterpret_cast<const char*>(from) + ahead;
+        char* b = reinterpret_cast<char*>(to) + ahead;
+        for (int i = 0; i < 256 && i < count * 4; i += 64) {
+            __builtin_prefetch(a + i, 0);
+            __builtin_prefetch(b + i, 1);
+        }
+    }
+    std::memcpy(to, from, size_t(count) * sizeof(uint32_t));
 }
 
 // The picture as the area shows it: placed at the top-left corner over
@@ -69,6 +84,75 @@ QImage Placed(const QImage& picture, const QImage& under, QSize size) {
         painter.drawImage(0, 0, picture);
     }
     return out;
+}
+
+// One row of "Fade": `wn` of 256 is the new picture's share. Every product
+// fits in 16 bits (255 * 256), so several pixels go through at once.
+void FadeRow(uint32_t* to, const uint32_t* old, const uint32_t* fresh, int w, uint32_t wn) {
+    const uint32_t wo = 256 - wn;
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i kOld = _mm_set1_epi16(short(wo)), kNew = _mm_set1_epi16(short(wn));
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    for (; x + 4 <= w; x += 4) {
+        const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(old + x));
+        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fresh + x));
+        auto mix = [&](__m128i a, __m128i b) {
+            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, kOld), _mm_mullo_epi16(b, kNew)),
+                                  8);
+        };
+        const __m128i low = mix(_mm_unpacklo_epi8(o, zero), _mm_unpacklo_epi8(n, zero));
+        const __m128i high = mix(_mm_unpackhi_epi8(o, zero), _mm_unpackhi_epi8(n, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x),
+                         _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+    }
+#endif
+    for (; x < w; ++x) {
+        const uint32_t o = old[x], n = fresh[x];
+        const uint32_t rb = (((o & 0xFF00FFu) * wo + (n & 0xFF00FFu) * wn) >> 8) & 0xFF00FFu;
+        const uint32_t g = (((o & 0xFF00u) * wo + (n & 0xFF00u) * wn) >> 8) & 0xFF00u;
+        to[x] = 0xFF000000u | rb | g;
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same, eight pixels at a time where the processor can.
+__attribute__((target("avx2"))) void FadeRowWide(uint32_t* to, const uint32_t* old,
+                                                 const uint32_t* fresh, int w, uint32_t wn) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i kOld = _mm256_set1_epi16(short(256 - wn)), kNew = _mm256_set1_epi16(short(wn));
+    const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(old + x));
+        const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fresh + x));
+        auto mix = [&](__m256i a, __m256i b) __attribute__((target("avx2"))) {
+            return _mm256_srli_epi16(
+                _mm256_add_epi16(_mm256_mullo_epi16(a, kOld), _mm256_mullo_epi16(b, kNew)), 8);
+        };
+        // The unpacks work within each 128-bit lane and the pack undoes them
+        // the same way, so the pixels keep their places.
+        const __m256i low = mix(_mm256_unpacklo_epi8(o, zero), _mm256_unpacklo_epi8(n, zero));
+        const __m256i high = mix(_mm256_unpackhi_epi8(o, zero), _mm256_unpackhi_epi8(n, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x),
+                            _mm256_or_si256(_mm256_packus_epi16(low, high), opaque));
+    }
+    FadeRow(to + x, old + x, fresh + x, w - x, wn);
+}
+#endif
+
+// to[x] = from[map[x]] for a row of a stretched picture.
+void GatherRow(uint32_t* to, const uint32_t* from, const int* map, int count) {
+    int x = 0;
+    for (; x + 4 <= count; x += 4) {
+        to[x] = from[map[x]];
+        to[x + 1] = from[map[x + 1]];
+        to[x + 2] = from[map[x + 2]];
+        to[x + 3] = from[map[x + 3]];
+    }
+    for (; x < count; ++x)
+        to[x] = from[map[x]];
 }
 
 } // namespace
@@ -355,14 +439,14 @@ void TTransitionFrames::Render(int frame, QImage& out) const {
     case kEffectSlideLeft:
         // The old picture has moved left by what the new one shows.
         for (int y = 0; y < h; ++y) {
-            CopyPixels(Row(out, y), Row(Old, y) + (w - st.A), st.A);
-            CopyPixels(Row(out, y) + st.A, Row(New, y), w - st.A);
+            CopyPixels(Row(out, y), Row(Old, y) + (w - st.A), st.A, Ahead(y));
+            CopyPixels(Row(out, y) + st.A, Row(New, y), w - st.A, Ahead(y));
         }
         return;
     case kEffectSlideRight:
         for (int y = 0; y < h; ++y) {
-            CopyPixels(Row(out, y), Row(New, y) + (w - st.A), st.A);
-            CopyPixels(Row(out, y) + st.A, Row(Old, y), w - st.A);
+            CopyPixels(Row(out, y), Row(New, y) + (w - st.A), st.A, Ahead(y));
+            CopyPixels(Row(out, y) + st.A, Row(Old, y), w - st.A, Ahead(y));
         }
         return;
     case kEffectSlideUp:
@@ -378,9 +462,9 @@ void TTransitionFrames::Render(int frame, QImage& out) const {
         for (int y = 0; y < h; ++y) {
             const bool inside = y >= st.B && y < st.D;
             const int l = inside ? st.A : w, r = inside ? st.C : w;
-            CopyPixels(Row(out, y), Row(New, y), l);
-            CopyPixels(Row(out, y) + l, Row(Old, y) + l, r - l);
-            CopyPixels(Row(out, y) + r, Row(New, y) + r, w - r);
+            CopyPixels(Row(out, y), Row(New, y), l, Ahead(y));
+            CopyPixels(Row(out, y) + l, Row(Old, y) + l, r - l, Ahead(y));
+            CopyPixels(Row(out, y) + r, Row(New, y) + r, w - r, Ahead(y));
         }
         return;
     case kEffectCircle:
@@ -435,9 +519,9 @@ void TTransitionFrames::RenderRect(QImage& out, int left, int top, int right, in
             CopyPixels(to, Row(Old, y), w);
             continue;
         }
-        CopyPixels(to, Row(Old, y), left);
-        CopyPixels(to + left, Row(New, y) + left, right - left);
-        CopyPixels(to + right, Row(Old, y) + right, w - right);
+        CopyPixels(to, Row(Old, y), left, Ahead(y));
+        CopyPixels(to + left, Row(New, y) + left, right - left, Ahead(y));
+        CopyPixels(to + right, Row(Old, y) + right, w - right, Ahead(y));
     }
 }
 
@@ -514,9 +598,9 @@ void TTransitionFrames::RenderEllipse(QImage& out, int left, int top, int right,
                 until = int(last);
             }
         }
-        CopyPixels(to, Row(Old, y), from);
-        CopyPixels(to + from, Row(New, y) + from, until - from);
-        CopyPixels(to + until, Row(Old, y) + until, w - until);
+        CopyPixels(to, Row(Old, y), from, Ahead(y));
+        CopyPixels(to + from, Row(New, y) + from, until - from, Ahead(y));
+        CopyPixels(to + until, Row(Old, y) + until, w - until, Ahead(y));
     }
 }
 
@@ -535,20 +619,10 @@ void TTransitionFrames::RenderStretch(QImage& out, int left, int top, int right,
             CopyPixels(to, old, w);
             continue;
         }
-        CopyPixels(to, old, left);
-        CopyPixels(to + right, old + right, w - right);
+        CopyPixels(to, old, left, Ahead(y));
+        CopyPixels(to + right, old + right, w - right, Ahead(y));
         const uint32_t* from = Row(New, int(int64_t(y - top) * h / bh));
-        const int* map = source.data();
-        uint32_t* at = to + left;
-        int x = 0;
-        for (; x + 4 <= bw; x += 4) {
-            at[x] = from[map[x]];
-            at[x + 1] = from[map[x + 1]];
-            at[x + 2] = from[map[x + 2]];
-            at[x + 3] = from[map[x + 3]];
-        }
-        for (; x < bw; ++x)
-            at[x] = from[map[x]];
+        GatherRow(to + left, from, source.data(), bw);
     }
 }
 
@@ -563,17 +637,26 @@ void TTransitionFrames::RenderWeave(QImage& out, bool horizontal, int a, int b) 
             // Odd rows of squares come in from the left, even ones from the right.
             const bool odd = (y / kWeaveSquare) % 2 == 1;
             const int split = odd ? a : b;
-            CopyPixels(to, odd ? fresh : old, split);
-            CopyPixels(to + split, (odd ? old : fresh) + split, w - split);
+            CopyPixels(to, odd ? fresh : old, split, Ahead(y));
+            CopyPixels(to + split, (odd ? old : fresh) + split, w - split, Ahead(y));
             continue;
         }
         // Odd columns come down from the top, even ones up from the bottom.
         const bool oddShown = y < a, evenShown = y >= b;
-        for (int x = 0; x < w; x += kWeaveSquare) {
-            const bool odd = (x / kWeaveSquare) % 2 == 1;
-            const bool shown = odd ? oddShown : evenShown;
-            CopyPixels(to + x, (shown ? fresh : old) + x, std::min(kWeaveSquare, w - x));
+        if (oddShown == evenShown) {
+            CopyPixels(to, oddShown ? fresh : old, w);
+            continue;
         }
+        const uint32_t* even = evenShown ? fresh : old;
+        const uint32_t* odd = oddShown ? fresh : old;
+        int x = 0;
+        for (; x + 2 * kWeaveSquare <= w; x += 2 * kWeaveSquare) {
+            std::memcpy(to + x, even + x, kWeaveSquare * sizeof(uint32_t));
+            std::memcpy(to + x + kWeaveSquare, odd + x + kWeaveSquare,
+                        kWeaveSquare * sizeof(uint32_t));
+        }
+        for (; x < w; ++x)
+            to[x] = ((x / kWeaveSquare) % 2 ? odd : even)[x];
     }
 }
 
@@ -601,7 +684,7 @@ void TTransitionFrames::RenderBlockMask(QImage& out, const std::vector<uint8_t>&
             while (end < columns && flags[end] == flags[c])
                 ++end;
             const int x0 = c * kBlock, x1 = std::min(w, end * kBlock);
-            CopyPixels(to + x0, (flags[c] ? fresh : old) + x0, x1 - x0);
+            CopyPixels(to + x0, (flags[c] ? fresh : old) + x0, x1 - x0, Ahead(y));
             c = end;
         }
     }
@@ -629,40 +712,22 @@ void TTransitionFrames::RenderCheckerboard(QImage& out, int pass, int row) const
     RenderBlockMask(out, shown);
 }
 
-// `weight` of 256 is the new picture's share. Every product fits in 16
-// bits (255 * 256), so four pixels go through at once.
 void TTransitionFrames::RenderFade(QImage& out, int weight) const {
     const uint32_t wn = uint32_t(std::clamp(weight, 0, 256));
-    const uint32_t wo = 256 - wn;
-    const int w = AreaSize.width();
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+#else
+    constexpr bool wide = false;
+#endif
     for (int y = 0; y < AreaSize.height(); ++y) {
         uint32_t* to = Row(out, y);
-        const uint32_t* old = Row(Old, y);
-        const uint32_t* fresh = Row(New, y);
-        int x = 0;
-#if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i kOld = _mm_set1_epi16(short(wo)), kNew = _mm_set1_epi16(short(wn));
-        const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
-        for (; x + 4 <= w; x += 4) {
-            const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(old + x));
-            const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fresh + x));
-            auto mix = [&](__m128i a, __m128i b) {
-                return _mm_srli_epi16(
-                    _mm_add_epi16(_mm_mullo_epi16(a, kOld), _mm_mullo_epi16(b, kNew)), 8);
-            };
-            const __m128i low = mix(_mm_unpacklo_epi8(o, zero), _mm_unpacklo_epi8(n, zero));
-            const __m128i high = mix(_mm_unpackhi_epi8(o, zero), _mm_unpackhi_epi8(n, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x),
-                             _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (wide) {
+            FadeRowWide(to, Row(Old, y), Row(New, y), AreaSize.width(), wn);
+            continue;
         }
 #endif
-        for (; x < w; ++x) {
-            const uint32_t o = old[x], n = fresh[x];
-            const uint32_t rb = (((o & 0xFF00FFu) * wo + (n & 0xFF00FFu) * wn) >> 8) & 0xFF00FFu;
-            const uint32_t g = (((o & 0xFF00u) * wo + (n & 0xFF00u) * wn) >> 8) & 0xFF00u;
-            to[x] = 0xFF000000u | rb | g;
-        }
+        FadeRow(to, Row(Old, y), Row(New, y), AreaSize.width(), wn);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QRegion>
 #include <QSize>
 #include <QStringView>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -102,6 +103,10 @@ private:
     void RenderCheckerboard(QImage& out, int pass, int row) const;
     void RenderFade(QImage& out, int weight) const;
     void RenderPageTurn(QImage& out, const TStep& step) const;
+    // How far ahead pieces of row `y` are fetched: four rows, if there are.
+    ptrdiff_t Ahead(int y) const {
+        return y + 4 < AreaSize.height() ? ptrdiff_t(AreaSize.width()) * 16 : 0;
+    }
     void CopyBlock(QImage& out, const QImage& from, int x, int y, int w, int h) const;
 
     int EffectNumber;
