@@ -684,7 +684,17 @@ void TTransitionFrames::RenderBlockMask(QImage& out, const std::vector<uint8_t>&
             while (end < columns && flags[end] == flags[c])
                 ++end;
             const int x0 = c * kBlock, x1 = std::min(w, end * kBlock);
-            CopyPixels(to + x0, (flags[c] ? fresh : old) + x0, x1 - x0, Ahead(y));
+            const uint32_t* from = flags[c] ? fresh : old;
+            if (x1 - x0 > 4 * kBlock) {
+                CopyPixels(to + x0, from + x0, x1 - x0, Ahead(y));
+            } else {
+                // Short runs: whole blocks as fixed-size moves, no call.
+                int x = x0;
+                for (; x + kBlock <= x1; x += kBlock)
+                    std::memcpy(to + x, from + x, kBlock * sizeof(uint32_t));
+                for (; x < x1; ++x)
+                    to[x] = from[x];
+            }
             c = end;
         }
     }
