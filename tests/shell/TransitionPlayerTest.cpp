@@ -155,3 +155,15 @@ TEST(TransitionPlayer, WithoutAnOldPictureTheHostIsPaintedOffScreen) {
     EXPECT_EQ(during.pixel(63, 20) | 0xFF000000u, kRed);
     EXPECT_FALSE(HasOverlay(&host));
 }
+
+TEST(TransitionPlayer, AChangeDuringAnEffectEndsItAndShowsTheNewestPage) {
+    TPlay play(RedThenGreen("Fade", "10") +
+               "NEWPAGE=Blue\r\nPAGECOLOR=16711680\r\nPAGEEFFECT=Wipe Right\r\n");
+    ASSERT_EQ(play.Created, 0);
+    // A timer's action moves on while the fade runs.
+    QTimer::singleShot(50, play.Form.get(), [&] { play->ChangePage(3, false); });
+    play.Run("GotoNextPage");
+    EXPECT_EQ(play->CurrentPage(), 3);
+    EXPECT_FALSE(HasOverlay(&play->PageList()));
+    EXPECT_EQ(Colours(play->PageList().grab().toImage()), std::set<QRgb>{qRgb(0, 0, 255)});
+}

@@ -51,21 +51,22 @@ private:
 };
 
 // Lets events happen for `milliseconds`; false when the wait was cut short
-// (the window closes, the publication is aborted) or the overlay went.
-bool Pause(int milliseconds, const QPointer<TTransitionOverlay>& overlay) {
+// (the window closes, the publication is aborted), the overlay went or
+// another change came.
+bool Pause(int milliseconds, const QPointer<TTransitionOverlay>& overlay, const bool& superseded) {
     QTimer timer;
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
     timer.start(milliseconds);
     if (IEventPump* pump = EventPump()) {
-        if (!pump->WaitUntil([&] { return !timer.isActive() || !overlay; }, false))
+        if (!pump->WaitUntil([&] { return !timer.isActive() || !overlay || superseded; }, false))
             return false;
-        return !overlay.isNull();
+        return !overlay.isNull() && !superseded;
     }
     QEventLoop loop;
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     loop.exec();
-    return !overlay.isNull();
+    return !overlay.isNull() && !superseded;
 }
 
 } // namespace
@@ -106,7 +107,13 @@ bool RenderTransition(const TTransitionRequest& request) {
     const int effect = EffectIndex(request.Name);
     if (effect < 0)
         return PluginEffects() && PluginEffects()(request);
-    if (effect == kEffectNone)
+    // A change asked for while an effect runs (a timer's action) ends the
+    // running effect and shows plainly: the newest picture wins at once.
+    static bool running = false;
+    static bool superseded = false;
+    if (running)
+        superseded = true;
+    if (effect == kEffectNone || running)
         return false;
 
     // Without a picture of what is there now, the host paints it off-screen.
@@ -114,16 +121,14 @@ bool RenderTransition(const TTransitionRequest& request) {
     const TTransitionFrames frames(effect, old, request.New, request.Area.size(), request.Direction,
                                    EffectSpeed(request.Speed), request.Region,
                                    QRandomGenerator::global()->generate());
-    // A change asked for while an effect runs (a timer's action) shows
-    // plainly under the running effect's overlay.
-    static bool running = false;
-    if (!frames.Animates() || running)
+    if (!frames.Animates())
         return false;
     struct TRunning {
         bool& Flag;
         ~TRunning() { Flag = false; }
     } guard{running};
     running = true;
+    superseded = false;
 
     QPointer<TTransitionOverlay> overlay = new TTransitionOverlay(host);
     overlay->setGeometry(request.Area);
@@ -145,7 +150,7 @@ bool RenderTransition(const TTransitionRequest& request) {
         overlay->repaint();
         due += frames.Pause(k++);
         const qint64 wait = due - clock.elapsed();
-        if (wait > 0 && !Pause(int(wait), overlay)) {
+        if ((wait > 0 && !Pause(int(wait), overlay, superseded)) || superseded) {
             cut = true;
             break;
         }
