@@ -167,3 +167,17 @@ TEST(TransitionPlayer, AChangeDuringAnEffectEndsItAndShowsTheNewestPage) {
     EXPECT_FALSE(HasOverlay(&play->PageList()));
     EXPECT_EQ(Colours(play->PageList().grab().toImage()), std::set<QRgb>{qRgb(0, 0, 255)});
 }
+
+TEST(TransitionPlayer, KeysPressedDuringAnEffectCountAfterIt) {
+    TPlay play(RedThenGreen("Fade", "10") + "NEWPAGE=Blue\r\nPAGECOLOR=16711680\r\n");
+    ASSERT_EQ(play.Created, 0);
+    bool seenDuring = false;
+    QTimer::singleShot(50, play.Form.get(), [&] {
+        QTest::keyClick(play.Form.get(), Qt::Key_PageDown);
+        seenDuring = play->CurrentPage() != 2;
+    });
+    play.Run("GotoNextPage");
+    EXPECT_FALSE(seenDuring);
+    play.Settle();
+    EXPECT_EQ(play->CurrentPage(), 3);
+}

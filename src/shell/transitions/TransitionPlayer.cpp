@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace qv {
 
@@ -20,13 +23,19 @@ TPluginEffects& PluginEffects() {
     return effects;
 }
 
-// Keys, clicks and the wheel aimed at the changing window are dropped while
-// the effect runs, as a suspended run drops them; other windows (a box the
-// close asks with) keep theirs, and paint and close events pass.
+// While the effect runs, input aimed at the changing window waits: keys are
+// handed on once it is over (a key pressed during a change still counts),
+// clicks and the wheel on a page that is changing are dropped. Other
+// windows (a box the close asks with) keep theirs; paint and close pass.
 class TInputBlock : public QObject {
 public:
     explicit TInputBlock(QWidget* window) : Window(window) { qApp->installEventFilter(this); }
-    ~TInputBlock() override { qApp->removeEventFilter(this); }
+    ~TInputBlock() override {
+        qApp->removeEventFilter(this);
+        for (auto& [receiver, event] : Keys)
+            if (receiver)
+                QCoreApplication::postEvent(receiver, event.release());
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -39,7 +48,11 @@ protected:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel: {
             auto* widget = qobject_cast<QWidget*>(watched);
-            return widget && Window && widget->window() == Window;
+            if (!widget || !Window || widget->window() != Window)
+                return false;
+            if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+                Keys.emplace_back(widget, std::unique_ptr<QEvent>(event->clone()));
+            return true;
         }
         default:
             return false;
@@ -48,6 +61,7 @@ protected:
 
 private:
     QPointer<QWidget> Window;
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> Keys;
 };
 
 // Lets events happen for `milliseconds`; false when the wait was cut short
