@@ -11,6 +11,7 @@
 #include "shell/host/ActionHost.h"
 #include "shell/pages/QVPageList.h"
 #include "shell/pages/QuarvelBackground.h"
+#include "shell/transitions/TransitionPlayer.h"
 #include "shell/window/WorkForm.h"
 #include "store/RunMode.h"
 
@@ -36,6 +37,12 @@ int IntegerOf(std::string_view text, int fallback) {
     if (value > 2147483647.0 || value < -2147483648.0)
         return fallback;
     return static_cast<int>(value);
+}
+
+// The part of the page list where a page is drawn.
+QRect PageAreaIn(const TQVPageList& pages, const TQuarvelBackground& surface) {
+    const QRect area = surface.PageArea.isEmpty() ? surface.rect() : surface.PageArea;
+    return area.translated(surface.mapTo(&pages, QPoint(0, 0))).intersected(pages.rect());
 }
 
 } // namespace
@@ -257,6 +264,15 @@ void TPageController::ShowPage(int index) {
     if (index != pages.PageIndex())
         Form.Notify(kPluginShowingPage, index);
 
+    // The page being left is painted off-screen for the transition: the
+    // screen itself cannot be read back.
+    TQuarvelBackground* surface = pages.Page(index)->Surface();
+    const bool withEffect =
+        Form.isVisible() && index != pages.PageIndex() && !surface->Effect.isEmpty();
+    const QRect area = PageAreaIn(pages, *surface);
+    const QImage old = withEffect ? pages.grab(area).toImage() : QImage();
+    const int direction = index - pages.PageIndex();
+
     if (HistoryEnabled) {
         if (PageHistory.size() >= kHistoryLimit)
             PageHistory.pop_front();
@@ -264,7 +280,20 @@ void TPageController::ShowPage(int index) {
     }
     pages.SetPageIndex(index);
     if (Form.isVisible()) {
-        pages.repaint();
+        bool drawn = false;
+        if (withEffect && pages.PageIndex() == index) {
+            TTransitionRequest effect;
+            effect.Host = &pages;
+            effect.Area = area;
+            effect.Old = old;
+            effect.New = pages.grab(area).toImage();
+            effect.Direction = direction;
+            effect.Speed = surface->EffectOptions;
+            effect.Name = surface->Effect;
+            drawn = RenderTransition(effect);
+        }
+        if (!drawn)
+            pages.repaint();
         SaveSnapshot();
     }
     if (pages.PageIndex() != index)
