@@ -119,6 +119,10 @@ std::string HyperlinkTarget(std::string_view inst) {
         if (inst[i] == '\\') {
             // A switch: \l names a bookmark; \o, \t and \m take an argument.
             const char sw = i + 1 < inst.size() ? inst[i + 1] : 0;
+            if (!IsAlpha(static_cast<unsigned char>(sw))) {
+                ++i; // a lone backslash: the text after it is no switch
+                continue;
+            }
             i += 2;
             if (sw == 'l') {
                 bookmark = true;
@@ -475,13 +479,22 @@ private:
         case TDest::FieldInst:
         case TDest::BookmarkStart:
         case TDest::BookmarkEnd:
-            if (DestText.size() < 65536)
+            // Kept in UTF-8 like the text; a name or target is short, so
+            // bytes are converted one by one.
+            if (DestText.size() >= 65536)
+                return;
+            if (c < 0x80)
                 DestText += static_cast<char>(c);
+            else
+                DestText += AnsiToUtf8(std::string(1, static_cast<char>(c)), CodePageOf(s.Char));
             return;
         }
     }
 
     void AddByte(unsigned char c) {
+        // Control characters are no text (paragraphs and lines have words).
+        if (c < 0x20 && c != '\t')
+            return;
         const int cp = CodePageOf(Top().Char);
         if (!Bytes.empty() && cp != BytesCodePage)
             ConvertBytes();
@@ -520,6 +533,8 @@ private:
     void Unicode(uint32_t unit) {
         TState& s = Top();
         if (s.Dest == TDest::Skip || s.Dest == TDest::Pict || s.Dest == TDest::ColourTable)
+            return;
+        if (unit < 0x20 && unit != '\t')
             return;
         std::string* out = &Run;
         if (s.Dest == TDest::Text) {

@@ -1,6 +1,7 @@
 // The RTF reader on small inputs: the text it hands on, formats per range,
 // links, bookmarks and pictures, and damaged files that must still read.
 #include "platform/RtfReader.h"
+#include "common/CodePage.h"
 #include "support/RtfRecorder.h"
 
 #include <gtest/gtest.h>
@@ -192,4 +193,28 @@ TEST(RtfReader, ReportsUnbalancedGroups) {
     EXPECT_TRUE(ReadRtf("{\\rtf1 {a}{\\*\\x {b}}}", r).Balanced);
     EXPECT_TRUE(LooksLikeRtf("\r\n {\\rtf1"));
     EXPECT_FALSE(LooksLikeRtf("{\\rt"));
+}
+
+// Inputs the fuzz target found, each with the invariant it broke.
+TEST(RtfReader, FuzzFindings) {
+    // A byte beyond ASCII in a field instruction reached the link table
+    // unconverted, so the target was not UTF-8.
+    const std::string inputs[] = {
+        "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"http:/\x8d/x/\"}{\\fldrslt link}}}",
+        // A backslash before a character beyond ASCII in a field instruction
+        // was taken for a switch, cutting that character in two.
+        "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \\\\\xa3x}{\\fldrslt l}}}",
+        // Control characters by escape reached the text as line ends.
+        "{\\rtf1 a\\'0d\\'0a\\u10 b\\'09c}",
+    };
+    for (const std::string& rtf : inputs) {
+        TRtfRecorder r;
+        const TRtfDocInfo info = ReadRtf(rtf, r);
+        for (const std::string& link : info.Links)
+            EXPECT_TRUE(IsValidUtf8(link)) << rtf;
+        for (const auto& run : r.Runs) {
+            EXPECT_TRUE(IsValidUtf8(run.Text)) << rtf;
+            EXPECT_EQ(run.Text.find_first_of("\r\n"), std::string::npos) << rtf;
+        }
+    }
 }
