@@ -12,6 +12,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QUrl>
 
@@ -461,6 +463,45 @@ void FillVariableFields(QTextDocument& doc, const std::function<QString(const QS
         cursor.insertText(shown, format);
     }
     cursor.endEditBlock();
+}
+
+int FitInBox(const QTextDocument& whole, int start, QSize size, const QFont& font, int margin) {
+    const int end = whole.characterCount() - 1;
+    int chunk = 2048;
+    for (;;) {
+        const int stop = std::min(end, start + chunk);
+        QTextCursor range(const_cast<QTextDocument*>(&whole));
+        range.setPosition(start);
+        range.setPosition(stop, QTextCursor::KeepAnchor);
+        QTextDocument box;
+        box.setDefaultFont(font);
+        box.setDocumentMargin(margin);
+        box.setDefaultTextOption(whole.defaultTextOption());
+        QTextCursor(&box).insertFragment(range.selection());
+        box.setTextWidth(size.width());
+        QAbstractTextDocumentLayout* layout = box.documentLayout();
+        const qreal bottom = size.height() - margin;
+        int fits = 0;
+        bool full = false;
+        for (QTextBlock block = box.begin(); block.isValid() && !full; block = block.next()) {
+            const QRectF rect = layout->blockBoundingRect(block);
+            const QTextLayout* lines = block.layout();
+            for (int i = 0; i < lines->lineCount(); ++i) {
+                const QTextLine line = lines->lineAt(i);
+                if (rect.top() + line.y() + line.height() > bottom) {
+                    full = true;
+                    break;
+                }
+                fits = block.position() + line.textStart() + line.textLength();
+                // A whole paragraph takes its mark along.
+                if (i == lines->lineCount() - 1 && block.next().isValid())
+                    fits = block.position() + block.length();
+            }
+        }
+        if (full || stop == end)
+            return start + std::min(fits, stop - start);
+        chunk *= 2;
+    }
 }
 
 QStringList VariableFieldNames(const QTextDocument& doc) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QColor>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTextFormat>
@@ -15,6 +16,7 @@
 
 class QTextDocument;
 class QTextCursor;
+class QFont;
 
 namespace qv {
 
@@ -77,5 +79,10 @@ int MakeVariableFields(QTextDocument& doc);
 void FillVariableFields(QTextDocument& doc, const std::function<QString(const QString&)>& fill);
 // The names of the fields, in document order.
 QStringList VariableFieldNames(const QTextDocument& doc);
+
+// Text flow through boxes: the position up to which the text from `start`
+// fits a box of `size` (the document margin `margin` inside it) when laid
+// out with `font`. A paragraph that fits whole takes its mark along.
+int FitInBox(const QTextDocument& whole, int start, QSize size, const QFont& font, int margin);
 
 } // namespace qv
