@@ -80,6 +80,10 @@ public:
     // they are initialised; elsewhere the window's own cursor shows.
     QCursor HotspotCursor{Qt::PointingHandCursor};
     QCursor DragCursor{Qt::OpenHandCursor};
+    // The colour of link text ("LINKCOLOR="), and the captions of the copy
+    // menu of articles ("L_COPY=", "L_SELECTALL=").
+    std::optional<QColor> LinkColour;
+    std::string CopyCaption, SelectAllCaption;
 
     // The surfaces of the open custom windows, searched by name before the
     // pages. Those windows register their surface while they are open.

@@ -143,6 +143,10 @@ int TWorkForm::Create(const std::string& publicationFile) {
     VarStore.Facts().PubType = PubStore.Header().PubType;
     setWindowTitle(FromAnsi(s.Title));
 
+    if (s.LinkColor)
+        ObjectContext.LinkColour = ColorFromRef(*s.LinkColor);
+    ObjectContext.CopyCaption = Model.LanguageText(kTextCopy);
+    ObjectContext.SelectAllCaption = Model.LanguageText(kTextSelectAll);
     PageController.BuildPages();
     Pages->setFixedSize(std::max(1, s.ScreenWidth), std::max(1, s.ScreenHeight));
     adjustSize();
