@@ -42,8 +42,8 @@ QTextDocument& Sample(size_t bytes) {
     link.setProperty(kLinkTargetProperty, QString("GotoPage \"Two\""));
     link.setFontUnderline(true);
     int n = 0;
-    // Paragraphs are about 400 bytes of RTF each.
-    const size_t paragraphs = bytes / 400;
+    // Paragraphs are about 340 bytes of RTF each.
+    const size_t paragraphs = bytes / 340;
     for (size_t i = 0; i < paragraphs; ++i) {
         if (i)
             cursor.insertBlock();

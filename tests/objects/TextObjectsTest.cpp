@@ -151,7 +151,7 @@ TEST(TextObjects, ArticlesShowCaretCodeFilesAndJumpToBookmarks) {
 
 TEST(TextObjects, LinkedArticlesFlowOneTextThroughTheirBoxes) {
     const std::string shortText = "Only a line.";
-    const std::string longText = Paragraphs(40);
+    const std::string longText = Paragraphs(4) + "^MTarget^m here.\r\n\r\n" + Paragraphs(36);
     auto boxes = [](const std::string& file, const std::string& prefix, bool secondOnPageTwo) {
         std::string one, two;
         for (int i = 1; i <= 3; ++i) {
@@ -201,10 +201,13 @@ TEST(TextObjects, LinkedArticlesFlowOneTextThroughTheirBoxes) {
     ASSERT_TRUE(l1->Article());
     EXPECT_LE(l1->Article()->document()->size().height(), l1->height());
     EXPECT_FALSE(l2->Article()); // its page is not shown
-    play.Run("GotoPage \"Two\"");
+    // A bookmark in a box on another page shows that page.
+    ASSERT_TRUE(p3.contains("Target")) << p1.size() << " " << p2.size();
+    EXPECT_TRUE(l1->JumpTo("Target"));
     play.Settle();
     ASSERT_TRUE(l2->Article());
-    EXPECT_EQ(l2->Article()->document()->toPlainText(), p3.trimmed());
+    EXPECT_EQ(l2->Article()->document()->toPlainText().trimmed().toStdString(),
+              p3.trimmed().toStdString());
     play.Run("GotoPage \"One\"");
     play.Settle();
 
@@ -215,4 +218,28 @@ TEST(TextObjects, LinkedArticlesFlowOneTextThroughTheirBoxes) {
     play.Settle();
     EXPECT_GT(l1->Piece().toPlainText().size(), before.size());
     EXPECT_TRUE(all.mid(l1->Piece().toPlainText().size()).startsWith(l3->Piece().toPlainText()));
+}
+
+// The object below the label gets the presses its text has no use for, so a
+// draggable text can be dragged by its text; links keep theirs.
+TEST(TextObjects, PressesOutsideLinksReachTheObject) {
+    TPlay play(
+        Pages(Obj(8, {"NAME=Label", "X=0", "Y=0", "W=300", "H=40", "DRAGMODE=1",
+                      "TEXT={\\rtf1 Drag me or {\\uldb there}{\\v SetVar \"Log\" \"x\"}}"})));
+    auto* label = Find<TQuarvelText>(play, "Label");
+    ASSERT_TRUE(label && label->WPLabel());
+    struct TCounter : QObject {
+        int Presses = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            Presses += event->type() == QEvent::MouseButtonPress;
+            return false;
+        }
+    } counter;
+    label->installEventFilter(&counter);
+    ClickText(label->WPLabel(), "Drag");
+    EXPECT_EQ(counter.Presses, 1);
+    ClickText(label->WPLabel(), "there");
+    play.Settle();
+    EXPECT_EQ(counter.Presses, 1);
+    EXPECT_EQ(play.Var("Log"), "x");
 }

@@ -81,7 +81,7 @@ void TBaseArticle::CreateView() {
     View->document()->setDocumentMargin(kTextOffset);
     connect(View, &TSpecialWPRichText::LinkClicked, this,
             [this](const QString& text, const QString& target) {
-                LinkClicked(*this, text, target, View);
+                LinkClicked(*this, text, target, [this](const QString& name) { JumpTo(name); });
             });
     View->show();
     UpdateTabStop();
@@ -185,6 +185,19 @@ void TBaseArticle::resizeEvent(QResizeEvent* event) {
 
 // ---------------------------------------------------------------------------
 // Linked articles
+
+namespace {
+
+// Carries the article that holds a bookmark to the object that looked for it.
+class TShowArticleEvent : public QEvent {
+public:
+    TShowArticleEvent(TQuarvelLinkedArticle* article, QString bookmark)
+        : QEvent(QEvent::Type(kOmShowArticle)), Article(article), Bookmark(std::move(bookmark)) {}
+    QPointer<TQuarvelLinkedArticle> Article;
+    QString Bookmark;
+};
+
+} // namespace
 
 TQuarvelLinkedArticle::TQuarvelLinkedArticle(TObjectContext* context, QWidget* parent)
     : TBaseArticle(kObjTypeLinkedArticle, context, parent) {}
@@ -294,6 +307,15 @@ bool TQuarvelLinkedArticle::event(QEvent* event) {
         }
         return true;
     }
+    if (event->type() == QEvent::Type(kOmShowArticle)) {
+        auto* show = static_cast<TShowArticleEvent*>(event);
+        if (show->Article && Ctx && Ctx->ShowPageOf) {
+            Ctx->ShowPageOf(show->Article);
+            if (show->Article->View)
+                show->Article->View->JumpTo(show->Bookmark);
+        }
+        return true;
+    }
     if (event->type() == QEvent::Type(kOmVarChanged) && Whole) {
         // The file name names the variable: the text is read again.
         const TObjMessageEvent& message = TObjMessageEvent::Of(event);
@@ -330,12 +352,18 @@ void TQuarvelLinkedArticle::Reload(bool) {
 }
 
 bool TQuarvelLinkedArticle::JumpTo(const QString& bookmark) {
-    for (TQuarvelLinkedArticle* a = First(); a; a = a->LinkNext) {
+    TQuarvelLinkedArticle* first = First();
+    for (TQuarvelLinkedArticle* a = first; a; a = a->LinkNext) {
         QTextDocument doc;
         QTextCursor(&doc).insertFragment(a->Part);
-        if (FindBookmark(doc, bookmark) >= 0)
-            return a->View && a->View->JumpTo(bookmark);
-        if (a->LinkNext == First())
+        if (FindBookmark(doc, bookmark) >= 0) {
+            if (a->View)
+                return a->View->JumpTo(bookmark);
+            // Its page is not shown: the page changes once this run is over.
+            QCoreApplication::postEvent(this, new TShowArticleEvent(a, bookmark));
+            return true;
+        }
+        if (a->LinkNext == first)
             break;
     }
     return false;

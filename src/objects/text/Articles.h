@@ -16,8 +16,10 @@ class QTextDocument;
 
 namespace qv {
 
-// Private message: a linked chain's relayout request, coalesced.
+// Private messages: a linked chain's relayout request, coalesced, and the
+// request to show the page of the article that holds a bookmark.
 constexpr int kOmRelayout = 1235;
+constexpr int kOmShowArticle = 1237;
 
 class TBaseArticle : public TQuarvelObj {
     Q_OBJECT

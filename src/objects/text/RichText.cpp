@@ -2,7 +2,6 @@
 
 #include "common/CodePage.h"
 #include "objects/QuarvelObj.h"
-#include "objects/text/RichTextView.h"
 #include "platform/RtfReader.h"
 #include "script/Vars.h"
 
@@ -81,13 +80,13 @@ std::string FieldWatchText(const QTextDocument& doc, const TQuarvelObj& object) 
 }
 
 void LinkClicked(TQuarvelObj& object, const QString& text, const QString& target,
-                 TSpecialWPRichText* jumpIn) {
+                 const std::function<void(const QString&)>& jump) {
     TObjectContext* context = object.Context();
     if (!context || context->IsClosing())
         return;
     context->SetVariable("HyperlinkClickedText", object.FromUnicode(text));
-    if (jumpIn && target.startsWith(QChar(':'))) {
-        jumpIn->JumpTo(target.mid(1));
+    if (jump && target.startsWith(QChar(':'))) {
+        jump(target.mid(1));
         return;
     }
     QString action = target;

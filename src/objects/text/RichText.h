@@ -6,6 +6,7 @@
 #include "platform/qt/RichTextDocument.h"
 
 #include <QString>
+#include <functional>
 #include <string>
 
 class QTextDocument;
@@ -13,7 +14,6 @@ class QTextDocument;
 namespace qv {
 
 class TQuarvelObj;
-class TSpecialWPRichText;
 
 // The loading options for `object`: its code page and the link colour.
 TRichTextOptions ContentOptions(const TQuarvelObj& object);
@@ -38,7 +38,7 @@ std::string FieldWatchText(const QTextDocument& doc, const TQuarvelObj& object);
 // after ":" names a bookmark, which `jump` goes to when given (articles);
 // any other target is an action text, run with event kind 12.
 void LinkClicked(TQuarvelObj& object, const QString& text, const QString& target,
-                 TSpecialWPRichText* jumpIn);
+                 const std::function<void(const QString&)>& jump);
 
 // Event kind of a hyperlink's action.
 constexpr uint8_t kEventHyperlink = 12;

@@ -93,6 +93,9 @@ void TSpecialWPRichText::mousePressEvent(QMouseEvent* event) {
         return;
     }
     QTextBrowser::mousePressEvent(event);
+    // The press on a link is the link's, even where the browser passes it on.
+    if (PressedOnLink)
+        event->accept();
 }
 
 void TSpecialWPRichText::mouseMoveEvent(QMouseEvent* event) {

@@ -54,7 +54,7 @@ void TQuarvelText::PageEnter() {
     Label->setLineWrapMode(QTextEdit::WidgetWidth);
     connect(Label, &TSpecialWPRichText::LinkClicked, this,
             [this](const QString& text, const QString& target) {
-                LinkClicked(*this, text, target, nullptr);
+                LinkClicked(*this, text, target, {});
             });
     Label->setGeometry(LabelRect());
     Rebuild();

@@ -10,6 +10,7 @@
 #include "objects/ObjectFactory.h"
 #include "platform/qt/HelpViewer.h"
 #include "shell/pages/QVPageList.h"
+#include "shell/pages/QuarvelBackground.h"
 #include "store/RunMode.h"
 #include "system/PathMap.h"
 
@@ -147,6 +148,13 @@ int TWorkForm::Create(const std::string& publicationFile) {
         ObjectContext.LinkColour = ColorFromRef(*s.LinkColor);
     ObjectContext.CopyCaption = Model.LanguageText(kTextCopy);
     ObjectContext.SelectAllCaption = Model.LanguageText(kTextSelectAll);
+    ObjectContext.ShowPageOf = [this](QWidget* widget) {
+        for (int i = 1; i < Pages->PageCount(); ++i)
+            if (TQVPage* page = Pages->Page(i); page && page->Surface()->isAncestorOf(widget)) {
+                PageController.ChangePage(i, true);
+                return;
+            }
+    };
     PageController.BuildPages();
     Pages->setFixedSize(std::max(1, s.ScreenWidth), std::max(1, s.ScreenHeight));
     adjustSize();
