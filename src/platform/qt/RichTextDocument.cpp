@@ -15,6 +15,7 @@
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QTextTable>
 #include <QUrl>
 
 #include <algorithm>
@@ -122,6 +123,8 @@ public:
     void Paragraph(const TRtfParaFormat& format, const TRtfCharFormat& mark) override {
         ApplyBlock(format, mark);
         Cursor.insertBlock();
+        if (!format.InTable)
+            RowStart = Cursor.position();
     }
 
     void End(const TRtfParaFormat& format, const TRtfCharFormat& mark) override {
@@ -155,10 +158,45 @@ public:
         Cursor.insertImage(imageFormat);
     }
 
-    void Cell() override { Cursor.insertText(QStringLiteral("\t")); }
-    void Row(const TRtfParaFormat& format) override {
-        ApplyBlock(format, {});
-        Cursor.insertBlock();
+    // A row's cells are read as text; at the row's end they move into a
+    // table, which the next row extends while nothing comes between.
+    void Cell() override {
+        const int end = Cursor.position();
+        const int start = Cells.empty() ? RowStart : CellEnd;
+        QTextCursor cell(&Doc);
+        cell.setPosition(std::min(start, end));
+        cell.setPosition(end, QTextCursor::KeepAnchor);
+        Cells.push_back(cell.selection());
+        CellEnd = end;
+    }
+
+    void Row(const TRtfParaFormat&) override {
+        if (Cells.empty())
+            return;
+        QTextCursor row(&Doc);
+        row.setPosition(std::min(RowStart, Cursor.position()));
+        row.setPosition(Cursor.position(), QTextCursor::KeepAnchor);
+        row.removeSelectedText();
+        const int columns = static_cast<int>(std::min<size_t>(Cells.size(), 64));
+        const bool extend = Table && Table->lastPosition() + 1 == row.position();
+        if (extend) {
+            Table->appendRows(1);
+            if (Table->columns() < columns)
+                Table->appendColumns(columns - Table->columns());
+        } else {
+            QTextTableFormat format;
+            format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+            format.setBorder(1);
+            format.setCellPadding(2);
+            format.setCellSpacing(0);
+            Table = row.insertTable(1, columns, format);
+        }
+        const int r = Table->rows() - 1;
+        for (int i = 0; i < columns; ++i)
+            Table->cellAt(r, i).firstCursorPosition().insertFragment(Cells[static_cast<size_t>(i)]);
+        Cells.clear();
+        Cursor.setPosition(Table->lastPosition() + 1);
+        RowStart = Cursor.position();
     }
 
 private:
@@ -167,6 +205,10 @@ private:
     const TRichTextOptions& Options;
     QStringList PendingBookmarks;
     int Pictures = 0;
+    // Table rows: where the row's text starts and the last cell ended.
+    int RowStart = 0, CellEnd = 0;
+    std::vector<QTextDocumentFragment> Cells;
+    QTextTable* Table = nullptr;
     bool HaveChar = false;
     TRtfCharFormat LastChar;
     QTextCharFormat LastCharFormat;

@@ -8,6 +8,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -127,6 +129,35 @@ TEST(RichTextDocument, LoadsFormatsLinksAndBookmarks) {
     EXPECT_EQ(FindBookmark(doc, "chapter2"), doc.toPlainText().indexOf("Chapter 2"));
     EXPECT_EQ(FindBookmark(doc, "none"), -1);
     EXPECT_TRUE(doc.toRawText().endsWith(QStringLiteral("caf\u00e9 \u20ac\u2028x")));
+}
+
+TEST(RichTextDocument, ReadsTablesRowByRow) {
+    QTextDocument doc;
+    LoadRtf(doc, "{\\rtf1 before\\par\\trowd\\cellx1000\\cellx2000\\intbl {\\b a}\\cell b1\\par "
+                 "b2\\cell\\row"
+                 "\\trowd\\intbl c\\cell d\\cell e\\cell\\row\\pard after\\par"
+                 "\\trowd\\intbl x\\cell\\row}");
+    std::vector<QTextTable*> tables;
+    for (QTextFrame* frame : doc.rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame))
+            tables.push_back(table);
+    ASSERT_EQ(tables.size(), 2u);
+    QTextTable* first = tables[0];
+    ASSERT_EQ(first->rows(), 2);
+    ASSERT_EQ(first->columns(), 3); // the longer second row widens it
+    auto cellText = [](QTextTable* t, int r, int c) {
+        QTextCursor cursor = t->cellAt(r, c).firstCursorPosition();
+        cursor.setPosition(t->cellAt(r, c).lastCursorPosition().position(),
+                           QTextCursor::KeepAnchor);
+        return cursor.selectedText().replace(QChar::ParagraphSeparator, QChar('/'));
+    };
+    EXPECT_EQ(cellText(first, 0, 0), "a");
+    EXPECT_EQ(cellText(first, 0, 1), "b1/b2");
+    EXPECT_EQ(cellText(first, 1, 2), "e");
+    EXPECT_EQ(FormatAt(doc, "a").fontWeight(), QFont::Bold);
+    EXPECT_EQ(cellText(tables[1], 0, 0), "x");
+    EXPECT_TRUE(doc.toPlainText().startsWith("before\n"));
+    EXPECT_TRUE(doc.toPlainText().contains("after"));
 }
 
 TEST(RichTextDocument, ShowsPicturesThroughTheDecoders) {
