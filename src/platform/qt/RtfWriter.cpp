@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QUrl>
 
 #include <cmath>
@@ -28,18 +30,32 @@ public:
 
     std::string Write() {
         // The body first: it fills the font and colour tables.
-        for (QTextBlock block = Doc.begin(); block.isValid(); block = block.next()) {
-            Block(block);
-            if (block.next().isValid())
+        // Paragraphs are separated by marks; a table's last row ends itself.
+        // Qt keeps an empty paragraph before every table, which RTF has not.
+        std::vector<QTextFrame::iterator> items;
+        for (auto it = Doc.rootFrame()->begin(); !it.atEnd(); ++it)
+            items.push_back(it);
+        bool first = true, afterTable = false;
+        for (size_t i = 0; i < items.size(); ++i) {
+            QTextTable* table = qobject_cast<QTextTable*>(items[i].currentFrame());
+            const QTextBlock block = items[i].currentBlock();
+            if (!table && block.isValid() && block.length() <= 1 && i + 1 < items.size() &&
+                qobject_cast<QTextTable*>(items[i + 1].currentFrame()))
+                continue;
+            if (!first && !afterTable)
                 Body += "\\par\n";
+            first = false;
+            afterTable = table != nullptr;
+            if (table)
+                Table(*table);
+            else if (block.isValid())
+                Block(block);
         }
         std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1";
         const int tab = Twips(Doc.defaultTextOption().tabStopDistance());
         if (tab > 0)
             out += "\\deftab" + std::to_string(tab);
         out += "\n{\\fonttbl";
-        if (Fonts.empty())
-            FontIndex(Doc.defaultFont().family());
         for (size_t i = 0; i < Fonts.size(); ++i) {
             out += "{\\f" + std::to_string(i) + "\\fnil\\fcharset0 ";
             Escape(out, Fonts[i], true);
@@ -111,9 +127,9 @@ private:
         }
     }
 
-    void Block(const QTextBlock& block) {
+    void Block(const QTextBlock& block, bool inTable = false) {
         const QTextBlockFormat b = block.blockFormat();
-        Body += "\\pard";
+        Body += inTable ? "\\pard\\intbl" : "\\pard";
         const Qt::Alignment a = b.alignment() & Qt::AlignHorizontal_Mask;
         Body += a & Qt::AlignHCenter   ? "\\qc"
                 : a & Qt::AlignRight   ? "\\qr"
@@ -156,6 +172,34 @@ private:
         Body += ' ';
         for (auto it = block.begin(); !it.atEnd(); ++it)
             Fragment(it.fragment());
+    }
+
+    // Rows of cells; a cell's paragraphs are marked as in the table, and the
+    // columns share the width evenly.
+    void Table(const QTextTable& table) {
+        const int columns = std::max(table.columns(), 1);
+        for (int r = 0; r < table.rows(); ++r) {
+            Body += "\\trowd";
+            for (int c = 1; c <= columns; ++c)
+                Body += "\\cellx" + std::to_string(c * 9000 / columns);
+            Body += '\n';
+            for (int c = 0; c < table.columns(); ++c) {
+                const QTextTableCell cell = table.cellAt(r, c);
+                bool firstBlock = true;
+                for (auto it = cell.begin(); !it.atEnd(); ++it) {
+                    if (!it.currentBlock().isValid())
+                        continue;
+                    if (!firstBlock)
+                        Body += "\\par\n";
+                    firstBlock = false;
+                    Block(it.currentBlock(), true);
+                }
+                Body += "\\cell\n";
+            }
+            Body += "\\row\n";
+        }
+        // The paragraph after the table starts clear of it.
+        Body += "\\pard";
     }
 
     void CharWords(const QTextCharFormat& c) {

@@ -131,16 +131,21 @@ TEST(RichTextDocument, LoadsFormatsLinksAndBookmarks) {
     EXPECT_TRUE(doc.toRawText().endsWith(QStringLiteral("caf\u00e9 \u20ac\u2028x")));
 }
 
+std::vector<QTextTable*> Tables(const QTextDocument& doc) {
+    std::vector<QTextTable*> tables;
+    for (QTextFrame* frame : doc.rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame))
+            tables.push_back(table);
+    return tables;
+}
+
 TEST(RichTextDocument, ReadsTablesRowByRow) {
     QTextDocument doc;
     LoadRtf(doc, "{\\rtf1 before\\par\\trowd\\cellx1000\\cellx2000\\intbl {\\b a}\\cell b1\\par "
                  "b2\\cell\\row"
                  "\\trowd\\intbl c\\cell d\\cell e\\cell\\row\\pard after\\par"
                  "\\trowd\\intbl x\\cell\\row}");
-    std::vector<QTextTable*> tables;
-    for (QTextFrame* frame : doc.rootFrame()->childFrames())
-        if (auto* table = qobject_cast<QTextTable*>(frame))
-            tables.push_back(table);
+    std::vector<QTextTable*> tables = Tables(doc);
     ASSERT_EQ(tables.size(), 2u);
     QTextTable* first = tables[0];
     ASSERT_EQ(first->rows(), 2);
@@ -158,6 +163,16 @@ TEST(RichTextDocument, ReadsTablesRowByRow) {
     EXPECT_EQ(cellText(tables[1], 0, 0), "x");
     EXPECT_TRUE(doc.toPlainText().startsWith("before\n"));
     EXPECT_TRUE(doc.toPlainText().contains("after"));
+
+    // Written and read again: the same tables and text.
+    QTextDocument again;
+    LoadRtf(again, SaveRtf(doc));
+    const std::vector<QTextTable*> read = Tables(again);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0]->rows(), 2);
+    EXPECT_EQ(read[0]->columns(), 3);
+    EXPECT_EQ(cellText(read[0], 0, 1), "b1/b2");
+    EXPECT_EQ(Describe(again).toStdString(), Describe(doc).toStdString());
 }
 
 TEST(RichTextDocument, ShowsPicturesThroughTheDecoders) {
