@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -83,6 +85,7 @@ void TBaseArticle::CreateView() {
             [this](const QString& text, const QString& target) {
                 LinkClicked(*this, text, target, [this](const QString& name) { JumpTo(name); });
             });
+    View->installEventFilter(this);
     View->show();
     UpdateTabStop();
 }
@@ -175,6 +178,21 @@ void TBaseArticle::UpdateTabStop() {
 void TBaseArticle::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     PaintObject(painter);
+    // With keyboard navigation the focused article shows a focus rectangle
+    // over its client area, through the transparent view.
+    if (!View || !View->hasFocus() || !Ctx || !Ctx->KeyboardNavigation)
+        return;
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    const int inset = LineW > 2 ? LineW / 2 : 0;
+    option.rect = rect().adjusted(inset, inset, -inset, -inset);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+}
+
+bool TBaseArticle::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == View && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return TQuarvelObj::eventFilter(watched, event);
 }
 
 void TBaseArticle::resizeEvent(QResizeEvent* event) {

@@ -46,6 +46,7 @@ protected:
     bool PaintsShape() const override { return false; }
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void PageEnter() override;
     void PageExit() override;
     // The start page is shown without a page-enter message.
