@@ -243,3 +243,35 @@ TEST(TextObjects, PressesOutsideLinksReachTheObject) {
     EXPECT_EQ(counter.Presses, 1);
     EXPECT_EQ(play.Var("Log"), "x");
 }
+
+// With the font override every character takes the object's font name and
+// size and gains its style; without it the file's own fonts stay.
+TEST(TextObjects, ArticlesOverrideTheFontsOfTheirFile) {
+    const std::string rtf = "{\\rtf1{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs40 {\\b bold} "
+                            "{\\i italic}\\par [Name]}";
+    TPlay play(Pages(Obj(2, {"NAME=Over", "X=0", "Y=0", "W=300", "H=90", "FILENAME=a.rtf",
+                             "OVERRIDEFONT=Yes", "FONT=Arial", "FONTSIZE=9", "FONTSTYLE=2"}) +
+                     Obj(2, {"NAME=Own", "X=0", "Y=100", "W=300", "H=90", "FILENAME=a.rtf"})),
+               {{"a.rtf", rtf}});
+    play.Run("SetVar \"Name\" \"Ann\"");
+    auto formatAt = [](TBaseArticle* article, const QString& text) {
+        QTextDocument* doc = article->Article()->document();
+        QTextCursor cursor(doc);
+        cursor.setPosition(static_cast<int>(doc->toPlainText().indexOf(text)) + 1);
+        return cursor.charFormat();
+    };
+    auto* over = Find<TQuarvelArticle>(play, "Over");
+    auto* own = Find<TQuarvelArticle>(play, "Own");
+    ASSERT_TRUE(over && over->Article() && own && own->Article());
+    const QTextCharFormat bold = formatAt(over, "bold");
+    EXPECT_EQ(bold.fontFamilies().toStringList(), QStringList{"Arial"});
+    EXPECT_DOUBLE_EQ(bold.fontPointSize(), 9);
+    EXPECT_EQ(bold.fontWeight(), QFont::Bold); // its own style stays
+    EXPECT_TRUE(bold.fontItalic());            // and gains the object's
+    EXPECT_EQ(formatAt(own, "bold").fontFamilies().toStringList(), QStringList{"Times New Roman"});
+    EXPECT_DOUBLE_EQ(formatAt(own, "bold").fontPointSize(), 20);
+    // Fields in a file follow their variables too.
+    EXPECT_TRUE(own->Article()->document()->toPlainText().endsWith("Ann"));
+    play.Run("SetVar \"Name\" \"Bob\"");
+    EXPECT_TRUE(own->Article()->document()->toPlainText().endsWith("Bob"));
+}
