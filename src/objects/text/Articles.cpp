@@ -234,6 +234,7 @@ void TQuarvelLinkedArticle::BuildChains(QWidget* root) {
     const QList<TQuarvelLinkedArticle*> all = root->findChildren<TQuarvelLinkedArticle*>();
     std::vector<TQuarvelLinkedArticle*> lasts;
     for (TQuarvelLinkedArticle* article : all) {
+        article->Chained = true;
         article->LinkPrev = article->LinkNext = nullptr;
         TQuarvelLinkedArticle* last = nullptr;
         for (TQuarvelLinkedArticle*& l : lasts)
@@ -255,14 +256,10 @@ void TQuarvelLinkedArticle::BuildChains(QWidget* root) {
 }
 
 void TQuarvelLinkedArticle::Init() {
-    if (!LinkPrev && !LinkNext && !Whole) {
-        QWidget* root = window();
-        // Once for the whole publication: the first linked article builds all chains.
-        if (!root->property("qvChainsBuilt").toBool()) {
-            root->setProperty("qvChainsBuilt", true);
-            BuildChains(root);
-        }
-    }
+    // The first linked article to be initialised builds the chains of the
+    // whole publication; the others are then part of them.
+    if (!Chained)
+        BuildChains(window());
 }
 
 void TQuarvelLinkedArticle::Flow() {

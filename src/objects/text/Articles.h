@@ -117,7 +117,7 @@ private:
     QTextDocumentFragment Part;
     std::unique_ptr<QTextDocument> Whole; // first article: the whole text
     int PendingRelayouts = 0;
-    bool Flowing = false;
+    bool Chained = false; // taken into a chain by BuildChains
     void ShowPart();
 };
 
