@@ -23,6 +23,8 @@ using namespace qv;
 
 // The picture decoders' seeds (imaging_seeds.cpp): one folder per target under `root`.
 bool WriteImagingSeeds(const fs::path& root);
+// The rich-text seeds (text_seeds.cpp): root/rtf and root/caret.
+bool WriteTextSeeds(const fs::path& root);
 
 namespace {
 
@@ -557,6 +559,11 @@ int main(int argc, char** argv) {
     }
     if (!WriteRegistrySeeds(root / "registry")) {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the registry seeds under %s\n",
+                     argv[1]);
+        return 1;
+    }
+    if (!WriteTextSeeds(root)) {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write the rich-text seeds under %s\n",
                      argv[1]);
         return 1;
     }

@@ -9,9 +9,9 @@
 #include "objects/containers/Containers.h"
 #include "objects/inputs/EntryField.h"
 #include "objects/inputs/ListObjects.h"
-#include "objects/text/RichText.h"
 #include "objects/text/TextObject.h"
 #include "platform/qt/AnsiText.h"
+#include "platform/qt/RichTextDocument.h"
 #include "script/ScriptSyntax.h"
 #include "store/Definition.h"
 
@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 
@@ -413,8 +414,9 @@ bool TFindForm::SearchTextFiles() {
         std::string bytes;
         if (!Host.LoadFile(name, bytes))
             continue;
-        const std::string text =
-            bytes.rfind("{\\rtf", 0) == 0 ? RichTextToPlain(bytes) : std::move(bytes);
+        QTextDocument document;
+        LoadTextFile(document, bytes, name);
+        const std::string text = ToAnsi(document.toPlainText());
         const size_t from = name == MatchFile && MatchPos >= 0 ? size_t(MatchPos + 1) : 0;
         const TTextHit hit = FindWildcard(text, SearchText, from);
         if (hit.Pos != std::string::npos) {

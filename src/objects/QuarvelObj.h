@@ -80,6 +80,13 @@ public:
     // they are initialised; elsewhere the window's own cursor shows.
     QCursor HotspotCursor{Qt::PointingHandCursor};
     QCursor DragCursor{Qt::OpenHandCursor};
+    // The colour of link text ("LINKCOLOR="), and the captions of the copy
+    // menu of articles ("L_COPY=", "L_SELECTALL=").
+    std::optional<QColor> LinkColour;
+    std::string CopyCaption, SelectAllCaption;
+    // Shows the page (or custom window) whose surface holds `widget`, with
+    // the usual page-change actions.
+    std::function<void(QWidget* widget)> ShowPageOf;
 
     // The surfaces of the open custom windows, searched by name before the
     // pages. Those windows register their surface while they are open.

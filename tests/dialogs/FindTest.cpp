@@ -62,7 +62,7 @@ TEST(Find, MatchesFollowOneAnotherAcrossThePagesThenStartOver) {
     play.Run("FindFirst \"apple\" \"All\"");
     const std::vector<std::pair<std::string, int>> expected = {
         {"Go@-1", 1},  {"Field@4", 2}, {"Field@15", 2},
-        {"List@1", 2}, {"file@15", 3}, {"file@30", 3},
+        {"List@1", 2}, {"file@14", 3}, {"file@29", 3}, // places in the text as shown
     };
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);

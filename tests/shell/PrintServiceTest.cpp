@@ -217,6 +217,16 @@ TEST(Printing, TextFilesPrintOnPagesWithHeaderAndFooter) {
     EXPECT_TRUE(words.contains("Line 1\n"));
     EXPECT_TRUE(words.contains("Line 150\n"));
     EXPECT_TRUE(words.contains(QString::fromUtf8("Café au lait")));
+
+    // Rich text prints as formatted text, never as its codes.
+    play.Tmp.Write("styled.rtf",
+                   "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Hello \\b bold\\b0  world\\par}");
+    play.Run("PrintDataFile \"\" \"\" \"" + HostToWindowsPath(play.Tmp / "styled.rtf") + "\"");
+    const QString styled = Tool("pdftotext", {play.Pdf("styled.rtf.pdf"), "-"});
+    EXPECT_TRUE(styled.contains("Hello bold world")) << styled.toStdString();
+    EXPECT_FALSE(styled.contains("rtf1"));
+    const QString fonts = Tool("pdffonts", {play.Pdf("styled.rtf.pdf")});
+    EXPECT_TRUE(fonts.contains("Bold")) << fonts.toStdString();
 }
 
 TEST(Printing, ThePrintDialogDecidesUnlessBypassed) {

@@ -1,11 +1,25 @@
-// Articles and linked articles.
+// Articles and linked articles: a text file (RTF, plain or caret-code)
+// shown through a rich-text view that exists while the page is shown.
+// Linked articles with the same file form a chain through which the text
+// flows from box to box.
 #pragma once
 
 #include "objects/QuarvelObj.h"
+#include "objects/text/RichTextView.h"
 
-class QPlainTextEdit;
+#include <QPointer>
+#include <QTextDocumentFragment>
+#include <memory>
+#include <optional>
+
+class QTextDocument;
 
 namespace qv {
+
+// Private messages: a linked chain's relayout request, coalesced, and the
+// request to show the page of the article that holds a bookmark.
+constexpr int kOmRelayout = 1235;
+constexpr int kOmShowArticle = 1237;
 
 class TBaseArticle : public TQuarvelObj {
     Q_OBJECT
@@ -13,16 +27,50 @@ class TBaseArticle : public TQuarvelObj {
 public:
     static const TPropertyTable& ClassProperties();
     const TPropertyTable& Properties() const override { return ClassProperties(); }
-    using TQuarvelObj::TQuarvelObj;
+    TBaseArticle(TObjectType type, TObjectContext* context, QWidget* parent);
+    ~TBaseArticle() override;
     std::string TextFile;
     bool WordWrap = true, ScrollBars = true, AllowCopy = false, OverrideFont = false;
-    void Reload();
+
+    // Loads the file again; `forgetScroll` starts at the top.
+    virtual void Reload(bool forgetScroll = false);
+    // Scrolls to a bookmark ("ArticleJumpTo", links to ":name").
+    virtual bool JumpTo(const QString& bookmark);
+    // The view while the page is shown.
+    TSpecialWPRichText* Article() const { return View; }
+    // The selection without link targets ("SelectedText").
+    QString SelectedText() const;
 
 protected:
     void Loaded() override;
     bool PaintsShape() const override { return false; }
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    QPlainTextEdit* View = nullptr;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void PageEnter() override;
+    void PageExit() override;
+    // The start page is shown without a page-enter message.
+    void showEvent(QShowEvent* event) override {
+        TQuarvelObj::showEvent(event);
+        if (!View)
+            PageEnter();
+    }
+    void Refresh(int param) override;
+    void TextVarChanged() override;
+    void UpdateTabStop() override;
+    const std::string& WatchedText() const override { return Watched; }
+
+    // Makes the view (text offset 4, colours, links) without content.
+    virtual void CreateView();
+    // Reads the text file into `doc` (fonts, overrides and fields applied);
+    // false when there is none.
+    bool LoadFile(QTextDocument& doc) const;
+    QRect ViewRect() const;
+    void SetWatched(const QTextDocument* doc);
+
+    QPointer<TSpecialWPRichText> View;
+    std::optional<int> RememberedScroll;
+    std::string Watched;
 };
 
 class TQuarvelArticle : public TBaseArticle {
@@ -37,12 +85,40 @@ class TQuarvelLinkedArticle : public TBaseArticle {
     Q_OBJECT
 
 public:
-    TQuarvelLinkedArticle(TObjectContext* context, QWidget* parent)
-        : TBaseArticle(kObjTypeLinkedArticle, context, parent) {}
+    TQuarvelLinkedArticle(TObjectContext* context, QWidget* parent);
+    ~TQuarvelLinkedArticle() override;
     static const TPropertyTable& ClassProperties();
     const TPropertyTable& Properties() const override { return ClassProperties(); }
 
+    QPointer<TQuarvelLinkedArticle> LinkPrev, LinkNext;
+    // The part of the text this box shows.
+    const QTextDocumentFragment& Piece() const { return Part; }
+    // The first article of the chain.
+    TQuarvelLinkedArticle* First();
+    // Builds the chains of every linked article under `root` (depth first,
+    // in component order), by file name without case, and flows each.
+    static void BuildChains(QWidget* root);
+    // Pours the whole text through the chain (first article only).
+    void Flow();
+    // Asks for a reflow; requests arriving together give one.
+    void RequestRelayout();
+    void Reload(bool forgetScroll = false) override;
+    bool JumpTo(const QString& bookmark) override;
+
 protected:
+    bool event(QEvent* event) override;
+    void Init() override;
+    void PageEnter() override;
+    void PageExit() override;
+    void TextVarChanged() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QTextDocumentFragment Part;
+    std::unique_ptr<QTextDocument> Whole; // first article: the whole text
+    int PendingRelayouts = 0;
+    bool Chained = false; // taken into a chain by BuildChains
+    void ShowPart();
 };
 
 } // namespace qv

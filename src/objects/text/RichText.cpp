@@ -1,96 +1,99 @@
 #include "objects/text/RichText.h"
 
-#include <cctype>
-#include <string_view>
-#include <vector>
+#include "common/CodePage.h"
+#include "objects/QuarvelObj.h"
+#include "platform/RtfReader.h"
+#include "script/Vars.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace qv {
 
-namespace {
-
-// Destinations whose contents are never text.
-bool SkippedDestination(std::string_view word) {
-    for (const char* name : {"fonttbl", "colortbl", "stylesheet", "info", "pict", "object",
-                             "header", "footer", "listtable", "listoverridetable", "rsidtbl",
-                             "generator", "themedata", "datastore", "latentstyles"})
-        if (word == name)
-            return true;
-    return false;
+TRichTextOptions ContentOptions(const TQuarvelObj& object) {
+    TRichTextOptions options;
+    options.CodePage = CharsetCodePage(object.Charset());
+    if (const TObjectContext* context = object.Context(); context && context->LinkColour)
+        options.LinkColour = *context->LinkColour;
+    return options;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
-} // namespace
-
-std::string RichTextToPlain(const std::string& text) {
-    if (text.rfind("{\\rtf", 0) != 0)
-        return text;
-    std::string out;
-    // Depth of each group and whether it is skipped.
-    std::vector<bool> skip{false};
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '{') {
-            const bool starred = text.compare(i + 1, 2, "\\*") == 0;
-            skip.push_back(skip.back() || starred);
-            continue;
-        }
-        if (c == '}') {
-            if (skip.size() > 1)
-                skip.pop_back();
-            continue;
-        }
-        if (c == '\r' || c == '\n')
-            continue;
-        if (c != '\\') {
-            if (!skip.back())
-                out += c;
-            continue;
-        }
-        if (i + 1 >= text.size())
-            break;
-        const char next = text[i + 1];
-        if (next == '\'' && i + 3 < text.size()) {
-            const int hi = HexValue(text[i + 2]), lo = HexValue(text[i + 3]);
-            if (hi >= 0 && lo >= 0 && !skip.back())
-                out += static_cast<char>(hi * 16 + lo);
-            i += 3;
-            continue;
-        }
-        if (!std::isalpha(static_cast<unsigned char>(next))) {
-            if (!skip.back() && (next == '\\' || next == '{' || next == '}'))
-                out += next;
-            ++i;
-            continue;
-        }
-        size_t end = i + 1;
-        while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end])))
-            ++end;
-        const std::string_view word(text.data() + i + 1, end - i - 1);
-        if (end < text.size() &&
-            (text[end] == '-' || std::isdigit(static_cast<unsigned char>(text[end])))) {
-            ++end;
-            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
-                ++end;
-        }
-        if (end < text.size() && text[end] == ' ')
-            ++end;
-        i = end - 1;
-        if (SkippedDestination(word))
-            skip.back() = true;
-        else if (!skip.back() && (word == "par" || word == "line"))
-            out += "\r\n";
-        else if (!skip.back() && word == "tab")
-            out += '\t';
+void LoadObjectText(QTextDocument& doc, const TQuarvelObj& object, const std::string& text) {
+    if (LooksLikeRtf(text)) {
+        LoadRtf(doc, text, ContentOptions(object));
+        return;
     }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
+    QString plain = object.ToUnicode(text);
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    doc.setPlainText(plain);
+}
+
+void OverrideFont(QTextDocument& doc, const QFont& font, bool replaceStyle) {
+    QTextCursor cursor(&doc);
+    cursor.select(QTextCursor::Document);
+    QTextCharFormat f;
+    f.setFontFamilies(QStringList{font.family()});
+    f.setFontPointSize(font.pointSizeF());
+    if (replaceStyle) {
+        f.setFontWeight(font.bold() ? QFont::Bold : QFont::Normal);
+        f.setFontItalic(font.italic());
+        f.setFontUnderline(font.underline());
+        f.setFontStrikeOut(font.strikeOut());
+    } else {
+        // Only the bits that are set: merging them adds to each character's own.
+        if (font.bold())
+            f.setFontWeight(QFont::Bold);
+        if (font.italic())
+            f.setFontItalic(true);
+        if (font.underline())
+            f.setFontUnderline(true);
+        if (font.strikeOut())
+            f.setFontStrikeOut(true);
+    }
+    cursor.mergeCharFormat(f);
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        QTextCursor mark(block);
+        mark.mergeBlockCharFormat(f);
+    }
+}
+
+void MakeObjectFields(QTextDocument& doc, const TQuarvelObj& object) {
+    if (MakeVariableFields(doc))
+        FillObjectFields(doc, object);
+}
+
+void FillObjectFields(QTextDocument& doc, const TQuarvelObj& object) {
+    const TObjectContext* context = object.Context();
+    if (!context)
+        return;
+    FillVariableFields(doc, [&](const QString& name) {
+        return object.ToUnicode(context->Substitute(object.FromUnicode(name)));
+    });
+}
+
+std::string FieldWatchText(const QTextDocument& doc, const TQuarvelObj& object) {
+    std::string text;
+    for (const QString& name : VariableFieldNames(doc))
+        text += object.FromUnicode(name) + ' ';
+    return text;
+}
+
+void LinkClicked(TQuarvelObj& object, const QString& text, const QString& target,
+                 const std::function<void(const QString&)>& jump) {
+    TObjectContext* context = object.Context();
+    if (!context || context->IsClosing())
+        return;
+    context->SetVariable("HyperlinkClickedText", object.FromUnicode(text));
+    if (jump && target.startsWith(QChar(':'))) {
+        jump(target.mid(1));
+        return;
+    }
+    QString action = target;
+    action.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    action.replace(QChar('\r'), QChar('\n'));
+    action.replace(QChar('\n'), QStringLiteral("\r\n"));
+    object.FireAction(object.FromUnicode(action), kEventHyperlink);
 }
 
 } // namespace qv

@@ -6,6 +6,7 @@
 #include "imaging/qt/QVImageView.h"
 #include "objects/QuarvelObj.h"
 #include "platform/qt/AnsiText.h"
+#include "platform/qt/RichTextDocument.h"
 #include "script/ActionEval.h"
 #include "script/CommandIds.h"
 #include "script/DateTime.h"
@@ -65,13 +66,6 @@ QString UniquePdfPath(const QString& folder, const std::string& title) {
 QRect Centred(TPrintSize size, const QPaintDevice& page) {
     return QRect((page.width() - size.Width) / 2, (page.height() - size.Height) / 2, size.Width,
                  size.Height);
-}
-
-QString PlainText(const std::string& bytes) {
-    QString text = FromAnsi(bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace('\r', '\n');
-    return text;
 }
 
 } // namespace
@@ -315,9 +309,13 @@ void TPrintService::PrintImageFile(TActionEval& run, bool inches) {
 // ---------------------------------------------------------------------------
 // Text files
 
-void TPrintService::LoadPrintDocument(const std::string& bytes, QTextDocument& document) {
+void TPrintService::LoadPrintDocument(const std::string& bytes, const std::string& fileName,
+                                      QTextDocument& document) {
     document.setDefaultFont(QFont(QStringLiteral("Arial"), 10));
-    document.setPlainText(PlainText(bytes));
+    // On paper every line of a text file stays a line of its own.
+    TRichTextOptions options;
+    options.WordWrap = false;
+    LoadTextFile(document, bytes, fileName, options);
 }
 
 void TPrintService::PrintTextFile(TActionEval& run) {
@@ -345,7 +343,7 @@ void TPrintService::PrintTextFile(TActionEval& run) {
         return;
 
     QTextDocument document;
-    LoadPrintDocument(bytes, document);
+    LoadPrintDocument(bytes, name, document);
     QPainter painter;
     if (!BeginJob(painter, title))
         return;

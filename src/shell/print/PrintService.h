@@ -36,9 +36,10 @@ public:
     // The PDF files written so far, in order.
     const QStringList& PdfFiles() const { return WrittenPdfs; }
 
-    // The text file's content laid out for `printer`'s pages: rich text when
-    // it is RTF, else plain 8-bit text.
-    static void LoadPrintDocument(const std::string& bytes, QTextDocument& document);
+    // A text file's content as the articles show it: RTF, caret-code markup
+    // for ".txt" names, else plain text.
+    static void LoadPrintDocument(const std::string& bytes, const std::string& fileName,
+                                  QTextDocument& document);
 
 private:
     QPrinter& Printer();

@@ -12,6 +12,7 @@
 #include "objects/ObjectFactory.h"
 #include "platform/qt/HelpViewer.h"
 #include "shell/pages/QVPageList.h"
+#include "shell/pages/QuarvelBackground.h"
 #include "store/RunMode.h"
 #include "system/PathMap.h"
 
@@ -45,7 +46,7 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     NetHost.Title = [this] { return Model.Settings.Title; };
     NetHost.Language = [this](int code) {
         return code >= kCodeLanguageFirst && code <= kCodeLanguageLast ? Model.LanguageText(code)
-                                                                      : std::string();
+                                                                       : std::string();
     };
     NetHost.Progress().DialogFont = [this] {
         return DialogRequest(Model, PubStore, {}, {}, {}, {}).Font;
@@ -154,6 +155,17 @@ int TWorkForm::Create(const std::string& publicationFile) {
     VarStore.Facts().PubType = PubStore.Header().PubType;
     setWindowTitle(FromAnsi(s.Title));
 
+    if (s.LinkColor)
+        ObjectContext.LinkColour = ColorFromRef(*s.LinkColor);
+    ObjectContext.CopyCaption = Model.LanguageText(kTextCopy);
+    ObjectContext.SelectAllCaption = Model.LanguageText(kTextSelectAll);
+    ObjectContext.ShowPageOf = [this](QWidget* widget) {
+        for (int i = 1; i < Pages->PageCount(); ++i)
+            if (TQVPage* page = Pages->Page(i); page && page->Surface()->isAncestorOf(widget)) {
+                PageController.ChangePage(i, true);
+                return;
+            }
+    };
     PageController.BuildPages();
     Pages->setFixedSize(std::max(1, s.ScreenWidth), std::max(1, s.ScreenHeight));
     adjustSize();
