@@ -9,6 +9,8 @@
 #include "objects/containers/Containers.h"
 #include "objects/inputs/EntryField.h"
 #include "objects/inputs/ListObjects.h"
+#include "objects/text/Articles.h"
+#include "objects/text/RichTextView.h"
 #include "objects/text/TextObject.h"
 #include "platform/qt/AnsiText.h"
 #include "platform/qt/RichTextDocument.h"
@@ -354,8 +356,27 @@ bool TFindForm::SearchObject(TQuarvelObj& object, int from) {
         MatchLen = 0;
         return true;
     }
-    if (auto* text = qobject_cast<TQuarvelText*>(&object))
-        return hitAt(FindWildcard(ToAnsi(text->ShownText()), SearchText, size_t(from + 1)));
+    if (auto* text = qobject_cast<TQuarvelText*>(&object)) {
+        const QString shown =
+            text->WPLabel() ? text->WPLabel()->document()->toPlainText() : text->ShownText();
+        return hitAt(FindWildcard(ToAnsi(shown), SearchText, size_t(from + 1)));
+    }
+    if (auto* article = qobject_cast<TBaseArticle*>(&object)) {
+        // An article of a page not shown has no view: its file is read for
+        // the search alone.
+        QString shown;
+        if (article->Article()) {
+            shown = article->Article()->document()->toPlainText();
+        } else {
+            std::string bytes;
+            if (!article->TextFile.empty() && Host.LoadFile(article->TextFile, bytes)) {
+                QTextDocument document;
+                LoadTextFile(document, bytes, article->TextFile);
+                shown = document.toPlainText();
+            }
+        }
+        return hitAt(FindWildcard(ToAnsi(shown), SearchText, size_t(from + 1)));
+    }
     if (auto* edit = qobject_cast<TQuarvelEditField*>(&object))
         return hitAt(
             FindWildcard(edit->EditText(), SearchText, from < 0 ? 0 : size_t(from + MatchLen)));
@@ -455,7 +476,19 @@ void TFindForm::Highlight() {
     } else if (auto* combo = qobject_cast<TQuarvelComboBox*>(object)) {
         combo->Combo()->setCurrentIndex(MatchPos);
     }
-    if (qobject_cast<TQuarvelEditField*>(object)) {
+    TSpecialWPRichText* view = nullptr;
+    if (auto* text = qobject_cast<TQuarvelText*>(object))
+        view = text->WPLabel();
+    else if (auto* article = qobject_cast<TBaseArticle*>(object))
+        view = article->Article();
+    if (view) {
+        // Rich text shows the match selected.
+        QTextCursor cursor(view->document());
+        cursor.setPosition(MatchPos);
+        cursor.setPosition(MatchPos + MatchLen, QTextCursor::KeepAnchor);
+        view->setTextCursor(cursor);
+        view->ensureCursorVisible();
+    } else if (qobject_cast<TQuarvelEditField*>(object)) {
         if (auto* line = object->findChild<QLineEdit*>()) {
             line->setFocus();
             line->setSelection(MatchPos, MatchLen);
@@ -477,7 +510,20 @@ void TFindForm::Highlight() {
 
 void TFindForm::RemoveHighlight() {
     TQuarvelObj* object = MatchObject.data();
-    if (!object || !qobject_cast<TQuarvelEditField*>(object))
+    if (!object)
+        return;
+    TSpecialWPRichText* view = nullptr;
+    if (auto* text = qobject_cast<TQuarvelText*>(object))
+        view = text->WPLabel();
+    else if (auto* article = qobject_cast<TBaseArticle*>(object))
+        view = article->Article();
+    if (view) {
+        QTextCursor cursor = view->textCursor();
+        cursor.clearSelection();
+        view->setTextCursor(cursor);
+        return;
+    }
+    if (!qobject_cast<TQuarvelEditField*>(object))
         return;
     if (auto* line = object->findChild<QLineEdit*>()) {
         line->deselect();

@@ -2,6 +2,8 @@
 // items and the text files that page actions open, one after another, then
 // the not-found box and a fresh start.
 #include "dialogs/FindForm.h"
+#include "objects/text/Articles.h"
+#include "objects/text/TextObject.h"
 #include "support/Play.h"
 #include "support/TempDir.h"
 #include "system/PathMap.h"
@@ -162,4 +164,28 @@ TEST(Find, WildcardsMatchRunsOfAnyCharacters) {
             EXPECT_EQ(hit.Len, c.Len) << c.Pattern;
         }
     }
+}
+
+TEST(Find, MatchesInRichTextAreSelectedThere) {
+    qvtest::TTempDir dir;
+    dir.Write("story.rtf", "{\\rtf1\\ansi Once upon a time \\b an apple\\b0  fell.\\par}");
+    TPlay articles("TITLE=A\r\nSCREENWIDTH=300\r\nSCREENHEIGHT=200\r\nSHOWERRORS=No\r\n"
+                   "NEWPAGE=First\r\nNEWPAGE=Story\r\n" +
+                   Obj(2, {"NAME=Tale", "X=10", "Y=10", "W=250", "H=150",
+                           "FILENAME=" + HostToWindowsPath(dir / "story.rtf")}));
+    articles.Run("FindFirst \"APPLE\" \"All\"");
+    TFindForm& window = *articles->Search().Window();
+    ASSERT_NE(window.MatchedObject(), nullptr);
+    EXPECT_EQ(window.MatchedObject()->Name(), "Tale");
+    EXPECT_EQ(articles->CurrentPage(), 2);
+    auto* tale = qobject_cast<TBaseArticle*>(window.MatchedObject());
+    ASSERT_NE(tale->Article(), nullptr);
+    EXPECT_EQ(tale->Article()->textCursor().selectedText(), "apple");
+
+    TFindPlay play("");
+    play.Run("FindFirst \"fruit\" \"\"");
+    auto* label = qobject_cast<TQuarvelText*>(play.Window().MatchedObject());
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(label->WPLabel(), nullptr);
+    EXPECT_EQ(label->WPLabel()->textCursor().selectedText(), "fruit");
 }

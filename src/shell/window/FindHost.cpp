@@ -6,8 +6,6 @@
 #include "shell/pages/QVPageList.h"
 #include "shell/pages/QuarvelBackground.h"
 #include "shell/window/WorkForm.h"
-#include "system/FileOps.h"
-#include "system/PathMap.h"
 
 namespace qv {
 
@@ -98,10 +96,7 @@ std::string TFindHost::SubstituteVariables(const std::string& text) {
 }
 
 bool TFindHost::LoadFile(const std::string& name, std::string& bytes) {
-    TEmbeddedStore& store = Form.Store();
-    if (store.FindFile(name))
-        return store.LoadEmbeddedToMemory(name, bytes) == 0;
-    return ReadWholeFile(MapToHostPath(name), bytes) == 0;
+    return Form.LoadPublicationFile(name, bytes);
 }
 
 } // namespace qv

@@ -14,6 +14,7 @@
 #include "shell/pages/QVPageList.h"
 #include "shell/pages/QuarvelBackground.h"
 #include "store/RunMode.h"
+#include "system/FileOps.h"
 #include "system/PathMap.h"
 
 #include <QApplication>
@@ -65,7 +66,7 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     ObjectContext.Vars = &VarStore;
     ObjectContext.Engine = &ActionEngine;
     ObjectContext.Files = [this](const std::string& file, std::string& bytes) {
-        return PubStore.LoadEmbeddedToMemory(file, bytes) == 0;
+        return LoadPublicationFile(file, bytes);
     };
     ObjectContext.Closing = [this] { return ShuttingDown(); };
     ObjectContext.ShowError = [this](const std::string& text) { ShowError(text); };
@@ -385,6 +386,14 @@ int TWorkForm::Ask(const std::string& title, const std::string& text,
 
 TPasswordResult TWorkForm::ShowPasswordEntry(const std::string& expected) {
     return qv::ShowPasswordEntry(isVisible() ? this : nullptr, Model, PubStore, expected);
+}
+
+// Embedded files first, then the disk: articles, text windows and the search
+// read their texts through here.
+bool TWorkForm::LoadPublicationFile(const std::string& name, std::string& bytes) {
+    if (PubStore.FindFile(name))
+        return PubStore.LoadEmbeddedToMemory(name, bytes) == 0;
+    return ReadWholeFile(MapToHostPath(name), bytes) == 0;
 }
 
 bool TWorkForm::OpenHelp(const std::string& topic) {

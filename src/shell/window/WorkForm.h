@@ -129,6 +129,8 @@ public:
     // Opens the publication's help file ("HELPFILE=") at `topic`, or at its
     // contents when `topic` is empty; false when there is none to open.
     bool OpenHelp(const std::string& topic);
+    // A file a script or an object names: embedded, else on disk.
+    bool LoadPublicationFile(const std::string& name, std::string& bytes);
     // The window's query dialog: the publication's dialog font and picture.
     int Ask(const std::string& title, const std::string& text, std::vector<std::string> buttons,
             const std::string& pictureName);
