@@ -10,6 +10,7 @@
 #include "support/TempDir.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPaintEvent>
 #include <QPainter>
@@ -78,6 +79,22 @@ const std::string kPage = "TITLE=Bench\r\nSCREENWIDTH=400\r\nSCREENHEIGHT=300\r\
                           "FILLCOLOR=255\r\n"
                           "OBJECTTYPE=10\r\nNAME=List\r\nX=200\r\nY=0\r\nW=150\r\nH=200\r\n";
 
+// The events handled as the script evaluator handles them between two
+// lines: once 5 ms have passed since the last time.
+class TYield {
+public:
+    TYield() { Clock.start(); }
+    void operator()() {
+        if (Clock.elapsed() < 5)
+            return;
+        Clock.restart();
+        QCoreApplication::processEvents();
+    }
+
+private:
+    QElapsedTimer Clock;
+};
+
 // The place of move i: a walk across the page.
 QPoint MoveTarget(int i) {
     return {(i * 7) % 300, (i * 3) % 250};
@@ -119,7 +136,7 @@ void BM_MoveObjectScript(benchmark::State& state) {
 BENCHMARK(BM_MoveObjectScript)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same walk with a plain widget on a plain surface, the events handled
-// after each move as the evaluator handles them between two lines.
+// as the evaluator handles them between two lines.
 void BM_MoveObjectDirect(benchmark::State& state) {
     App();
     QWidget window;
@@ -136,9 +153,10 @@ void BM_MoveObjectDirect(benchmark::State& state) {
     TPaintCounter paints;
     long long commands = 0;
     for (auto _ : state) {
+        TYield yield;
         for (int i = 0; i < kMoves; ++i) {
             box.move(MoveTarget(i));
-            QCoreApplication::processEvents();
+            yield();
         }
         QCoreApplication::processEvents();
         commands += kMoves;
@@ -179,6 +197,7 @@ void BM_ListAddAndSortDirect(benchmark::State& state) {
     window.resize(400, 300);
     QListWidget list(&window);
     list.setGeometry(200, 0, 150, 200);
+    list.setUniformItemSizes(true);
     window.show();
     QCoreApplication::processEvents();
     TPaintCounter paints;
@@ -187,9 +206,10 @@ void BM_ListAddAndSortDirect(benchmark::State& state) {
         state.PauseTiming();
         list.clear();
         state.ResumeTiming();
+        TYield yield;
         for (int i = 0; i < kItems; ++i) {
             list.addItem(QString("Item %1").arg((i * 7919) % kItems));
-            QCoreApplication::processEvents();
+            yield();
         }
         list.sortItems();
         QCoreApplication::processEvents();

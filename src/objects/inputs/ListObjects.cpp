@@ -201,6 +201,9 @@ TQuarvelListBox::TQuarvelListBox(TObjectContext* context, QWidget* parent)
     : TQuarvelListObj(kObjTypeListBox, context, parent), ListWidget(new QListWidget(this)) {
     FillC = Qt::white;
     ListWidget->setFrameShape(QFrame::NoFrame);
+    // One line of one font each: the view lays out thousands of items without
+    // measuring every one.
+    ListWidget->setUniformItemSizes(true);
     AdoptInner(ListWidget);
     connect(ListWidget, &QListWidget::itemSelectionChanged, this, &TQuarvelListBox::UserSelected);
     connect(ListWidget, &QListWidget::itemDoubleClicked, this, [this] {
