@@ -53,7 +53,8 @@ std::string Publication() {
            Obj(19, {"NAME=Anim", "X=0", "Y=120", "W=20", "H=20"}) +
            Obj(14, {"NAME=Web", "X=0", "Y=0", "W=5", "H=5", "VISIBLE=No"}) +
            Obj(8, {"NAME=Label", "X=120", "Y=130", "W=60", "H=20", "TEXT=Hi"}) + "NEWPAGE=Two\r\n" +
-           Obj(5, {"NAME=Far", "X=10", "Y=10", "W=20", "H=20", "FILLCOLOR=255"});
+           Obj(5, {"NAME=Far", "X=10", "Y=10", "W=20", "H=20", "FILLCOLOR=255"}) +
+           Obj(2, {"NAME=Story", "X=50", "Y=50", "W=100", "H=80"});
 }
 
 std::vector<std::pair<std::string, std::string>> Files() {
@@ -457,4 +458,16 @@ TEST(ObjectCommands, FocusRefreshAndHandles) {
     play.Run(Script({"RefreshObject \"Pic\"", "RefreshObject \"Label\"", "RefreshObject \"Box\""}));
     EXPECT_EQ(play.Var("LastError"), "");
     EXPECT_EQ(play.PixelAt(15, 15), QColor(0, 0, 255));
+}
+
+// An article on a page not shown brings its page up first, with the page
+// actions; one on the page shown is only scrolled.
+TEST(ObjectCommands, ArticleJumpToShowsTheArticlesPage) {
+    TPlay play(Publication(), Files());
+    EXPECT_EQ(play->CurrentPage(), 1);
+    play.Run("ArticleJumpTo \"Box\" \"Top\""); // not an article
+    EXPECT_EQ(play->CurrentPage(), 1);
+    play.Run("ArticleJumpTo \"Story\" \"Top\"");
+    EXPECT_EQ(play->CurrentPage(), 2);
+    EXPECT_EQ(play.Var("LastError"), "");
 }
