@@ -471,3 +471,31 @@ TEST(ObjectCommands, ArticleJumpToShowsTheArticlesPage) {
     EXPECT_EQ(play->CurrentPage(), 2);
     EXPECT_EQ(play.Var("LastError"), "");
 }
+
+// With an effect the transition gets the object's rectangle as it looked
+// before and after; without one it is not asked.
+TEST(ObjectCommands, EffectsHandTheTransitionBothImages) {
+    TPlay play(Publication(), Files());
+    QImage before, after;
+    QRect area;
+    int transitions = 0;
+    play->ObjectCommands().Commands.PlayTransition =
+        [&](QWidget*, QRect rect, const std::string& effect, const std::string& speed,
+            const QImage& from, const QImage& to) {
+            EXPECT_EQ(effect, "Fade");
+            EXPECT_EQ(speed, "5");
+            area = rect;
+            before = from;
+            after = to;
+            ++transitions;
+        };
+    play.Run("HideObject \"Box\" \"Fade\" \"5\"");
+    EXPECT_EQ(area, QRect(10, 10, 40, 30));
+    ASSERT_EQ(before.size(), QSize(40, 30));
+    EXPECT_EQ(before.pixelColor(2, 2), QColor(0, 0, 255));
+    EXPECT_EQ(after.pixelColor(2, 2), QColor(255, 255, 255));
+    EXPECT_EQ(after.pixelColor(30, 20), QColor(0, 255, 0)); // Over stays
+    play.Run(Script({"ShowObject \"Box\" \"None\" \"5\"", "ShowObject \"Box\" \"\" \"\""}));
+    EXPECT_EQ(transitions, 1);
+    EXPECT_EQ(play.PixelAt(15, 15), QColor(0, 0, 255));
+}
