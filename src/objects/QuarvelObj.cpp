@@ -611,6 +611,33 @@ void TQuarvelObj::SetLineWidth(int width) {
     LineChanged();
 }
 
+void TQuarvelObj::SetLineStyle(int style) {
+    LineS = static_cast<uint8_t>(std::clamp(style, 0, int(qvpsClear)));
+    LineChanged();
+}
+
+void TQuarvelObj::ChangeFont(const TFontChange& change) {
+    if (change.Color)
+        TextColor = change.Color;
+    if (!change.ColourOnly()) {
+        if (!change.Name.empty())
+            FontName = change.Name;
+        if (change.Size >= 1)
+            FontSize = change.Size;
+        FontStyle = change.Style.value_or(0);
+        if (change.Charset)
+            FontCharset = *change.Charset;
+    }
+    ApplyFont();
+    FontChanged();
+    update();
+}
+
+void TQuarvelObj::ReloadContents() {
+    if (QWidget* top = window())
+        top->update();
+}
+
 void TQuarvelObj::SetLineColor(QColor color) {
     LineC = color;
     LineChanged();

@@ -201,6 +201,33 @@ public:
 
     std::string ClickAction, RClickAction, EnterAction, ExitAction;
 
+    // What scripts change and ask of an object. The base answers for the
+    // objects that have no such thing.
+    void SetLineStyle(int style);
+    // A font change a script asks for: empty members keep what is set.
+    struct TFontChange {
+        std::optional<QColor> Color;
+        std::string Name;
+        int Size = 0;
+        std::optional<int> Style;
+        std::optional<int> Charset;
+        // Only the colour changes: the rest is left as it is.
+        bool ColourOnly() const { return Name.empty() && Size < 1 && !Style && !Charset; }
+    };
+    // Objects that format their own text (text objects, articles) take the
+    // font their own way; the rest restyle their widgets.
+    virtual void ChangeFont(const TFontChange& change);
+    // A new file to show (picture, movie, address); false when the type
+    // shows no file.
+    virtual bool SetFileName(const std::string& /*file*/) { return false; }
+    // Shows its source anew (a picture reloads its image); objects that have
+    // none have the window repaint.
+    virtual void ReloadContents();
+    // The text the user selected; empty for objects without a selection.
+    virtual std::string SelectedText() const { return {}; }
+    // Scrolls to a bookmark of the text; objects without bookmarks ignore it.
+    virtual void JumpToBookmark(const std::string& /*bookmark*/) {}
+
     // Applies the font keys; the factory calls it once the keys are read.
     void ApplyFont();
 

@@ -145,8 +145,8 @@ TEST(TextObjects, ArticlesShowCaretCodeFilesAndJumpToBookmarks) {
 
     // Copying leaves the link target out.
     art->Article()->selectAll();
-    EXPECT_TRUE(art->SelectedText().contains("See chapter two."));
-    EXPECT_FALSE(art->SelectedText().contains(":Chapter2"));
+    EXPECT_NE(art->SelectedText().find("See chapter two."), std::string::npos);
+    EXPECT_EQ(art->SelectedText().find(":Chapter2"), std::string::npos);
 }
 
 TEST(TextObjects, LinkedArticlesFlowOneTextThroughTheirBoxes) {

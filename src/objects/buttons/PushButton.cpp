@@ -185,4 +185,20 @@ void TQuarvelPushBtn::paintEvent(QPaintEvent*) {
     painter.drawText(textRect, flags, caption);
 }
 
+bool TQuarvelPushBtn::SetFileName(const std::string& file) {
+    if (ImageStyle == 1) {
+        LibImage = file;
+        LibPicture.Release();
+    } else if (ImageStyle == 2) {
+        UpImage = file;
+        UpPicture.Release();
+    }
+    update();
+    return true;
+}
+
+std::string TQuarvelPushBtn::ImageFileName() const {
+    return ImageStyle == 1 ? LibImage : ImageStyle == 2 ? UpImage : std::string();
+}
+
 } // namespace qv

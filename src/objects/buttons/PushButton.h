@@ -24,6 +24,9 @@ public:
     int32_t UpTransColor = kDefaultTransparentColour;
     int32_t DownTransColor = kDefaultTransparentColour;
     int32_t OverTransColor = kDefaultTransparentColour;
+    // The library image with image style 1, the up image with style 2.
+    bool SetFileName(const std::string& file) override;
+    std::string ImageFileName() const;
 
 protected:
     void DoClick() override;

@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
+#include <QTextCursor>
 #include <algorithm>
 #include <functional>
 
@@ -206,6 +207,25 @@ void TQuarvelEditField::PlaceInner() {
     }
     const int h = QFontMetrics(font()).size(0, "Mg").height() + 1;
     Inner->setGeometry(LineW + 4, (height() - h) / 2, std::max(0, width() - 2 * LineW - 5), h);
+}
+
+std::string TQuarvelEditField::SelectedText() const {
+    if (Lines) {
+        QString text = Lines->textCursor().selectedText();
+        text.replace(QChar::ParagraphSeparator, "\r\n");
+        return FromUnicode(text);
+    }
+    return Line ? FromUnicode(Line->selectedText()) : std::string();
+}
+
+int TQuarvelEditField::CursorPosition() const {
+    if (Lines)
+        return Lines->textCursor().selectionEnd() + 1;
+    if (!Line)
+        return 1;
+    if (!Line->hasSelectedText())
+        return Line->cursorPosition() + 1;
+    return Line->selectionStart() + static_cast<int>(Line->selectedText().size()) + 1;
 }
 
 std::string TQuarvelEditField::EditText() const {

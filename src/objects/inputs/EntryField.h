@@ -23,6 +23,9 @@ public:
     std::string EditMask;
     std::string ChangeAction;
     std::string EditText() const;
+    std::string SelectedText() const override;
+    // The 1-based position after the selection (or the caret).
+    int CursorPosition() const;
     void SetEditText(const std::string& text);
     TCursorKind CursorKind() const override { return kCaretCursor; }
 

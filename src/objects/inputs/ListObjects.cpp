@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <numeric>
 
 namespace qv {
 
@@ -75,10 +76,134 @@ std::vector<std::string> TQuarvelListObj::Items(bool substitute) const {
     return items;
 }
 
+// ---------------------------------------------------------------------------
+// Items changed by scripts
+
+namespace {
+
+// Lists sort by the upper-cased text, as the original lists compare.
+struct TItemKey {
+    std::string Upper;
+    int Row;
+};
+
+} // namespace
+
+int TQuarvelListObj::SortedPosition(const std::string& text) const {
+    const std::string key = AnsiUpperCase(text);
+    int low = 0, high = ItemCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (AnsiUpperCase(ItemText(middle)) <= key)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+void TQuarvelListObj::AddItem(int index, const std::string& text) {
+    ScriptItems = true;
+    if (Sorted)
+        index = SortedPosition(text);
+    else if (index < 0 || index > ItemCount())
+        index = ItemCount();
+    InsertRow(index, ToUnicode(text));
+    ItemsChanged(true);
+}
+
+void TQuarvelListObj::DeleteItem(int index) {
+    if (index < 0 || index >= ItemCount())
+        return;
+    ScriptItems = true;
+    RemoveRow(index);
+    ItemsChanged(true);
+}
+
+void TQuarvelListObj::ClearItems() {
+    ScriptItems = true;
+    ClearRows();
+    ItemsChanged(true);
+}
+
+void TQuarvelListObj::ChangeItem(int index, const std::string& text) {
+    if (index < 0 || index >= ItemCount())
+        return;
+    ScriptItems = true;
+    SetRowText(index, ToUnicode(text));
+    ItemsChanged(true);
+}
+
+void TQuarvelListObj::MoveItem(int from, int to) {
+    const int count = ItemCount();
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to)
+        return;
+    ScriptItems = true;
+    MoveRow(from, to);
+    ItemsChanged(false);
+}
+
+void TQuarvelListObj::ReplaceItems(const std::vector<std::string>& items) {
+    ScriptItems = true;
+    ClearRows();
+    for (const std::string& item : items)
+        InsertRow(ItemCount(), ToUnicode(item));
+    if (Sorted)
+        SortItems();
+    ItemsChanged(true);
+}
+
+void TQuarvelListObj::SortItems() {
+    const int count = ItemCount();
+    std::vector<TItemKey> keys;
+    keys.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        keys.push_back({AnsiUpperCase(ItemText(i)), i});
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const TItemKey& a, const TItemKey& b) { return a.Upper < b.Upper; });
+    std::vector<int> order;
+    order.reserve(keys.size());
+    bool moved = false;
+    for (int i = 0; i < count; ++i) {
+        order.push_back(keys[size_t(i)].Row);
+        moved = moved || keys[size_t(i)].Row != i;
+    }
+    ScriptItems = true;
+    if (moved)
+        ReorderRows(order);
+    ItemsChanged(false);
+}
+
+void TQuarvelListObj::KeepSorted(bool sorted) {
+    Sorted = sorted;
+    if (sorted)
+        SortItems();
+}
+
+std::string TQuarvelListObj::JoinedItems() const {
+    std::string joined;
+    for (int i = 0, count = ItemCount(); i < count; ++i) {
+        if (i > 0)
+            joined += '|';
+        joined += ItemText(i);
+    }
+    return joined;
+}
+
+int TQuarvelListObj::FindItem(const std::string& text) const {
+    for (int i = 0, count = ItemCount(); i < count; ++i)
+        if (SameTextLocale(ItemText(i), text))
+            return i;
+    return -1;
+}
+
 TQuarvelListBox::TQuarvelListBox(TObjectContext* context, QWidget* parent)
     : TQuarvelListObj(kObjTypeListBox, context, parent), ListWidget(new QListWidget(this)) {
     FillC = Qt::white;
     ListWidget->setFrameShape(QFrame::NoFrame);
+    // One line of one font each: the view lays out thousands of items without
+    // measuring every one.
+    ListWidget->setUniformItemSizes(true);
     AdoptInner(ListWidget);
     connect(ListWidget, &QListWidget::itemSelectionChanged, this, &TQuarvelListBox::UserSelected);
     connect(ListWidget, &QListWidget::itemDoubleClicked, this, [this] {
@@ -121,16 +246,105 @@ void TQuarvelListBox::Fill(bool substitute) {
 }
 
 std::string TQuarvelListBox::SelectionValue() const {
+    // The selection model holds ranges: asking it costs the selection's
+    // size, not the list's.
+    std::vector<int> rows;
+    for (const QModelIndex& index : ListWidget->selectionModel()->selectedIndexes())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
     std::string value;
-    for (int i = 0; i < ListWidget->count(); ++i) {
-        if (!ListWidget->item(i)->isSelected())
-            continue;
+    for (const int row : rows) {
         if (!value.empty())
             value += '\r';
-        value +=
-            VariableType == 1 ? std::to_string(i + 1) : FromUnicode(ListWidget->item(i)->text());
+        value += VariableType == 1 ? std::to_string(row + 1)
+                                   : FromUnicode(ListWidget->item(row)->text());
     }
     return value;
+}
+
+int TQuarvelListBox::ItemCount() const {
+    return ListWidget->count();
+}
+
+std::string TQuarvelListBox::ItemText(int index) const {
+    const QListWidgetItem* item = ListWidget->item(index);
+    return item ? FromUnicode(item->text()) : std::string();
+}
+
+void TQuarvelListBox::DeleteSelected() {
+    if (!MultiSelect)
+        return;
+    std::vector<int> rows;
+    for (const QModelIndex& index : ListWidget->selectionModel()->selectedIndexes())
+        rows.push_back(index.row());
+    if (rows.empty())
+        return;
+    std::sort(rows.rbegin(), rows.rend());
+    ScriptItems = true;
+    for (const int row : rows)
+        RemoveRow(row);
+    ItemsChanged(true);
+}
+
+void TQuarvelListBox::InsertRow(int index, const QString& text) {
+    Taking = true;
+    ListWidget->insertItem(index, text);
+    Taking = false;
+}
+
+void TQuarvelListBox::RemoveRow(int index) {
+    Taking = true;
+    delete ListWidget->takeItem(index);
+    Taking = false;
+}
+
+void TQuarvelListBox::ClearRows() {
+    Taking = true;
+    ListWidget->clear();
+    Taking = false;
+}
+
+void TQuarvelListBox::SetRowText(int index, const QString& text) {
+    ListWidget->item(index)->setText(text);
+}
+
+void TQuarvelListBox::MoveRow(int from, int to) {
+    // Texts move, items stay: taking the chosen item out would let the view
+    // choose another.
+    std::vector<int> order(size_t(ListWidget->count()));
+    std::iota(order.begin(), order.end(), 0);
+    order.erase(order.begin() + from);
+    order.insert(order.begin() + to, from);
+    ReorderRows(order);
+}
+
+void TQuarvelListBox::ReorderRows(const std::vector<int>& order) {
+    Taking = true;
+    std::vector<QString> texts;
+    std::vector<char> selected;
+    texts.reserve(order.size());
+    selected.reserve(order.size());
+    for (int i = 0; i < ListWidget->count(); ++i) {
+        texts.push_back(ListWidget->item(i)->text());
+        selected.push_back(ListWidget->item(i)->isSelected());
+    }
+    // The selection follows its items.
+    for (size_t i = 0; i < order.size(); ++i) {
+        QListWidgetItem* item = ListWidget->item(int(i));
+        item->setText(texts[size_t(order[i])]);
+        item->setSelected(selected[size_t(order[i])]);
+    }
+    Taking = false;
+}
+
+void TQuarvelListBox::ItemsChanged(bool contents) {
+    if (BoundVar.empty() || !Ctx)
+        return;
+    const std::string value = SelectionValue();
+    if (Ctx->GetVariable(BoundVar) != value)
+        PublishValue(value);
+    if (contents)
+        VarChanged(UpperVar, Ctx->GetVariable(BoundVar));
 }
 
 void TQuarvelListBox::UserSelected() {
@@ -329,13 +543,85 @@ void TQuarvelComboBox::Rebuild() {
     Taking = false;
 }
 
+int TQuarvelComboBox::ItemCount() const {
+    return ComboWidget->count();
+}
+
+std::string TQuarvelComboBox::ItemText(int index) const {
+    return FromUnicode(ComboWidget->itemText(index));
+}
+
+void TQuarvelComboBox::InsertRow(int index, const QString& text) {
+    Taking = true;
+    ComboWidget->insertItem(index, text);
+    Taking = false;
+}
+
+void TQuarvelComboBox::RemoveRow(int index) {
+    Taking = true;
+    ComboWidget->removeItem(index);
+    Taking = false;
+}
+
+void TQuarvelComboBox::ClearRows() {
+    Taking = true;
+    ComboWidget->clear();
+    ComboWidget->setCurrentIndex(-1);
+    Taking = false;
+}
+
+void TQuarvelComboBox::SetRowText(int index, const QString& text) {
+    ComboWidget->setItemText(index, text);
+}
+
+void TQuarvelComboBox::MoveRow(int from, int to) {
+    Taking = true;
+    const int current = ComboWidget->currentIndex();
+    const QString text = ComboWidget->itemText(from);
+    ComboWidget->removeItem(from);
+    ComboWidget->insertItem(to, text);
+    if (current == from)
+        ComboWidget->setCurrentIndex(to);
+    Taking = false;
+}
+
+void TQuarvelComboBox::ReorderRows(const std::vector<int>& order) {
+    Taking = true;
+    const int current = ComboWidget->currentIndex();
+    std::vector<QString> texts;
+    texts.reserve(order.size());
+    for (int i = 0; i < ComboWidget->count(); ++i)
+        texts.push_back(ComboWidget->itemText(i));
+    int chosen = -1;
+    for (size_t i = 0; i < order.size(); ++i) {
+        ComboWidget->setItemText(int(i), texts[size_t(order[i])]);
+        if (order[i] == current)
+            chosen = int(i);
+    }
+    ComboWidget->setCurrentIndex(chosen);
+    Taking = false;
+}
+
+// The chosen item's text or number, as the variable holds it.
+std::string TQuarvelComboBox::CurrentValue() const {
+    const int index = ComboWidget->currentIndex();
+    return index < 0           ? std::string()
+           : VariableType == 1 ? std::to_string(index + 1)
+                               : FromUnicode(ComboWidget->itemText(index));
+}
+
+void TQuarvelComboBox::ItemsChanged(bool) {
+    if (BoundVar.empty() || !Ctx)
+        return;
+    const std::string value = CurrentValue();
+    if (Ctx->GetVariable(BoundVar) != value)
+        PublishValue(value);
+}
+
 void TQuarvelComboBox::UserSelected() {
     if (Taking || (Ctx && Ctx->IsClosing()))
         return;
-    const int index = ComboWidget->currentIndex();
-    const std::string value = index < 0           ? std::string()
-                              : VariableType == 1 ? std::to_string(index + 1)
-                                                  : FromUnicode(ComboWidget->itemText(index));
+    const std::string value = CurrentValue();
     if (!BoundVar.empty() && Ctx) {
         if (Ctx->GetVariable(BoundVar) == value)
             return;

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace qv {
@@ -83,8 +84,29 @@ void TQuarvelTrackBar::ReleasePictures() {
     ThumbPicture.Release();
 }
 
+void TQuarvelTrackBar::SetMinimum(int value) {
+    Minimum = value;
+    BoundsChanged();
+}
+
+void TQuarvelTrackBar::SetMaximum(int value) {
+    Maximum = value;
+    BoundsChanged();
+}
+
+// The thumb keeps its value when it still lies in the range; otherwise it
+// moves to the nearest bound, and the variable follows.
+void TQuarvelTrackBar::BoundsChanged() {
+    const int before = Position;
+    SetValue(Position);
+    update();
+    if (Position != before)
+        PublishValue(std::to_string(Position));
+}
+
 void TQuarvelTrackBar::SetValue(int value) {
-    const int clamped = std::clamp(value, Minimum, Maximum);
+    // A script may set the bounds the wrong way round: the minimum wins.
+    const int clamped = std::max(std::min(value, Maximum), Minimum);
     if (clamped == Position)
         return;
     Position = clamped;
@@ -98,7 +120,7 @@ QRect TQuarvelTrackBar::TrackRect() const {
 }
 
 QRect TQuarvelTrackBar::ThumbRect() const {
-    const double span = std::max(1, Maximum - Minimum);
+    const double span = std::max(1.0, double(Maximum) - double(Minimum));
     const double part = (Position - Minimum) / span;
     if (Vertical) {
         const int top = static_cast<int>(std::lround((1 - part) * (height() - ThumbHeight)));
@@ -172,9 +194,11 @@ void TQuarvelTrackBar::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     const int free = std::max(1, Vertical ? height() - ThumbHeight : width() - ThumbWidth);
     const int along = (Vertical ? p.y() : p.x()) - DragOffset;
-    const int steps = static_cast<int>(std::lround(double(along) / free * (Maximum - Minimum)));
+    const long long steps =
+        std::llround(double(along) / free * (double(Maximum) - double(Minimum)));
     const int before = Position;
-    SetValue(Vertical ? Maximum - steps : Minimum + steps);
+    SetValue(static_cast<int>(
+        std::clamp<long long>(Vertical ? Maximum - steps : Minimum + steps, INT32_MIN, INT32_MAX)));
     if (Position != before)
         UserChanged(true);
 }
@@ -188,7 +212,7 @@ void TQuarvelTrackBar::mouseReleaseEvent(QMouseEvent*) {
 }
 
 void TQuarvelTrackBar::Init() {
-    Position = std::clamp(InitialValue, Minimum, Maximum);
+    Position = std::max(std::min(InitialValue, Maximum), Minimum);
     PublishValue(std::to_string(Position));
     update();
 }

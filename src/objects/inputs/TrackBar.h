@@ -23,6 +23,9 @@ public:
     std::string ChangeAction, ChangingAction;
     int Value() const { return Position; }
     void SetValue(int value);
+    // Scripts move one bound; the other stays where it is.
+    void SetMinimum(int value);
+    void SetMaximum(int value);
     bool IsTransparent() const override { return true; }
     TCursorKind CursorKind() const override { return kHotspotCursor; }
 
@@ -38,6 +41,7 @@ protected:
     void ReleasePictures() override;
 
 private:
+    void BoundsChanged();
     QRect ThumbRect() const;
     QRect TrackRect() const;
     TObjectPicture TrackPicture, ThumbPicture;

@@ -1,5 +1,8 @@
 #include "objects/pictures/Animator.h"
 
+#include <cstdint>
+#include <cstdlib>
+
 namespace qv {
 
 TQuarvelAnimator::TQuarvelAnimator(TObjectContext* context, QWidget* parent)
@@ -36,6 +39,19 @@ void TQuarvelAnimator::Loaded() {
     TQuarvelPicture::Loaded();
     if (AutoSizing && FileExists())
         resize(ImageSize() + QSize(2 * LineW, 2 * LineW));
+}
+
+void TQuarvelAnimator::Play(int loops) {
+    PlayLoops = loops == INT32_MIN ? INT32_MAX : std::abs(loops);
+    IsPlaying = true;
+    update();
+}
+
+void TQuarvelAnimator::Stop() {
+    IsPlaying = false;
+    if (AutoRewind)
+        CurrentFrame = 0;
+    update();
 }
 
 } // namespace qv

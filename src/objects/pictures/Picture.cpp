@@ -48,6 +48,30 @@ void TQuarvelPicture::TextVarChanged() {
     update();
 }
 
+bool TQuarvelPicture::SetFileName(const std::string& file) {
+    ImageFile = file;
+    Pan = QPoint();
+    UpdateWatch();
+    ReloadContents();
+    return true;
+}
+
+// The image is read again from its file, as when the page is shown anew.
+void TQuarvelPicture::ReloadContents() {
+    Shown.Release();
+    if (Scroll || ScrollBars)
+        BuildScrollBox();
+    update();
+}
+
+void TQuarvelPicture::SetZoomFactor(int percent) {
+    ZoomFactor = std::clamp(percent, 10, 10000);
+    Pan = QPoint();
+    if (Scroll)
+        BuildScrollBox();
+    update();
+}
+
 void TQuarvelPicture::Loaded() {
     // A picture that scrolls paints its background: no hollow or
     // see-through fill.

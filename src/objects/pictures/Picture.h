@@ -46,6 +46,10 @@ public:
     int ImageWidth() const { return ImageSize().width(); }
     int ImageHeight() const { return ImageSize().height(); }
     bool HasAlphaMask() const { return Picture() && Picture()->Alpha().has_value(); }
+    bool SetFileName(const std::string& file) override;
+    void ReloadContents() override;
+    // The zoom in percent (10 at least) for pictures at their own size.
+    void SetZoomFactor(int percent);
 
 protected:
     const std::string& WatchedText() const override { return ImageFile; }

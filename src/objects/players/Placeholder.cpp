@@ -18,6 +18,12 @@ const TPropertyTable& TPlayerPlaceholder::ClassProperties() {
     return table;
 }
 
+bool TPlaceholderObj::SetFileName(const std::string& file) {
+    FileName = file;
+    update();
+    return true;
+}
+
 QString TPlaceholderObj::Note() const {
     switch (Type) {
     case kObjTypeWebBrowser:

@@ -2,6 +2,9 @@
 // the media player and Flash.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "objects/QuarvelObj.h"
 
 namespace qv {
@@ -15,6 +18,13 @@ public:
     TPlaceholderObj(TObjectType objType, TObjectContext* context, QWidget* parent);
     std::string FileName;
     QString Note() const;
+    bool SetFileName(const std::string& file) override;
+    // The commands of the player's family ("MediaPlayerPlay", "BrowserGoTo",
+    // "FlashPlay" …) by command id, with the parameters after the object's
+    // name. Until the players exist there is nothing for them to act on.
+    virtual void PlayerCommand(int /*command*/, const std::vector<std::string>& /*params*/) {}
+    // The player's control exists (only while the page is shown).
+    virtual bool HasControl() const { return false; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

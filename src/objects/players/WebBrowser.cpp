@@ -1,5 +1,6 @@
 #include "objects/players/WebBrowser.h"
 
+#include "script/CommandIds.h"
 #include "script/Vars.h"
 
 namespace qv {
@@ -47,6 +48,13 @@ const TPropertyTable& TQuarvelWebBrowser::ClassProperties() {
     static const TPropertyTable table(staticMetaObject, &TQuarvelObj::ClassProperties(),
                                       {FontProperties(), kOwn});
     return table;
+}
+
+// Printing needs the browser's control, which exists only while the page
+// is shown.
+void TQuarvelWebBrowser::PlayerCommand(int command, const std::vector<std::string>&) {
+    if (command == kCmdBrowserPrint && !HasControl() && Ctx)
+        Ctx->ReportError("Action requires visible object.");
 }
 
 } // namespace qv

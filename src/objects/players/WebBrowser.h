@@ -21,6 +21,9 @@ public:
     bool HideScrollBars = false, AllowContextMenu = true, SilentMode = false;
     bool TrapPopupWindows = false, ShowToolBar = false, ShowStatusBar = false;
     bool EnhancedSecurity = true;
+    // The address shown: the last one navigated to, or the start address.
+    const std::string& Address() const { return FileName.empty() ? DefaultURL : FileName; }
+    void PlayerCommand(int command, const std::vector<std::string>& params) override;
 
 protected:
 };

@@ -186,6 +186,18 @@ QPolygon TQuarvelPolygon::Vertices() const {
     return QPolygon(rect());
 }
 
+bool TQuarvelPolygon::SetFileName(const std::string& file) {
+    ImageFile = file;
+    ReloadContents();
+    return true;
+}
+
+void TQuarvelPolygon::ReloadContents() {
+    Image.Release();
+    UpdateRegion();
+    update();
+}
+
 void TQuarvelPolygon::Loaded() {
     UpdateRegion();
 }

@@ -78,6 +78,8 @@ public:
     bool UseImageRgn = false;
     int32_t TransColor = kDefaultTransparentColour;
     int Opacity = 255;
+    bool SetFileName(const std::string& file) override;
+    void ReloadContents() override;
 
 protected:
     void Loaded() override;

@@ -1,5 +1,7 @@
 #include "objects/text/Articles.h"
 
+#include "platform/qt/AnsiText.h"
+
 #include "common/TextUtils.h"
 #include "objects/text/RichText.h"
 #include "objects/text/RichTextView.h"
@@ -141,8 +143,12 @@ bool TBaseArticle::JumpTo(const QString& bookmark) {
     return View && View->JumpTo(bookmark);
 }
 
-QString TBaseArticle::SelectedText() const {
-    return View ? View->SelectedPlainText() : QString();
+std::string TBaseArticle::SelectedText() const {
+    return View ? ToAnsi(View->SelectedPlainText()) : std::string();
+}
+
+void TBaseArticle::JumpToBookmark(const std::string& bookmark) {
+    JumpTo(ToUnicode(bookmark));
 }
 
 void TBaseArticle::PageEnter() {

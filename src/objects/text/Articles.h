@@ -39,7 +39,8 @@ public:
     // The view while the page is shown.
     TSpecialWPRichText* Article() const { return View; }
     // The selection without link targets ("SelectedText").
-    QString SelectedText() const;
+    std::string SelectedText() const override;
+    void JumpToBookmark(const std::string& bookmark) override;
 
 protected:
     void Loaded() override;

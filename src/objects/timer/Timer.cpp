@@ -1,5 +1,6 @@
 #include "objects/timer/Timer.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace qv {
@@ -41,6 +42,24 @@ void TQuarvelTimer::Start() {
 void TQuarvelTimer::Stop() {
     Paused = false;
     Clock.stop();
+}
+
+void TQuarvelTimer::StartAt(int interval) {
+    Stop();
+    Interval = interval == INT32_MIN ? INT32_MAX : std::abs(interval);
+    Clock.setInterval(Interval);
+    Started.start();
+    // A zero-interval QTimer would fire at every turn of the event loop.
+    if (Interval > 0)
+        Clock.start();
+    MarkedRunning = true;
+    PublishValue("0");
+}
+
+void TQuarvelTimer::StopAndReport() {
+    Stop();
+    MarkedRunning = false;
+    PublishValue(std::to_string(Started.isValid() ? Started.elapsed() : 0));
 }
 
 void TQuarvelTimer::Fire() {

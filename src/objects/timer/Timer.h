@@ -23,6 +23,12 @@ public:
     bool Running() const { return Clock.isActive(); }
     void Start();
     void Stop();
+    // Scripts start a timer at an interval (its variable reads "0" at once)
+    // and stop it (its variable receives the milliseconds since the start).
+    // An interval of 0 never fires.
+    void StartAt(int interval);
+    void StopAndReport();
+    bool Marked() const { return MarkedRunning; }
 
 protected:
     void PageExit() override;
@@ -35,6 +41,7 @@ private:
     QTimer Clock;
     QElapsedTimer Started;
     bool Paused = false;
+    bool MarkedRunning = false;
 };
 
 } // namespace qv

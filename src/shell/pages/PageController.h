@@ -47,6 +47,9 @@ public:
     void DetachPageList();
 
     void ShowPage(int index);
+    // A command moves to page `target`: at once, with the page actions, or
+    // after the run when a page enter action asks for it.
+    void Navigate(TActionEval& run, int target);
     void ChangePage(int index, bool withActions);
     void PlaceMasterPage(int index);
     // Object messages go to the objects of a page and, when it shows the
@@ -79,7 +82,6 @@ private:
     void FocusFirstControl();
     void SaveSnapshot();
     void ReportError(TActionEval* run, int code, const std::string& text);
-    void Navigate(TActionEval& run, int target);
     void ReturnToPage(TActionEval& run);
     void StartSlideShow(TActionEval& run);
     void PauseSlideShow();

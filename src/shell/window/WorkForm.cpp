@@ -43,6 +43,7 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     PrintService.RegisterCommands(ActionEngine);
     RegisterDialogCommands(ActionEngine, *this, Model, PubStore);
     FindHost.RegisterCommands(ActionEngine);
+    ObjectHost.RegisterCommands(ActionEngine);
     ActionEngine.SetHandler(kCmdHelpTopic, [this](TActionEval& run) { OpenHelp(run.Param(1)); });
     NetHost.Title = [this] { return Model.Settings.Title; };
     NetHost.Language = [this](int code) {

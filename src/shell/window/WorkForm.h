@@ -26,6 +26,7 @@
 #include "shell/window/Cursors.h"
 #include "shell/window/FindHost.h"
 #include "shell/window/KeyPreview.h"
+#include "shell/window/ObjectHost.h"
 
 #include <QMainWindow>
 #include <deque>
@@ -99,6 +100,7 @@ public:
     TPageController& PageControl() { return PageController; }
     TPrintService& Printing() { return PrintService; }
     TFindHost& Search() { return FindHost; }
+    TObjectHost& ObjectCommands() { return ObjectHost; }
     TKeyPreview& Keys() { return KeyPreview; }
 
     TVarStore& Vars() { return VarStore; }
@@ -201,6 +203,7 @@ private:
     TCloseSequence CloseSequence{*this};
     TPrintService PrintService{*this};
     TFindHost FindHost{*this};
+    TObjectHost ObjectHost{*this};
     TActionHost ActionHost{*this};
     TPageController PageController{*this};
     TKeyPreview KeyPreview{*this};
