@@ -1,10 +1,30 @@
 #include "shell/window/ObjectHost.h"
 
+#include "platform/qt/AnsiText.h"
 #include "shell/pages/QVPageList.h"
 #include "shell/pages/QuarvelBackground.h"
+#include "shell/transitions/TransitionPlayer.h"
 #include "shell/window/WorkForm.h"
 
 namespace qv {
+
+namespace {
+
+// Objects shown and hidden with an effect go through the page transitions.
+void PlayObjectTransition(QWidget* surface, QRect rect, const std::string& effect,
+                          const std::string& speed, const QImage& before, const QImage& after) {
+    TTransitionRequest request;
+    request.Host = surface;
+    request.Area = rect;
+    request.Old = before;
+    request.New = after;
+    request.Speed = FromAnsi(speed);
+    request.Name = FromAnsi(effect);
+    if (!RenderTransition(request))
+        DrawChangeAtOnce(surface, rect);
+}
+
+} // namespace
 
 TObjectHost::TObjectHost(TWorkForm& form) : Form(form) {
     Commands.Find = [this](std::string_view name, TObjectPlace& place) -> TQuarvelObj* {
@@ -22,6 +42,7 @@ TObjectHost::TObjectHost(TWorkForm& form) : Form(form) {
         const auto* page = qobject_cast<const TQuarvelBackground*>(surface);
         return page ? page->PageArea.topLeft() : QPoint();
     };
+    Commands.PlayTransition = PlayObjectTransition;
     Commands.Activate = [](QWidget* surface) {
         if (surface && surface->window())
             surface->window()->activateWindow();
