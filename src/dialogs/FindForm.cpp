@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
@@ -76,6 +77,33 @@ void Flatten(TQuarvelObj* object, std::vector<TQuarvelObj*>& out) {
     if (auto* holder = qobject_cast<TQuarvelRepositor*>(object))
         for (TQuarvelObj* member : holder->Members())
             Flatten(member, out);
+}
+
+// The action texts of a rich text's links; targets naming a bookmark (":")
+// are no actions.
+std::vector<std::string> LinkActions(const QTextDocument& document) {
+    std::vector<std::string> actions;
+    QString last;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QString target =
+                it.fragment().charFormat().property(kLinkTargetProperty).toString();
+            // One link may span several fragments.
+            if (target.isEmpty() || target == last || target.startsWith(':'))
+                continue;
+            last = target;
+            actions.push_back(ToAnsi(target));
+        }
+    }
+    return actions;
+}
+
+const QTextDocument* ShownDocument(const TQuarvelObj& object) {
+    if (auto* text = qobject_cast<const TQuarvelText*>(&object))
+        return text->WPLabel() ? text->WPLabel()->document() : nullptr;
+    if (auto* article = qobject_cast<const TBaseArticle*>(&object))
+        return article->Article() ? article->Article()->document() : nullptr;
+    return nullptr;
 }
 
 } // namespace
@@ -402,6 +430,10 @@ void TFindForm::ScanActions(const TQuarvelObj& object) {
         ScanAction(edit->ChangeAction);
     if (auto* list = qobject_cast<const TQuarvelListObj*>(&object))
         ScanAction(list->ChangeAction);
+    // The actions behind the links of a text may open text files too.
+    if (const QTextDocument* document = ShownDocument(object))
+        for (const std::string& action : LinkActions(*document))
+            ScanAction(action);
 }
 
 // Finds nothing itself: notes the text files that TextWindow lines open, so
@@ -431,7 +463,8 @@ void TFindForm::ScanAction(const std::string& action) {
 
 bool TFindForm::SearchTextFiles() {
     for (; TextFileIndex < TextFiles.size(); ++TextFileIndex) {
-        const auto& [name, commandLine] = TextFiles[TextFileIndex];
+        // Copies: the scan of its links below may add to the list.
+        const auto [name, commandLine] = TextFiles[TextFileIndex];
         std::string bytes;
         if (!Host.LoadFile(name, bytes))
             continue;
@@ -448,6 +481,9 @@ bool TFindForm::SearchTextFiles() {
             Host.RunScript(commandLine);
             return true;
         }
+        // A file's links may name further files, searched after it.
+        for (const std::string& action : LinkActions(document))
+            ScanAction(action);
     }
     MatchFile.clear();
     MatchPos = -1;

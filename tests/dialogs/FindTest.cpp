@@ -1,6 +1,7 @@
 // The search across pages: matches in captions, texts, entry fields, list
 // items and the text files that page actions open, one after another, then
 // the not-found box and a fresh start.
+#include "common/TextUtils.h"
 #include "dialogs/FindForm.h"
 #include "objects/text/Articles.h"
 #include "objects/text/TextObject.h"
@@ -188,4 +189,24 @@ TEST(Find, MatchesInRichTextAreSelectedThere) {
     ASSERT_NE(label, nullptr);
     ASSERT_NE(label->WPLabel(), nullptr);
     EXPECT_EQ(label->WPLabel()->textCursor().selectedText(), "fruit");
+}
+
+TEST(Find, TextFilesNamedBehindLinksAreSearchedToo) {
+    qvtest::TTempDir dir;
+    dir.Write("hidden.rtf", "{\\rtf1\\ansi A secret recipe.\\par}");
+    const std::string file = HostToWindowsPath(dir / "hidden.rtf");
+    // Backslashes in RTF text are written doubled.
+    std::string escaped;
+    for (const char c : file)
+        escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    TPlay linked("TITLE=L\r\nSCREENWIDTH=300\r\nSCREENHEIGHT=200\r\nSHOWERRORS=No\r\n"
+                 "NEWPAGE=Only\r\n" +
+                 Obj(8, {"NAME=Teaser", "X=10", "Y=10", "W=250", "H=60",
+                         "TEXT={\\rtf1\\ansi Read {\\uldb more}{\\v TextWindow \"R\" \"0\" \"0\" "
+                         "\"100\" \"100\" \"" +
+                             escaped + "\" \"\"}.\\par}"}));
+    linked.Run("FindFirst \"recipe\" \"\"");
+    TFindForm& window = *linked->Search().Window();
+    EXPECT_EQ(window.MatchedFile(), AnsiUpperCase(file));
+    EXPECT_EQ(window.MatchedPos(), 9);
 }
