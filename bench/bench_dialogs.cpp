@@ -2,7 +2,7 @@
 // script (goal: below 20 ms a box on the offscreen platform), and FindFirst
 // across 1,000 pages of text objects whose actions name 100 text files, with
 // the only match at the end of the last file (goal: below 100 ms).
-#include "Compiler.h"
+#include "BenchPlay.h"
 #include "dialogs/FindForm.h"
 #include "dialogs/QueryForm.h"
 #include "shell/window/WorkForm.h"
@@ -17,39 +17,13 @@
 #include <string>
 
 using namespace qv;
+using qv::bench::App;
+using qv::bench::TPlayed;
 
 namespace {
 
 constexpr int kPages = 1000;
 constexpr int kFiles = 100;
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "bench_dialogs";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-// A publication played in this process, as a user would see it.
-struct TPlayed {
-    explicit TPlayed(const std::string& definition) {
-        App();
-        TStoreWriter writer;
-        writer.Add("RUNTIME.PUB", 1, definition);
-        WritePublication(writer, "", Tmp / "pub.qvp");
-        Form = std::make_unique<TWorkForm>();
-        if (Form->Create(Tmp / "pub.qvp") != 0)
-            std::abort();
-        Form->show();
-        while (!Form->Started())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    }
-    void Run(const std::string& script) { Form->RunPublicationAction(script, {}, 0, 23); }
-
-    qvtest::TTempDir Tmp;
-    std::unique_ptr<TWorkForm> Form;
-};
 
 void BM_MessageBoxOpenedAndAnswered(benchmark::State& state) {
     TPlayed play("TITLE=Boxes\r\nSCREENWIDTH=200\r\nSCREENHEIGHT=100\r\nNEWPAGE=One\r\n");

@@ -4,7 +4,7 @@
 // ListBoxAddItem followed by ListBoxSort (goal: adding amortised O(1),
 // sorting O(n log n), at most twice the direct time). The counters give
 // the paint events and the painted pixels per command.
-#include "Compiler.h"
+#include "BenchPlay.h"
 #include "objects/inputs/ListObjects.h"
 #include "shell/window/WorkForm.h"
 #include "support/TempDir.h"
@@ -20,19 +20,13 @@
 #include <string>
 
 using namespace qv;
+using qv::bench::App;
+using qv::bench::TPlayed;
 
 namespace {
 
 constexpr int kMoves = 10000;
 constexpr int kItems = 10000;
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "bench_objcmd";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // Counts the paint events of every widget and the pixels they cover.
 class TPaintCounter : public QObject {
@@ -51,26 +45,6 @@ protected:
         }
         return false;
     }
-};
-
-struct TPlayed {
-    explicit TPlayed(const std::string& definition) {
-        App();
-        TStoreWriter writer;
-        writer.Add("RUNTIME.PUB", 1, definition);
-        WritePublication(writer, "", Tmp / "pub.qvp");
-        Form = std::make_unique<TWorkForm>();
-        if (Form->Create(Tmp / "pub.qvp") != 0)
-            std::abort();
-        Form->show();
-        while (!Form->Started())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        QCoreApplication::processEvents();
-    }
-    void Run(const std::string& script) { Form->RunPublicationAction(script, {}, 0, 23); }
-
-    qvtest::TTempDir Tmp;
-    std::unique_ptr<TWorkForm> Form;
 };
 
 const std::string kPage = "TITLE=Bench\r\nSCREENWIDTH=400\r\nSCREENHEIGHT=300\r\nNEWPAGE=One\r\n"

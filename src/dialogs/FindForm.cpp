@@ -98,11 +98,12 @@ std::vector<std::string> LinkActions(const QTextDocument& document) {
     return actions;
 }
 
-const QTextDocument* ShownDocument(const TQuarvelObj& object) {
+// The rich-text view of a text object or article, while its page shows it.
+TSpecialWPRichText* RichView(const TQuarvelObj& object) {
     if (auto* text = qobject_cast<const TQuarvelText*>(&object))
-        return text->WPLabel() ? text->WPLabel()->document() : nullptr;
+        return text->WPLabel();
     if (auto* article = qobject_cast<const TBaseArticle*>(&object))
-        return article->Article() ? article->Article()->document() : nullptr;
+        return article->Article();
     return nullptr;
 }
 
@@ -431,8 +432,8 @@ void TFindForm::ScanActions(const TQuarvelObj& object) {
     if (auto* list = qobject_cast<const TQuarvelListObj*>(&object))
         ScanAction(list->ChangeAction);
     // The actions behind the links of a text may open text files too.
-    if (const QTextDocument* document = ShownDocument(object))
-        for (const std::string& action : LinkActions(*document))
+    if (const TSpecialWPRichText* view = RichView(object))
+        for (const std::string& action : LinkActions(*view->document()))
             ScanAction(action);
 }
 
@@ -512,12 +513,7 @@ void TFindForm::Highlight() {
     } else if (auto* combo = qobject_cast<TQuarvelComboBox*>(object)) {
         combo->Combo()->setCurrentIndex(MatchPos);
     }
-    TSpecialWPRichText* view = nullptr;
-    if (auto* text = qobject_cast<TQuarvelText*>(object))
-        view = text->WPLabel();
-    else if (auto* article = qobject_cast<TBaseArticle*>(object))
-        view = article->Article();
-    if (view) {
+    if (TSpecialWPRichText* view = RichView(*object)) {
         // Rich text shows the match selected.
         QTextCursor cursor(view->document());
         cursor.setPosition(MatchPos);
@@ -548,12 +544,7 @@ void TFindForm::RemoveHighlight() {
     TQuarvelObj* object = MatchObject.data();
     if (!object)
         return;
-    TSpecialWPRichText* view = nullptr;
-    if (auto* text = qobject_cast<TQuarvelText*>(object))
-        view = text->WPLabel();
-    else if (auto* article = qobject_cast<TBaseArticle*>(object))
-        view = article->Article();
-    if (view) {
+    if (TSpecialWPRichText* view = RichView(*object)) {
         QTextCursor cursor = view->textCursor();
         cursor.clearSelection();
         view->setTextCursor(cursor);

@@ -1,5 +1,7 @@
 #include "platform/RtfReader.h"
 
+#include "common/TextUtils.h"
+
 #include "common/CodePage.h"
 
 #include <algorithm>
@@ -33,16 +35,6 @@ struct TState {
     int FieldLink = -1; // the link of the \field group this state is in
     uint8_t PendingTab = 0;
 };
-
-int HexDigit(unsigned char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool IsAlpha(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -403,9 +395,10 @@ private:
 
     void Symbol(unsigned char c) {
         if (c == '\'') {
-            const int hi = Pos < In.size() ? HexDigit(static_cast<unsigned char>(In[Pos])) : -1;
+            const int hi =
+                Pos < In.size() ? HexDigitValue(static_cast<unsigned char>(In[Pos])) : -1;
             const int lo =
-                Pos + 1 < In.size() ? HexDigit(static_cast<unsigned char>(In[Pos + 1])) : -1;
+                Pos + 1 < In.size() ? HexDigitValue(static_cast<unsigned char>(In[Pos + 1])) : -1;
             if (hi < 0 || lo < 0)
                 return; // a broken escape shows nothing
             Pos += 2;
@@ -465,7 +458,7 @@ private:
             }
             return;
         case TDest::Pict: {
-            const int d = HexDigit(c);
+            const int d = HexDigitValue(c);
             if (d < 0)
                 return;
             if (PictNibble < 0) {

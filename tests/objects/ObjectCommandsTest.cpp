@@ -17,17 +17,11 @@
 
 using namespace qv;
 using qvtest::Lines;
+using qvtest::Obj;
 using qvtest::PngBytes;
 using qvtest::TPlay;
 
 namespace {
-
-std::string Obj(int type, std::initializer_list<std::string> keys) {
-    std::string text = "OBJECTTYPE=" + std::to_string(type) + "\r\n";
-    for (const std::string& key : keys)
-        text += key + "\r\n";
-    return text;
-}
 
 // Page One holds one object of most types; page Two one rectangle.
 std::string Publication() {

@@ -13,16 +13,10 @@
 #include <QTextDocument>
 
 using namespace qv;
+using qvtest::Obj;
 using qvtest::TPlay;
 
 namespace {
-
-std::string Obj(int type, std::initializer_list<std::string> keys) {
-    std::string text = "OBJECTTYPE=" + std::to_string(type) + "\r\n";
-    for (const std::string& key : keys)
-        text += key + "\r\n";
-    return text;
-}
 
 std::string Pages(const std::string& one, const std::string& two = {}) {
     return "TITLE=Texts\r\nSCREENWIDTH=300\r\nSCREENHEIGHT=200\r\nLINKCOLOR=16711680\r\n"
