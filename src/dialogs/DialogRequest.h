@@ -5,12 +5,17 @@
 #include "dialogs/QueryForm.h"
 #include "store/Definition.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace qv {
 
 class IFileSource;
+
+// The font the publication gives its boxes ("CUSTOMFONTNAME=" and the
+// rest); none when it names no font.
+std::optional<QFont> PublicationDialogFont(const TPublicationModel& model);
 
 // A query with the publication's dialog font; `pictureName` names an
 // embedded picture (none when empty or not decodable).

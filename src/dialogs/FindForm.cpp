@@ -144,8 +144,7 @@ TFindForm::TFindForm(QWidget* owner, IFindHost& host, const TPublicationModel& m
       Host(host), Model(model), Files(files) {
     setObjectName(QStringLiteral("FindForm"));
     setModal(false);
-    const TQueryRequest look = DialogRequest(model, files, {}, {}, {}, {});
-    setFont(look.Font ? *look.Font : DefaultDialogFont());
+    setFont(PublicationDialogFont(model).value_or(DefaultDialogFont()));
     setWindowTitle(FromAnsi(model.LanguageText(kTextFindTitle)));
     Prompt = new QLabel(FromAnsi(model.LanguageText(kTextFindPrompt)), this);
     SearchEdit = new QLineEdit(this);

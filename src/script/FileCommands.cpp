@@ -50,10 +50,6 @@ int64_t LineNumber(std::string_view text, bool withAppend) {
     return ParseInt32(text, value) ? value : 0;
 }
 
-std::string OpenFailure(std::string_view name, int code) {
-    return "Cannot open file \"" + std::string(name) + "\". " + IOErrorText(code);
-}
-
 void FileRead(TActionEval& run) {
     SetLastError(run, {});
     const std::string path = DataPath(run, run.Param(1));
@@ -110,15 +106,10 @@ void FileLen(TActionEval& run) {
 }
 
 void FileToVar(TActionEval& run) {
-    const std::string& name = run.Param(1);
     std::string bytes;
-    IFileSource* store = run.Engine().Store();
-    if (store && store->FindFile(name)) {
-        if (store->LoadEmbeddedToMemory(name, bytes) != 0)
-            return SetLastError(run, "Cannot read the embedded file \"" + name + "\".");
-    } else if (int code = ReadWholeFile(MapToHostPath(name), bytes)) {
-        return SetLastError(run, OpenFailure(name, code));
-    }
+    if (const std::string failure = LoadNamedFile(run.Engine().Store(), run.Param(1), bytes);
+        !failure.empty())
+        return SetLastError(run, failure);
     SetLastError(run, {});
     run.Vars().MoveIntoVariable(run.Param(2), std::move(bytes));
 }

@@ -107,7 +107,9 @@ TCopyStatus CopyRecordAndClose(TRecordReader& reader, int fd, int& err) {
     return status;
 }
 
-TCopyStatus CopyRecord(TRecordReader& reader, int fd, int& err) {
+// Hands a record's bytes to `write` chunk by chunk; `write` answers false
+// when the bytes could not be put down.
+template <class TWrite> TCopyStatus StreamRecord(TRecordReader& reader, TWrite&& write) {
     std::vector<char> buf(kInputChunk);
     for (;;) {
         int64_t got = reader.Read(buf.data(), buf.size());
@@ -115,19 +117,26 @@ TCopyStatus CopyRecord(TRecordReader& reader, int fd, int& err) {
             return TCopyStatus::Damaged;
         if (got == 0)
             return reader.Done() == reader.Total() ? TCopyStatus::Ok : TCopyStatus::Damaged;
-        const char* p = buf.data();
-        while (got > 0) {
-            ssize_t put = ::write(fd, p, static_cast<size_t>(got));
+        if (!write(buf.data(), static_cast<size_t>(got)))
+            return TCopyStatus::WriteFailed;
+    }
+}
+
+TCopyStatus CopyRecord(TRecordReader& reader, int fd, int& err) {
+    return StreamRecord(reader, [fd, &err](const char* p, size_t size) {
+        while (size > 0) {
+            ssize_t put = ::write(fd, p, size);
             if (put < 0) {
                 if (errno == EINTR)
                     continue;
                 err = errno;
-                return TCopyStatus::WriteFailed;
+                return false;
             }
             p += put;
-            got -= put;
+            size -= static_cast<size_t>(put);
         }
-    }
+        return true;
+    });
 }
 
 bool HostFileExists(const std::string& host) {
@@ -711,17 +720,11 @@ std::string TEmbeddedStore::ExtractToPath(std::string_view name, std::string_vie
     TFileRewrite out;
     if (out.Begin(host, 0644) != 0)
         return "Cannot create file \"" + std::string(target) + "\". " + std::strerror(errno);
-    std::unique_ptr<TRecordReader> reader = OpenRecord(*rec);
-    std::vector<char> buf(kInputChunk);
-    for (;;) {
-        const int64_t got = reader->Read(buf.data(), buf.size());
-        if (got < 0 || (got == 0 && reader->Done() != reader->Total()))
-            return ErrorText(100);
-        if (got == 0)
-            break;
-        if (!out.Write(std::string_view(buf.data(), static_cast<size_t>(got))))
-            break;
-    }
+    const TCopyStatus status = StreamRecord(*OpenRecord(*rec), [&out](const char* p, size_t size) {
+        return out.Write(std::string_view(p, size));
+    });
+    if (status == TCopyStatus::Damaged)
+        return ErrorText(100);
     const int code = out.Commit();
     return code == 0 ? std::string() : IOErrorText(code);
 }

@@ -2,6 +2,7 @@
 
 #include "common/TextUtils.h"
 #include "system/FileRewrite.h"
+#include "system/FileSource.h"
 #include "system/IOErrors.h"
 #include "system/LineReader.h"
 #include "system/PathMap.h"
@@ -87,6 +88,19 @@ int ReadWholeFile(const std::string& host, std::string& out) {
     ::close(fd);
     out.resize(code == 0 ? got : 0);
     return code;
+}
+
+std::string OpenFailure(std::string_view name, int code) {
+    return "Cannot open file \"" + std::string(name) + "\". " + IOErrorText(code);
+}
+
+std::string LoadNamedFile(IFileSource* store, const std::string& name, std::string& bytes) {
+    if (store && store->FindFile(name))
+        return store->LoadEmbeddedToMemory(name, bytes) == 0
+                   ? std::string()
+                   : "Cannot read the embedded file \"" + name + "\".";
+    const int code = ReadWholeFile(MapToHostPath(name), bytes);
+    return code == 0 ? std::string() : OpenFailure(name, code);
 }
 
 int EraseFile(const std::string& host) {

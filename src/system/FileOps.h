@@ -9,6 +9,8 @@
 
 namespace qv {
 
+class IFileSource;
+
 // CopyFileBytes: source and target are one file.
 constexpr int kCopyOntoItself = -1;
 
@@ -20,6 +22,14 @@ int CopyFileBytes(const std::string& source, const std::string& target);
 
 // Reads a whole file as it is; 0 or the failure's code.
 int ReadWholeFile(const std::string& host, std::string& out);
+
+// "Cannot open file "name". " and the I/O code's text.
+std::string OpenFailure(std::string_view name, int code);
+
+// A file a script names: the embedded file of that name when `store` has
+// one, else the disk file through the path map. Empty, or why it could not
+// be read.
+std::string LoadNamedFile(IFileSource* store, const std::string& name, std::string& bytes);
 
 // Deletes a file: 0, kIOFileNotFound when there is none, or the failure's
 // code (a folder is refused with kIOAccessDenied).

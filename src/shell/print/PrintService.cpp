@@ -17,8 +17,6 @@
 #include "store/RunMode.h"
 #include "system/DataPaths.h"
 #include "system/FileOps.h"
-#include "system/IOErrors.h"
-#include "system/PathMap.h"
 #include "system/PrintLayout.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -323,14 +321,9 @@ void TPrintService::PrintTextFile(TActionEval& run) {
     vars.SetLastErrorText({});
     const std::string& name = run.Param(3);
     std::string bytes;
-    IFileSource* store = run.Engine().Store();
-    if (store && store->FindFile(name)) {
-        if (store->LoadEmbeddedToMemory(name, bytes) != 0) {
-            ReportFailure("Cannot read the embedded file \"" + name + "\".");
-            return;
-        }
-    } else if (const int code = ReadWholeFile(MapToHostPath(name), bytes)) {
-        ReportFailure("Cannot open file \"" + name + "\". " + IOErrorText(code));
+    if (const std::string failure = LoadNamedFile(run.Engine().Store(), name, bytes);
+        !failure.empty()) {
+        ReportFailure(failure);
         return;
     }
     const std::string title = PathNamePart(name);

@@ -50,9 +50,7 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
         return code >= kCodeLanguageFirst && code <= kCodeLanguageLast ? Model.LanguageText(code)
                                                                        : std::string();
     };
-    NetHost.Progress().DialogFont = [this] {
-        return DialogRequest(Model, PubStore, {}, {}, {}, {}).Font;
-    };
+    NetHost.Progress().DialogFont = [this] { return PublicationDialogFont(Model); };
     NetSession = RegisterNetCommands(ActionEngine, NetHost);
     ActionEngine.SetHost(&ActionHost);
     PubStore.SetHost(this);
@@ -392,9 +390,7 @@ TPasswordResult TWorkForm::ShowPasswordEntry(const std::string& expected) {
 // Embedded files first, then the disk: articles, text windows and the search
 // read their texts through here.
 bool TWorkForm::LoadPublicationFile(const std::string& name, std::string& bytes) {
-    if (PubStore.FindFile(name))
-        return PubStore.LoadEmbeddedToMemory(name, bytes) == 0;
-    return ReadWholeFile(MapToHostPath(name), bytes) == 0;
+    return LoadNamedFile(&PubStore, name, bytes).empty();
 }
 
 bool TWorkForm::OpenHelp(const std::string& topic) {
