@@ -1,50 +1,13 @@
 // GIF through giflib: the records are walked one by one (never slurped, which
 // would decode every frame of an animation) up to the first image.
+#include "imaging/GifFile.h"
 #include "imaging/PictureDecoders.h"
 
-#include <algorithm>
-#include <cstring>
-#include <gif_lib.h>
 #include <vector>
 
 namespace qv {
 
 namespace {
-
-struct TGifSource {
-    std::string_view Bytes;
-    size_t Pos = 0;
-};
-
-int ReadGif(GifFileType* gif, GifByteType* out, int size) {
-    auto* src = static_cast<TGifSource*>(gif->UserData);
-    if (size <= 0)
-        return 0;
-    const size_t count = std::min(static_cast<size_t>(size), src->Bytes.size() - src->Pos);
-    std::memcpy(out, src->Bytes.data() + src->Pos, count);
-    src->Pos += count;
-    return static_cast<int>(count);
-}
-
-class TGifFile {
-public:
-    explicit TGifFile(std::string_view bytes) : Source{bytes} {
-        int error = 0;
-        Gif = DGifOpen(&Source, ReadGif, &error);
-    }
-    ~TGifFile() {
-        int error = 0;
-        if (Gif)
-            DGifCloseFile(Gif, &error);
-    }
-    TGifFile(const TGifFile&) = delete;
-    TGifFile& operator=(const TGifFile&) = delete;
-
-    GifFileType* Gif = nullptr;
-
-private:
-    TGifSource Source;
-};
 
 // Skips extension blocks until the first image descriptor, noting the
 // transparent index of a graphic control block (-1 when there is none).
@@ -67,13 +30,6 @@ bool FindImage(GifFileType* gif, int& transparent) {
             if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
                 return false;
     }
-}
-
-uint32_t MapColour(const ColorMapObject* map, int index) {
-    if (!map || index < 0 || index >= map->ColorCount)
-        return 0;
-    const GifColorType& c = map->Colors[index];
-    return uint32_t{c.Red} << 16 | uint32_t{c.Green} << 8 | c.Blue;
 }
 
 std::string Decode(std::string_view bytes, TDecodedPicture& out) {
@@ -99,7 +55,7 @@ std::string Decode(std::string_view bytes, TDecodedPicture& out) {
         return "picture too large";
 
     const uint32_t background =
-        gif->SColorMap ? MapColour(gif->SColorMap, gif->SBackGroundColor) : 0;
+        gif->SColorMap ? GifColour(gif->SColorMap, gif->SBackGroundColor) : 0;
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* row = bitmap.ScanLine(y);
         for (int32_t x = 0; x < width; ++x) {
@@ -111,14 +67,12 @@ std::string Decode(std::string_view bytes, TDecodedPicture& out) {
 
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i)
-        colours[i] = MapColour(map, i);
+        colours[i] = GifColour(map, i);
     std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
-    static constexpr int kStart[] = {0, 4, 2, 1};
-    static constexpr int kStep[] = {8, 8, 4, 2};
     const int passes = frame.Interlace ? 4 : 1;
     for (int pass = 0; pass < passes; ++pass) {
-        const int start = frame.Interlace ? kStart[pass] : 0;
-        const int step = frame.Interlace ? kStep[pass] : 1;
+        const int start = frame.Interlace ? kGifPassStart[pass] : 0;
+        const int step = frame.Interlace ? kGifPassStep[pass] : 1;
         for (int fy = start; fy < frame.Height; fy += step) {
             if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR)
                 return "damaged GIF data";

@@ -65,12 +65,6 @@ std::string Script(std::initializer_list<std::string> lines) {
     return out;
 }
 
-template <class T> T* Find(TPlay& play, const char* name) {
-    T* object = qobject_cast<T*>(play->FindObject(name));
-    EXPECT_TRUE(object) << name;
-    return object;
-}
-
 } // namespace
 
 TEST(ObjectCommandValues, NumbersColoursStylesAndCharsets) {
@@ -418,8 +412,8 @@ TEST(ObjectCommands, TrackBarTimerAnimatorAndPicture) {
     EXPECT_FALSE(tick->Running());
     EXPECT_GE(std::stoi(play.Var("Elapsed")), 20);
     play.Run("TimerStart \"Tick\" \"0\""); // marked running, never fires
-    EXPECT_TRUE(tick->Marked());
-    EXPECT_FALSE(tick->Running());
+    EXPECT_TRUE(tick->Running());
+    EXPECT_FALSE(tick->Ticking());
 
     auto* anim = Find<TQuarvelAnimator>(play, "Anim");
     play.Run("GIFPlay \"Anim\" \"-3\"");

@@ -50,12 +50,6 @@ std::string OnePage(const std::string& objects, const std::string& more = {}) {
            objects + more;
 }
 
-template <class T> T* Find(TPlay& play, const char* name) {
-    TQuarvelObj* object = play->FindObject(name);
-    EXPECT_TRUE(object) << name;
-    return qobject_cast<T*>(object);
-}
-
 QImage Grab(QWidget* widget) {
     return widget->grab().toImage();
 }

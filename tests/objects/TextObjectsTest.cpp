@@ -24,12 +24,6 @@ std::string Pages(const std::string& one, const std::string& two = {}) {
            one + "NEWPAGE=Two\r\nPAGECOLOR=16777215\r\n" + two;
 }
 
-template <class T> T* Find(TPlay& play, const char* name) {
-    TQuarvelObj* object = play->FindObject(name);
-    EXPECT_TRUE(object) << name;
-    return qobject_cast<T*>(object);
-}
-
 // Clicks the middle of the first character of `text` in a view.
 void ClickText(TSpecialWPRichText* view, const QString& text) {
     const int at = static_cast<int>(view->document()->toPlainText().indexOf(text));

@@ -293,8 +293,8 @@ std::string EncodeTiff(const TImage& image, TTiffKind kind) {
     return out;
 }
 
-std::string EncodeGif(int32_t width, int32_t height, const std::vector<uint8_t>& indices,
-                      const std::vector<uint32_t>& palette, int transparent, bool interlaced) {
+std::string EncodeAnimatedGif(int32_t width, int32_t height, const std::vector<uint32_t>& palette,
+                              const std::vector<TGifFrame>& frames, int loops) {
     std::string out;
     int error = 0;
     GifFileType* gif = EGifOpen(
@@ -314,23 +314,46 @@ std::string EncodeGif(int32_t width, int32_t height, const std::vector<uint8_t>&
     ColorMapObject* map = GifMakeMapObject(size, colours.data());
     EGifSetGifVersion(gif, true);
     EGifPutScreenDesc(gif, width, height, 8, 0, map);
-    if (transparent >= 0) {
-        const uint8_t control[4] = {1, 0, 0, static_cast<uint8_t>(transparent)};
-        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
+    if (loops >= 0) {
+        const uint8_t repeat[3] = {1, static_cast<uint8_t>(loops),
+                                   static_cast<uint8_t>(loops >> 8)};
+        EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE);
+        EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0");
+        EGifPutExtensionBlock(gif, 3, repeat);
+        EGifPutExtensionTrailer(gif);
     }
-    EGifPutImageDesc(gif, 0, 0, width, height, interlaced, nullptr);
-    std::vector<GifPixelType> line(static_cast<size_t>(width));
-    static constexpr int kStart[] = {0, 4, 2, 1};
-    static constexpr int kStep[] = {8, 8, 4, 2};
-    for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass)
-        for (int32_t y = interlaced ? kStart[pass] : 0; y < height;
-             y += interlaced ? kStep[pass] : 1) {
-            std::memcpy(line.data(), indices.data() + size_t(y) * size_t(width), line.size());
-            EGifPutLine(gif, line.data(), width);
+    for (const TGifFrame& frame : frames) {
+        if (frame.Transparent >= 0 || frame.Delay || frame.Disposal) {
+            const uint8_t control[4] = {
+                static_cast<uint8_t>(frame.Disposal << 2 | (frame.Transparent >= 0 ? 1 : 0)),
+                static_cast<uint8_t>(frame.Delay), static_cast<uint8_t>(frame.Delay >> 8),
+                static_cast<uint8_t>(std::max(0, frame.Transparent))};
+            EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
         }
+        EGifPutImageDesc(gif, frame.X, frame.Y, frame.Width, frame.Height, frame.Interlaced,
+                         nullptr);
+        std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
+        static constexpr int kStart[] = {0, 4, 2, 1};
+        static constexpr int kStep[] = {8, 8, 4, 2};
+        for (int pass = 0; pass < (frame.Interlaced ? 4 : 1); ++pass)
+            for (int32_t y = frame.Interlaced ? kStart[pass] : 0; y < frame.Height;
+                 y += frame.Interlaced ? kStep[pass] : 1) {
+                std::memcpy(line.data(), frame.Indices.data() + size_t(y) * size_t(frame.Width),
+                            line.size());
+                EGifPutLine(gif, line.data(), frame.Width);
+            }
+    }
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);
     return out;
+}
+
+std::string EncodeGif(int32_t width, int32_t height, const std::vector<uint8_t>& indices,
+                      const std::vector<uint32_t>& palette, int transparent, bool interlaced) {
+    TGifFrame frame{0, 0, width, height, indices};
+    frame.Transparent = transparent;
+    frame.Interlaced = interlaced;
+    return EncodeAnimatedGif(width, height, palette, {frame});
 }
 
 std::string EncodePcx24(const TImage& image) {

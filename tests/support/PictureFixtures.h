@@ -44,6 +44,19 @@ std::string EncodeGif(int32_t width, int32_t height, const std::vector<uint8_t>&
                       const std::vector<uint32_t>& palette, int transparent = -1,
                       bool interlaced = false);
 
+// An animation: each frame a rectangle of indices into the screen's palette,
+// with its delay in hundredths of a second, its disposal (0 to 3) and its
+// transparent index (-1 for none). `loops` writes the looping block (0 for
+// ever); -1 leaves it out.
+struct TGifFrame {
+    int32_t X = 0, Y = 0, Width = 0, Height = 0;
+    std::vector<uint8_t> Indices;
+    int Delay = 0, Disposal = 0, Transparent = -1;
+    bool Interlaced = false;
+};
+std::string EncodeAnimatedGif(int32_t width, int32_t height, const std::vector<uint32_t>& palette,
+                              const std::vector<TGifFrame>& frames, int loops = -1);
+
 // 24-bit PCX in three 8-bit planes, run-length coded.
 std::string EncodePcx24(const TImage& image);
 // 256-colour PCX with the trailing palette.

@@ -98,4 +98,12 @@ public:
     int Created = -2;
 };
 
+// The object of that name and class on any page; null (and a failure) when
+// there is none.
+template <class T> T* Find(TPlay& play, const char* name) {
+    T* object = qobject_cast<T*>(play->FindObject(name));
+    EXPECT_TRUE(object) << name;
+    return object;
+}
+
 } // namespace qvtest

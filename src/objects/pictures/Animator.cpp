@@ -1,5 +1,7 @@
 #include "objects/pictures/Animator.h"
 
+#include <QPaintEvent>
+#include <QPainter>
 #include <cstdint>
 #include <cstdlib>
 
@@ -8,6 +10,9 @@ namespace qv {
 TQuarvelAnimator::TQuarvelAnimator(TObjectContext* context, QWidget* parent)
     : TQuarvelPicture(context, parent, kObjTypeAnimator) {
     TransColor = kDefaultTransparentColour;
+    Clock.setSingleShot(true);
+    Clock.setTimerType(Qt::PreciseTimer);
+    connect(&Clock, &QTimer::timeout, this, &TQuarvelAnimator::NextFrame);
 }
 
 // Of the picture's keys an animator takes only the file and the click
@@ -34,24 +39,164 @@ const TPropertyTable& TQuarvelAnimator::ClassProperties() {
     return table;
 }
 
-// An animator that sizes itself takes its picture's size inside its frame.
+void TQuarvelAnimator::Load() {
+    if (Tried || !isVisible() || !Ctx)
+        return;
+    Tried = true;
+    std::string bytes;
+    const std::string name = Ctx->Substitute(ImageFile);
+    if (name.empty() || !Ctx->Files || !Ctx->Files(name, bytes) || !Gif.Open(std::move(bytes))) {
+        // Not an animation: the still picture, if any, sized as one.
+        if (AutoSizing && FileExists())
+            resize(ImageSize() + QSize(2 * LineW, 2 * LineW));
+        update();
+        return;
+    }
+    if (AutoSizing)
+        resize(Gif.Width() + 2 * LineW, Gif.Height() + 2 * LineW);
+    update();
+    if (IsPlaying || AutoStart)
+        Play(IsPlaying ? PlayLoops : LoopCount);
+}
+
+void TQuarvelAnimator::Unload() {
+    Clock.stop();
+    Gif.Close();
+    Tried = false;
+}
+
 void TQuarvelAnimator::Loaded() {
     TQuarvelPicture::Loaded();
-    if (AutoSizing && FileExists())
-        resize(ImageSize() + QSize(2 * LineW, 2 * LineW));
+    Load();
+}
+
+void TQuarvelAnimator::PageEnter() {
+    Load();
+}
+
+// The page shows again: playing goes on, or starts by itself.
+void TQuarvelAnimator::Refresh(int param) {
+    if (param != 0 || !isVisible())
+        return;
+    Load();
+    if (Gif.IsOpen() && !Clock.isActive() && (IsPlaying || AutoStart))
+        Play(IsPlaying ? PlayLoops : LoopCount);
+}
+
+// Off its page the animation is stopped and let go; the playing state stays
+// for when it shows again.
+void TQuarvelAnimator::ReleasePictures() {
+    Unload();
+    TQuarvelPicture::ReleasePictures();
+}
+
+void TQuarvelAnimator::showEvent(QShowEvent* event) {
+    TQuarvelPicture::showEvent(event);
+    Load();
+}
+
+void TQuarvelAnimator::hideEvent(QHideEvent* event) {
+    TQuarvelPicture::hideEvent(event);
+    Unload();
+}
+
+void TQuarvelAnimator::TextVarChanged() {
+    ReloadContents();
+}
+
+bool TQuarvelAnimator::SetFileName(const std::string& file) {
+    ImageFile = file;
+    UpdateWatch();
+    ReloadContents();
+    return true;
+}
+
+void TQuarvelAnimator::ReloadContents() {
+    Unload();
+    TQuarvelPicture::ReloadContents();
+    Load();
 }
 
 void TQuarvelAnimator::Play(int loops) {
     PlayLoops = loops == INT32_MIN ? INT32_MAX : std::abs(loops);
+    LoopsDone = 0;
     IsPlaying = true;
-    update();
+    Schedule();
 }
 
 void TQuarvelAnimator::Stop() {
     IsPlaying = false;
-    if (AutoRewind)
-        CurrentFrame = 0;
-    update();
+    Clock.stop();
+    if (AutoRewind && Gif.IsOpen() && Gif.Frame() != 0) {
+        Gif.Rewind();
+        UpdateArea(Gif.Changed());
+    }
+}
+
+void TQuarvelAnimator::Schedule() {
+    if (IsPlaying && Gif.IsOpen())
+        Clock.start(Gif.DelayMs());
+}
+
+// The frame's time is up: the next one, or the end of a loop. After the
+// last loop the animation rests on its last frame, or on its first with
+// AutoRewind, and the done action follows.
+void TQuarvelAnimator::NextFrame() {
+    if (!Gif.IsOpen() || (Ctx && Ctx->IsClosing()))
+        return;
+    if (Gif.Advance()) {
+        UpdateArea(Gif.Changed());
+        Schedule();
+        return;
+    }
+    ++LoopsDone;
+    if (PlayLoops > 0 && LoopsDone >= PlayLoops) {
+        IsPlaying = false;
+        if (AutoRewind && Gif.Frame() != 0) {
+            Gif.Rewind();
+            UpdateArea(Gif.Changed());
+        }
+        if (Enabled)
+            FireAction(DoneAction, kObjDone);
+        return;
+    }
+    // A single frame stays as it is; anything longer starts over.
+    if (Gif.FrameCount() != 1) {
+        Gif.Rewind();
+        UpdateArea(Gif.Changed());
+    }
+    Schedule();
+}
+
+void TQuarvelAnimator::UpdateArea(const TGifArea& area) {
+    if (!area.Empty())
+        update(QRect(area.X + LineW, area.Y + LineW, area.Width, area.Height));
+}
+
+bool TQuarvelAnimator::IsTransparent() const {
+    return Gif.IsOpen() || TQuarvelPicture::IsTransparent();
+}
+
+// The frames are drawn at their own size inside the frame line, over the
+// fill; clear pixels show what lies below.
+void TQuarvelAnimator::paintEvent(QPaintEvent* event) {
+    if (!Gif.IsOpen()) {
+        TQuarvelPicture::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    PaintObject(painter);
+    const QRect area = ImageArea();
+    if (area.isEmpty())
+        return;
+    // Only the part asked for: a frame usually changes a small area.
+    const QRect part =
+        event->rect() & area & QRect(area.topLeft(), QSize(Gif.Width(), Gif.Height()));
+    if (part.isEmpty())
+        return;
+    const QImage frame(reinterpret_cast<const uchar*>(Gif.Pixels()), Gif.Width(), Gif.Height(),
+                       Gif.Width() * 4, QImage::Format_ARGB32_Premultiplied);
+    painter.drawImage(part.topLeft(), frame, part.translated(-area.topLeft()));
 }
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #include "objects/timer/Timer.h"
 
+#include <QPointer>
 #include <cstdint>
 #include <cstdlib>
 
@@ -33,62 +34,76 @@ const TPropertyTable& TQuarvelTimer::ClassProperties() {
     return table;
 }
 
-void TQuarvelTimer::Start() {
-    Paused = false;
-    Started.start();
-    Clock.start();
-}
-
-void TQuarvelTimer::Stop() {
-    Paused = false;
-    Clock.stop();
+void TQuarvelTimer::Resume() {
+    // A zero-interval QTimer would fire at every turn of the event loop.
+    if (MarkedRunning && !Paused && Interval > 0 && !Clock.isActive())
+        Clock.start();
 }
 
 void TQuarvelTimer::StartAt(int interval) {
-    Stop();
+    Clock.stop();
+    Paused = false;
     Interval = interval == INT32_MIN ? INT32_MAX : std::abs(interval);
     Clock.setInterval(Interval);
     Started.start();
-    // A zero-interval QTimer would fire at every turn of the event loop.
-    if (Interval > 0)
-        Clock.start();
     MarkedRunning = true;
+    Resume();
     PublishValue("0");
 }
 
 void TQuarvelTimer::StopAndReport() {
-    Stop();
+    Clock.stop();
+    Paused = false;
     MarkedRunning = false;
     PublishValue(std::to_string(Started.isValid() ? Started.elapsed() : 0));
 }
 
+// The clock waits while the action runs, so ticks never pile up behind a
+// slow action; the action may stop or restart the timer itself.
 void TQuarvelTimer::Fire() {
+    Clock.stop();
     if (RunOnce)
-        Clock.stop();
+        MarkedRunning = false;
     if (Ctx && Ctx->IsClosing())
         return;
+    const QPointer<TQuarvelTimer> self(this);
     PublishValue(std::to_string(Started.isValid() ? Started.elapsed() : 0));
     FireAction(TimerAction, kObjTimer, 0, true);
+    if (self)
+        Resume();
 }
 
 void TQuarvelTimer::PageExit() {
     if (AutoStop)
-        Stop();
+        StopAndReport();
 }
 
+// Shown again: a timer left running goes on where it was, a stopped one
+// starts afresh.
 void TQuarvelTimer::Refresh(int param) {
-    if (param == 0 && AutoStart)
-        Start();
+    if (param != 0 || !AutoStart)
+        return;
+    if (MarkedRunning) {
+        Paused = false;
+        Resume();
+    } else {
+        StartAt(Interval);
+    }
 }
 
 void TQuarvelTimer::TimerPause(bool pause) {
-    if (pause && Clock.isActive()) {
+    if (!MarkedRunning)
+        return;
+    Paused = pause;
+    if (pause)
         Clock.stop();
-        Paused = true;
-    } else if (!pause && Paused) {
-        Paused = false;
-        Clock.start();
-    }
+    else
+        Resume();
+}
+
+void TQuarvelTimer::Closing() {
+    Clock.stop();
+    MarkedRunning = false;
 }
 
 } // namespace qv

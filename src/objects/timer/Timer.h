@@ -20,24 +20,27 @@ public:
     int Interval = 1000;
     bool AutoStart = true, AutoStop = true, RunOnce = false;
     std::string TimerAction;
-    bool Running() const { return Clock.isActive(); }
-    void Start();
-    void Stop();
+    // Marked running: started and not stopped since, even while paused or
+    // between two ticks.
+    bool Running() const { return MarkedRunning; }
+    bool Ticking() const { return Clock.isActive(); }
     // Scripts start a timer at an interval (its variable reads "0" at once)
     // and stop it (its variable receives the milliseconds since the start).
     // An interval of 0 never fires.
     void StartAt(int interval);
     void StopAndReport();
-    bool Marked() const { return MarkedRunning; }
 
 protected:
     void PageExit() override;
     void Refresh(int param) override;
     void TimerPause(bool pause) override;
-    void Closing() override { Stop(); }
+    void Closing() override;
 
 private:
     void Fire();
+    // The clock runs only for a timer marked running, not paused, whose
+    // interval is not 0.
+    void Resume();
     QTimer Clock;
     QElapsedTimer Started;
     bool Paused = false;

@@ -1,0 +1,58 @@
+// giflib over bytes held in memory, shared by the still decoder and the
+// animation player.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <gif_lib.h>
+#include <string_view>
+
+namespace qv {
+
+class TGifFile {
+public:
+    explicit TGifFile(std::string_view bytes) : Source{bytes} {
+        int error = 0;
+        Gif = DGifOpen(&Source, Read, &error);
+    }
+    ~TGifFile() {
+        int error = 0;
+        if (Gif)
+            DGifCloseFile(Gif, &error);
+    }
+    TGifFile(const TGifFile&) = delete;
+    TGifFile& operator=(const TGifFile&) = delete;
+
+    GifFileType* Gif = nullptr;
+
+private:
+    struct TSource {
+        std::string_view Bytes;
+        size_t Pos = 0;
+    };
+    static int Read(GifFileType* gif, GifByteType* out, int size) {
+        auto* src = static_cast<TSource*>(gif->UserData);
+        if (size <= 0)
+            return 0;
+        const size_t count = std::min(static_cast<size_t>(size), src->Bytes.size() - src->Pos);
+        std::memcpy(out, src->Bytes.data() + src->Pos, count);
+        src->Pos += count;
+        return static_cast<int>(count);
+    }
+    TSource Source;
+};
+
+// 0xRRGGBB of a colour table entry; black outside the table.
+inline uint32_t GifColour(const ColorMapObject* map, int index) {
+    if (!map || index < 0 || index >= map->ColorCount)
+        return 0;
+    const GifColorType& c = map->Colors[index];
+    return uint32_t{c.Red} << 16 | uint32_t{c.Green} << 8 | c.Blue;
+}
+
+// Rows of an interlaced image come in four passes.
+constexpr int kGifPassStart[] = {0, 4, 2, 1};
+constexpr int kGifPassStep[] = {8, 8, 4, 2};
+
+} // namespace qv
