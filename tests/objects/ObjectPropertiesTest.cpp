@@ -87,6 +87,7 @@ TEST(ObjectProperties, APropertyFoundByNameReadsBackWhatWasSet) {
         {kObjTypeText, "DRAGMODE=", "1", "1"},
         {kObjTypeText, "TEXT=", "Hello", "Hello"},
         {kObjTypePicture, "PICTZOOMFACTOR=", "5", "10"},
+        {kObjTypePicture, "PICTZOOMFACTOR=", "-200", "200"},
         {kObjTypeAnimator, "LOOPTIMES=", "3", "3"},
         {kObjTypeFlash, "ENHSECURITY=", "Yes", "Yes"},
         {kObjTypeWebBrowser, "VARNAME=", "Status", "[Status]"},

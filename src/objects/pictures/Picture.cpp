@@ -6,7 +6,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
+#include <cstdlib>
 
 namespace qv {
 
@@ -30,7 +32,10 @@ const TPropertyTable& TQuarvelPicture::ClassProperties() {
         IntField<&TQuarvelPicture::PaintMode, pNormal, pAuto>("PICTSTYLE="),
         ColourField<&TQuarvelPicture::TransColor>("PICTTRANSCOLOR="),
         BoolField<&TQuarvelPicture::MouseScrollable>("PICTMOUSEPAN="),
-        IntField<&TQuarvelPicture::ZoomFactor, 10>("PICTZOOMFACTOR="),
+        SetterProperty<TQuarvelPicture>(
+            "PICTZOOMFACTOR=", TPropertyKind::Integer,
+            [](TQuarvelPicture& o, const TKeyValue& v) { o.ZoomFactor = ZoomPercent(v.Int); },
+            [](const TQuarvelPicture& o) { return std::to_string(o.ZoomFactor); }),
         BoolField<&TQuarvelPicture::Centered>("CENTERED="),
         IntField<&TQuarvelPicture::Opacity, 1, 255>("OPACITYEX="),
         BoolField<&TQuarvelPicture::Resample>("RESAMPLE="),
@@ -64,11 +69,26 @@ void TQuarvelPicture::ReloadContents() {
     update();
 }
 
+// A negative zoom counts as positive; 10% at least, and at most 100 times,
+// beyond which no picture could be held at its zoomed size.
+int ZoomPercent(int value) {
+    return value == INT32_MIN ? 10000 : std::clamp(std::abs(value), 10, 10000);
+}
+
+// With scroll bars the same part of the picture stays in view.
 void TQuarvelPicture::SetZoomFactor(int percent) {
-    ZoomFactor = std::clamp(percent, 10, 10000);
+    const int old = ZoomFactor;
+    ZoomFactor = ZoomPercent(percent);
     Pan = QPoint();
-    if (Scroll)
+    if (Scroll) {
+        const QPoint at(Scroll->horizontalScrollBar()->value(),
+                        Scroll->verticalScrollBar()->value());
         BuildScrollBox();
+        if (Scroll) {
+            Scroll->horizontalScrollBar()->setValue(int(int64_t{at.x()} * ZoomFactor / old));
+            Scroll->verticalScrollBar()->setValue(int(int64_t{at.y()} * ZoomFactor / old));
+        }
+    }
     update();
 }
 

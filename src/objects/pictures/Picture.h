@@ -20,6 +20,9 @@ enum TPicturePaintMode : uint8_t {
     pAuto
 };
 
+// A zoom value as pictures take it: its absolute value, 10 to 10000 percent.
+int ZoomPercent(int value);
+
 class TQuarvelPicture : public TQuarvelObj {
     Q_OBJECT
 
@@ -39,6 +42,7 @@ public:
     QPoint PanOffset() const { return Pan; }
     // The picture shows its image in a scrolling box.
     bool Scrolls() const { return Scroll != nullptr; }
+    QScrollArea* ScrollBox() const { return Scroll; }
 
     // The image, examined when first asked for (its file name's variables
     // substituted): a missing file has none, and a size of 0 x 0.
@@ -48,7 +52,7 @@ public:
     bool HasAlphaMask() const { return Picture() && Picture()->Alpha().has_value(); }
     bool SetFileName(const std::string& file) override;
     void ReloadContents() override;
-    // The zoom in percent (10 at least) for pictures at their own size.
+    // The zoom in percent (see ZoomPercent) for pictures at their own size.
     void SetZoomFactor(int percent);
 
 protected:
