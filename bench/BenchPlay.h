@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qv::bench {
 
@@ -22,10 +24,14 @@ inline QApplication& App() {
 }
 
 struct TPlayed {
-    explicit TPlayed(const std::string& definition) {
+    // `files` are embedded pictures, by name.
+    explicit TPlayed(const std::string& definition,
+                     const std::vector<std::pair<std::string, std::string>>& files = {}) {
         App();
         TStoreWriter writer;
         writer.Add("RUNTIME.PUB", 1, definition);
+        for (const auto& [name, bytes] : files)
+            writer.Add(name, 3, bytes);
         WritePublication(writer, "", Tmp / "pub.qvp");
         Form = std::make_unique<TWorkForm>();
         if (Form->Create(Tmp / "pub.qvp") != 0)

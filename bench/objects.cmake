@@ -4,3 +4,11 @@ if(QV_UI)
     add_executable(bench_objects bench_objects.cpp)
     target_link_libraries(bench_objects PRIVATE qvshell benchmark::benchmark)
 endif()
+# Animated GIF frames against giflib alone, and 200 timers against bare QTimers.
+if(QV_UI)
+    find_package(GIF REQUIRED)
+    add_executable(bench_animation bench_animation.cpp)
+    target_include_directories(bench_animation PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(bench_animation PRIVATE qvshell qvstorewriter qvtestsupport GIF::GIF
+        benchmark::benchmark)
+endif()

@@ -70,6 +70,7 @@ void TGifAnimation::Close() {
     Index = -1;
     Count = 0;
     Disposal = 0;
+    IsOpaque = false;
     Last = Dirty = {};
 }
 
@@ -82,6 +83,7 @@ bool TGifAnimation::Restart() {
     std::fill(Canvas.begin(), Canvas.end(), 0u);
     Index = -1;
     Disposal = 0;
+    IsOpaque = false;
     Last = {};
     return true;
 }
@@ -117,6 +119,7 @@ void TGifAnimation::Dispose() {
             std::copy_n(Saved.data() + static_cast<size_t>(y) * Last.Width, Last.Width, row);
     }
     Dirty = Last;
+    IsOpaque = Disposal == 3 && SavedOpaque;
 }
 
 bool TGifAnimation::ReadFrame() {
@@ -160,6 +163,7 @@ bool TGifAnimation::ReadFrame() {
     const TGifArea area{
         left, top, std::clamp<int32_t>(int64_t{desc.Left} + desc.Width, left, ScreenWidth) - left,
         std::clamp<int32_t>(int64_t{desc.Top} + desc.Height, top, ScreenHeight) - top};
+    SavedOpaque = IsOpaque;
     if (disposal == 3 && !area.Empty()) {
         Saved.resize(static_cast<size_t>(area.Width) * area.Height);
         for (int32_t y = 0; y < area.Height; ++y)
@@ -182,6 +186,11 @@ bool TGifAnimation::ReadFrame() {
     for (int i = 0; i < 256; ++i)
         colours[i] = 0xFF000000u | GifColour(map, i);
     Line.resize(static_cast<size_t>(desc.Width));
+    // Clear pixels stay clear under a frame with a transparent index; a
+    // frame without one over the whole screen covers them all.
+    const bool covers = transparent < 0 && area.Width == ScreenWidth &&
+                        area.Height == ScreenHeight && desc.Width == ScreenWidth &&
+                        desc.Height == ScreenHeight;
     const int passes = desc.Interlace ? 4 : 1;
     for (int pass = 0; pass < passes; ++pass) {
         const int start = desc.Interlace ? kGifPassStart[pass] : 0;
@@ -192,14 +201,19 @@ bool TGifAnimation::ReadFrame() {
             const int64_t y = int64_t{desc.Top} + fy;
             if (y < area.Y || y >= area.Y + area.Height)
                 continue;
-            uint32_t* row = Canvas.data() + static_cast<size_t>(y) * ScreenWidth;
-            for (int32_t x = area.X; x < area.X + area.Width; ++x) {
-                const GifPixelType index = Line[static_cast<size_t>(x - desc.Left)];
-                if (index != transparent)
-                    row[x] = colours[index];
+            uint32_t* out = Canvas.data() + static_cast<size_t>(y) * ScreenWidth + area.X;
+            const GifPixelType* in = Line.data() + (area.X - desc.Left);
+            if (transparent < 0) {
+                for (int32_t x = 0; x < area.Width; ++x)
+                    out[x] = colours[in[x]];
+            } else {
+                for (int32_t x = 0; x < area.Width; ++x)
+                    if (in[x] != transparent)
+                        out[x] = colours[in[x]];
             }
         }
     }
+    IsOpaque = IsOpaque || covers;
     return true;
 }
 

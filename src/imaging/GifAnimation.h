@@ -50,8 +50,15 @@ public:
     // 20 ms are played as 100 ms, as browsers do, so that files written for
     // "as fast as possible" neither spin nor race.
     int DelayMs() const { return Delay; }
+    // No pixel of the canvas is clear: it can be copied rather than blended.
+    bool Opaque() const { return IsOpaque; }
     // The part of the canvas the last Advance or Rewind changed.
     TGifArea Changed() const { return Dirty; }
+
+    // The bytes held: the file, the canvas and the buffers beside it.
+    size_t MemoryHeld() const {
+        return Bytes.capacity() + (Canvas.capacity() + Saved.capacity()) * 4 + Line.capacity();
+    }
 
     // Premultiplied 0xAARRGGBB, Width() pixels a row; clear where no frame
     // has drawn. Valid until the next call that changes the frame.
@@ -72,6 +79,7 @@ private:
     std::vector<uint32_t> Canvas;
     // What the frame on the canvas asks to be done before the next one.
     int Disposal = 0;
+    bool IsOpaque = false, SavedOpaque = false;
     TGifArea Last, Dirty;
     std::vector<uint32_t> Saved; // under `Last`, for restore-to-previous
     std::vector<uint8_t> Line;

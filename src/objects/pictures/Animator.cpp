@@ -54,6 +54,7 @@ void TQuarvelAnimator::Load() {
     }
     if (AutoSizing)
         resize(Gif.Width() + 2 * LineW, Gif.Height() + 2 * LineW);
+    UpdateArea({});
     update();
     if (IsPlaying || AutoStart)
         Play(IsPlaying ? PlayLoops : LoopCount);
@@ -61,6 +62,7 @@ void TQuarvelAnimator::Load() {
 
 void TQuarvelAnimator::Unload() {
     Clock.stop();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
     Gif.Close();
     Tried = false;
 }
@@ -169,6 +171,11 @@ void TQuarvelAnimator::NextFrame() {
 }
 
 void TQuarvelAnimator::UpdateArea(const TGifArea& area) {
+    // A frame that covers the whole object needs nothing below it painted.
+    const bool covering = Gif.Opaque() && Gif.Width() >= width() - 2 * LineW &&
+                          Gif.Height() >= height() - 2 * LineW &&
+                          (LineW == 0 || LineS == qvpsSolid);
+    setAttribute(Qt::WA_OpaquePaintEvent, covering);
     if (!area.Empty())
         update(QRect(area.X + LineW, area.Y + LineW, area.Width, area.Height));
 }
@@ -185,8 +192,18 @@ void TQuarvelAnimator::paintEvent(QPaintEvent* event) {
         return;
     }
     QPainter painter(this);
-    PaintObject(painter);
     const QRect area = ImageArea();
+    const QRect image(area.topLeft(), QSize(Gif.Width(), Gif.Height()));
+    // An opaque frame is copied, not blended, and nothing is drawn under it.
+    const bool opaque = Gif.Opaque();
+    if (opaque) {
+        painter.setClipRegion(QRegion(rect()) - (image & area));
+        PaintObject(painter);
+        painter.setClipping(false);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+    } else {
+        PaintObject(painter);
+    }
     if (area.isEmpty())
         return;
     // Only the part asked for: a frame usually changes a small area.

@@ -32,6 +32,7 @@ public:
     bool AnimationLoaded() const { return Gif.IsOpen(); }
     // The next frame now, as when its time has come; for benchmarks.
     void StepFrame() { NextFrame(); }
+    size_t MemoryHeld() const { return Gif.MemoryHeld(); }
     bool IsTransparent() const override;
     bool SetFileName(const std::string& file) override;
     void ReloadContents() override;
