@@ -633,6 +633,17 @@ void TQuarvelObj::ChangeFont(const TFontChange& change) {
     update();
 }
 
+void TQuarvelObj::CopyFontOf(const TQuarvelObj& other) {
+    TextColor = other.TextColor;
+    FontName = other.FontName;
+    FontSize = other.FontSize;
+    FontStyle = other.FontStyle;
+    FontCharset = other.FontCharset;
+    ApplyFont();
+    FontChanged();
+    update();
+}
+
 void TQuarvelObj::ReloadContents() {
     if (QWidget* top = window())
         top->update();

@@ -217,6 +217,8 @@ public:
     // Objects that format their own text (text objects, articles) take the
     // font their own way; the rest restyle their widgets.
     virtual void ChangeFont(const TFontChange& change);
+    // Takes the other object's font and text colour.
+    void CopyFontOf(const TQuarvelObj& other);
     // A new file to show (picture, movie, address); false when the type
     // shows no file.
     virtual bool SetFileName(const std::string& /*file*/) { return false; }

@@ -446,6 +446,12 @@ TEST(ObjectCommands, FocusRefreshAndHandles) {
     play.Run(Script({"RefreshObject \"Pic\"", "RefreshObject \"Label\"", "RefreshObject \"Box\""}));
     EXPECT_EQ(play.Var("LastError"), "");
     EXPECT_EQ(play.PixelAt(15, 15), QColor(0, 0, 255));
+    // An article's handle is its text control's, which exists while its
+    // page shows.
+    play.Run("GetObjectHandle \"Story\" \"S\"");
+    EXPECT_EQ(play.Var("S"), "0");
+    play.Run(Script({"GotoPage \"Two\"", "GetObjectHandle \"Story\" \"S\""}));
+    EXPECT_NE(play.Var("S"), "0");
 }
 
 // An article on a page not shown brings its page up first, with the page

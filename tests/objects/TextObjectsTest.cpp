@@ -208,6 +208,51 @@ TEST(TextObjects, LinkedArticlesFlowOneTextThroughTheirBoxes) {
     EXPECT_TRUE(all.mid(l1->Piece().toPlainText().size()).startsWith(l3->Piece().toPlainText()));
 }
 
+// A chain flows again when a field's value changes length (one of the same
+// length is filled in place), and takes a new file or font as one whole,
+// whichever box a script names.
+TEST(TextObjects, LinkedChainsFollowFieldFileAndFontChanges) {
+    std::string boxes;
+    for (int i = 1; i <= 2; ++i)
+        boxes += Obj(24, {"NAME=B" + std::to_string(i), "X=" + std::to_string((i - 1) * 100), "Y=0",
+                          "W=95", "H=90", "FILENAME=a.txt"});
+    TPlay play(Pages(boxes), {{"a.txt", "Start [Word] " + Paragraphs(12)},
+                              {"b.txt", "Other text. " + Paragraphs(12)}});
+    play.Run("SetVar \"Word\" \"x\"");
+    auto* b1 = qvtest::Find<TQuarvelLinkedArticle>(play, "B1");
+    auto* b2 = qvtest::Find<TQuarvelLinkedArticle>(play, "B2");
+    ASSERT_TRUE(b1 && b2);
+    auto pieces = [&] {
+        return std::make_pair(b1->Piece().toPlainText(), b2->Piece().toPlainText());
+    };
+    const auto first = pieces();
+    ASSERT_TRUE(first.first.startsWith("Start x ")) << first.first.left(40).toStdString();
+
+    play.Run("SetVar \"Word\" \"y\""); // same length: in place
+    EXPECT_EQ(b1->Article()->document()->toPlainText().left(8), "Start y ");
+    EXPECT_EQ(pieces().first.size(), first.first.size());
+
+    play.Run("SetVar \"Word\" \"one two three four five six seven\"");
+    play.Settle();
+    const auto longer = pieces();
+    EXPECT_TRUE(longer.first.startsWith("Start one two three")) << longer.first.toStdString();
+    EXPECT_NE(longer.second, first.second); // the rest moved on to the next box
+
+    play.Run("SetObjectFileName \"B2\" \"b.txt\"");
+    play.Settle();
+    EXPECT_EQ(b1->TextFile, "b.txt");
+    EXPECT_TRUE(pieces().first.startsWith("Other text."));
+    EXPECT_FALSE(pieces().second.isEmpty());
+    EXPECT_EQ(b2->Article()->document()->toPlainText().trimmed(), pieces().second.trimmed());
+
+    const int before = pieces().first.size();
+    play.Run("SetObjectFont \"B2\" \"\" \"\" \"24\" \"\"");
+    play.Settle();
+    EXPECT_EQ(b1->font(), b2->font());
+    EXPECT_TRUE(b1->OverrideFont);
+    EXPECT_LT(pieces().first.size(), before); // bigger letters, less in a box
+}
+
 // The object below the label gets the presses its text has no use for, so a
 // draggable text can be dragged by its text; links keep theirs.
 TEST(TextObjects, PressesOutsideLinksReachTheObject) {

@@ -395,7 +395,9 @@ std::string TObjectCommands::Handle(TQuarvelObj& object) const {
     case kObjTypeWebBrowser:
     case kObjTypeArticle:
     case kObjTypeLinkedArticle: {
-        QWidget* inner = object.focusProxy();
+        // The control inside; an article's exists while its page shows.
+        QWidget* inner = IsAnyArticle(object) ? static_cast<TBaseArticle&>(object).Article()
+                                              : object.focusProxy();
         return inner ? std::to_string(static_cast<unsigned long long>(inner->winId())) : "0";
     }
     default:
@@ -455,11 +457,8 @@ void TObjectCommands::SetFont(TActionEval& run, TQuarvelObj& object) {
     }
     object.ChangeFont(change);
     // An article takes the font over its own text's and shows it anew.
-    if (IsAnyArticle(object)) {
-        auto& article = static_cast<TBaseArticle&>(object);
-        article.OverrideFont = true;
-        article.Reload();
-    }
+    if (IsAnyArticle(object))
+        static_cast<TBaseArticle&>(object).UseOwnFont();
 }
 
 void TObjectCommands::SetCaption(TActionEval& run, TQuarvelObj& object) {
@@ -488,9 +487,7 @@ void TObjectCommands::SetCaption(TActionEval& run, TQuarvelObj& object) {
 void TObjectCommands::SetFileName(TActionEval& run, TQuarvelObj& object) {
     const std::string& file = run.Param(2);
     if (IsAnyArticle(object)) {
-        auto& article = static_cast<TBaseArticle&>(object);
-        article.TextFile = file;
-        article.Reload();
+        static_cast<TBaseArticle&>(object).SetTextFile(file);
         return;
     }
     if (!object.SetFileName(file))

@@ -116,6 +116,19 @@ void TBaseArticle::SetWatched(const QTextDocument* doc) {
     UpdateWatch();
 }
 
+void TBaseArticle::SetTextFile(const std::string& file) {
+    TextFile = file;
+    SetWatched(nullptr);
+    Reload(true);
+}
+
+void TBaseArticle::UseOwnFont() {
+    OverrideFont = true;
+    if (View)
+        View->setFont(font());
+    Reload();
+}
+
 void TBaseArticle::Reload(bool forgetScroll) {
     if (forgetScroll)
         RememberedScroll.reset();
@@ -283,13 +296,13 @@ void TQuarvelLinkedArticle::Flow() {
     for (TQuarvelLinkedArticle* a = this; a; a = a->LinkNext) {
         if (pos >= end) {
             a->Part = {};
+            a->From = a->To = 0;
         } else {
             const QRect box = a->ViewRect();
             const int cut = FitInBox(*Whole, pos, box.size(), a->font(), kTextOffset);
-            QTextCursor range(Whole.get());
-            range.setPosition(pos);
-            range.setPosition(cut, QTextCursor::KeepAnchor);
-            a->Part = range.selection();
+            a->From = pos;
+            a->To = cut;
+            a->CutPart();
             pos = cut;
         }
         a->Text.clear();
@@ -360,12 +373,56 @@ void TQuarvelLinkedArticle::TextVarChanged() {
         RequestRelayout();
         return;
     }
+    // The boxes keep their share of the text, with the new values.
     for (TQuarvelLinkedArticle* a = this; a; a = a->LinkNext) {
+        a->CutPart();
         if (a->View)
             FillObjectFields(*a->View->document(), *a);
         if (a->LinkNext == this)
             break;
     }
+}
+
+void TQuarvelLinkedArticle::CutPart() {
+    TQuarvelLinkedArticle* first = First();
+    if (!first->Whole || From >= To)
+        return;
+    QTextCursor range(first->Whole.get());
+    range.setPosition(From);
+    range.setPosition(To, QTextCursor::KeepAnchor);
+    Part = range.selection();
+}
+
+template <class F> void TQuarvelLinkedArticle::ForChain(F&& f) {
+    TQuarvelLinkedArticle* first = First();
+    for (TQuarvelLinkedArticle* a = first; a; a = a->LinkNext) {
+        f(*a);
+        if (a->LinkNext == first)
+            break;
+    }
+}
+
+void TQuarvelLinkedArticle::SetTextFile(const std::string& file) {
+    ForChain([&](TQuarvelLinkedArticle& a) {
+        a.TextFile = file;
+        a.SetWatched(nullptr);
+        a.Text.clear();
+        a.Part = {};
+        a.ShowPart();
+    });
+    RequestRelayout();
+}
+
+// Whichever box a script names, the chain keeps one font: that box's.
+void TQuarvelLinkedArticle::UseOwnFont() {
+    ForChain([&](TQuarvelLinkedArticle& a) {
+        if (&a != this)
+            a.CopyFontOf(*this);
+        a.OverrideFont = true;
+        if (a.View)
+            a.View->setFont(font());
+    });
+    RequestRelayout();
 }
 
 void TQuarvelLinkedArticle::Reload(bool) {

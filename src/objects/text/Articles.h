@@ -34,6 +34,10 @@ public:
 
     // Loads the file again; `forgetScroll` starts at the top.
     virtual void Reload(bool forgetScroll = false);
+    // Another text file ("SetObjectFileName"), shown from its top.
+    virtual void SetTextFile(const std::string& file);
+    // The object's font now stands over the text's own ("SetObjectFont").
+    virtual void UseOwnFont();
     // Scrolls to a bookmark ("ArticleJumpTo", links to ":name").
     virtual bool JumpTo(const QString& bookmark);
     // The view while the page is shown.
@@ -105,6 +109,9 @@ public:
     void RequestRelayout();
     void Reload(bool forgetScroll = false) override;
     bool JumpTo(const QString& bookmark) override;
+    // The whole chain takes the file, or this box's font, and flows again.
+    void SetTextFile(const std::string& file) override;
+    void UseOwnFont() override;
 
 protected:
     bool event(QEvent* event) override;
@@ -116,10 +123,13 @@ protected:
 
 private:
     QTextDocumentFragment Part;
+    int From = 0, To = 0; // where Part lies in the whole text
+    void CutPart();
     std::unique_ptr<QTextDocument> Whole; // first article: the whole text
     int PendingRelayouts = 0;
     bool Chained = false; // taken into a chain by BuildChains
     void ShowPart();
+    template <class F> void ForChain(F&& f);
 };
 
 } // namespace qv
