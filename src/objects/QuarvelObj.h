@@ -87,6 +87,9 @@ public:
     // Shows the page (or custom window) whose surface holds `widget`, with
     // the usual page-change actions.
     std::function<void(QWidget* widget)> ShowPageOf;
+    // Long work (the flow of a linked chain) reports its steps: 0 of
+    // `total` as it starts, `total` of `total` when it is over.
+    std::function<void(int done, int total)> Progress;
 
     // The surfaces of the open custom windows, searched by name before the
     // pages. Those windows register their surface while they are open.

@@ -288,6 +288,14 @@ void TQuarvelLinkedArticle::Flow() {
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // A chain of several boxes shows its progress, box by box.
+    int total = 0, done = 0;
+    ForChain([&](TQuarvelLinkedArticle&) { ++total; });
+    auto progress = [&](int step) {
+        if (total > 1 && Ctx && Ctx->Progress)
+            Ctx->Progress(step, total);
+    };
+    progress(0);
     Whole = std::make_unique<QTextDocument>();
     LoadFile(*Whole);
     SetWatched(Whole.get());
@@ -307,10 +315,13 @@ void TQuarvelLinkedArticle::Flow() {
         }
         a->Text.clear();
         a->ShowPart();
+        progress(++done);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (a->LinkNext == this)
             break;
     }
+    if (done < total)
+        progress(total);
     QApplication::restoreOverrideCursor();
 }
 

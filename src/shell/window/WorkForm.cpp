@@ -89,6 +89,7 @@ TWorkForm::~TWorkForm() {
 // Creation
 
 void TWorkForm::FailCreation(int code) {
+    Splash.CloseSplash();
     const std::string title = Model.Settings.Title.empty()
                                   ? Utf8ToCp1252(QApplication::applicationName().toStdString())
                                   : Model.Settings.Title;
@@ -122,8 +123,11 @@ int TWorkForm::Create(const std::string& publicationFile) {
         Loading = false;
         return kHandedOver;
     }
+    if (code == 0 && !chaining && !PubStore.Header().SplashPicture.empty())
+        Splash.ShowSplash(true);
     if (code == 0) {
         TDefinitionOptions options;
+        options.Progress = [this](int percent) { Splash.SetPosition(percent); };
         options.RunMode = ProcessEntry().RunMode.Mode;
         options.PubType = PubStore.Header().PubType;
         if (!LoadDefinition(PubStore, options, Model)) {
@@ -159,6 +163,16 @@ int TWorkForm::Create(const std::string& publicationFile) {
         ObjectContext.LinkColour = ColorFromRef(*s.LinkColor);
     ObjectContext.CopyCaption = Model.LanguageText(kTextCopy);
     ObjectContext.SelectAllCaption = Model.LanguageText(kTextSelectAll);
+    ObjectContext.Progress = [this, opened = false](int done, int total) mutable {
+        if (done == 0) {
+            opened = !Splash.IsOpen();
+            Splash.ShowSplash(false);
+            Splash.SetMaximum(total);
+        }
+        Splash.SetPosition(done);
+        if (done >= total && opened)
+            Splash.CloseSplash();
+    };
     ObjectContext.ShowPageOf = [this](QWidget* widget) {
         for (int i = 1; i < Pages->PageCount(); ++i)
             if (TQVPage* page = Pages->Page(i); page && page->Surface()->isAncestorOf(widget)) {
@@ -260,6 +274,8 @@ void TWorkForm::UninstallFont(const std::string& winPath) {
 
 void TWorkForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    if (Created)
+        Splash.CloseSplash();
     if (Created && Model.Settings.MouseExit)
         KeyPreview.HidePointer();
     if (Created && FirstPaintDue)

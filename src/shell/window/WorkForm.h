@@ -22,6 +22,7 @@
 #include "shell/host/VariableHost.h"
 #include "shell/pages/PageController.h"
 #include "shell/print/PrintService.h"
+#include "shell/splash/SplashScreen.h"
 #include "shell/window/CloseSequence.h"
 #include "shell/window/Cursors.h"
 #include "shell/window/FindHost.h"
@@ -98,6 +99,7 @@ public:
     TEventPump& Pump() { return WindowPump; }
     TActionHost& Actions() { return ActionHost; }
     TPageController& PageControl() { return PageController; }
+    TSplash& SplashWindow() { return Splash; }
     TPrintService& Printing() { return PrintService; }
     TFindHost& Search() { return FindHost; }
     TObjectHost& ObjectCommands() { return ObjectHost; }
@@ -213,6 +215,11 @@ private:
     // Declared after the parts it reads, so it goes before them: waits still
     // running end before the rest of the window does.
     TEventPump WindowPump{ActionEngine, [this] { return CloseSequence.ShuttingDown(); }};
+    // The splash and progress window, which waits through the pump.
+    TSplash Splash{
+        this,
+        [this](bool pictureMode) { return PublicationSplashLook(PubStore, Model, pictureMode); },
+        [this](int ms) { WindowPump.ProcessEventsFor(ms, false); }};
 
     bool Loading = false;
     bool Created = false;
