@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace qv {
@@ -402,6 +403,61 @@ TDecodeResult DecodePackedDib(std::string_view dib, int32_t height) {
     if (height > 0 && TReader{dib}.U32(0) >= kInfoHeaderSize)
         put32(kFileHeaderSize + 8, static_cast<uint32_t>(height));
     return DecodeBmp(file);
+}
+
+TDecodeResult DecodeDeviceBitmap(std::string_view bits, int32_t width, int32_t height,
+                                 int bitsPerPixel, int widthBytes) {
+    TDecodeResult bad;
+    const int bpp = bitsPerPixel;
+    if (bpp != 1 && bpp != 4 && bpp != 24 && bpp != 32) {
+        bad.Error = "unsupported device bitmap depth";
+        return bad;
+    }
+    if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxPicturePixels) {
+        bad.Error = "bad bitmap size";
+        return bad;
+    }
+    const int64_t rowBits = int64_t{width} * bpp;
+    const int64_t from = widthBytes > 0 ? widthBytes : (rowBits + 15) / 16 * 2;
+    const int64_t to = (rowBits + 31) / 32 * 4;
+    if (from * 8 < rowBits) {
+        bad.Error = "rows too short";
+        return bad;
+    }
+    // As a packed DIB drawn from the top: its rows are 4-byte aligned.
+    static constexpr uint8_t kStandard16[16][3] = {
+        {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},  {0, 0, 128}, {128, 0, 128},
+        {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
+        {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+    const int colours = bpp == 1 ? 2 : bpp == 4 ? 16 : 0;
+    std::string dib(kInfoHeaderSize + size_t(colours) * 4, '\0');
+    auto put = [&dib](size_t at, uint32_t v, size_t n) {
+        for (size_t k = 0; k < n; ++k)
+            dib[at + k] = static_cast<char>(v >> (8 * k) & 0xFF);
+    };
+    put(0, kInfoHeaderSize, 4);
+    put(4, static_cast<uint32_t>(width), 4);
+    put(8, static_cast<uint32_t>(-height), 4);
+    put(12, 1, 2);
+    put(14, static_cast<uint32_t>(bpp), 2);
+    put(32, static_cast<uint32_t>(colours), 4);
+    for (int i = 0; i < colours; ++i) {
+        const uint8_t* c = bpp == 1 ? kStandard16[i == 0 ? 0 : 15] : kStandard16[i];
+        put(kInfoHeaderSize + size_t(i) * 4,
+            uint32_t{c[2]} | uint32_t{c[1]} << 8 | uint32_t{c[0]} << 16, 4);
+    }
+    // Rows the data leaves out stay black.
+    dib.resize(dib.size() + size_t(to) * size_t(height), '\0');
+    char* out = dib.data() + kInfoHeaderSize + size_t(colours) * 4;
+    for (int32_t y = 0; y < height; ++y) {
+        const int64_t at = from * y;
+        if (at >= int64_t(bits.size()))
+            break;
+        const size_t n =
+            static_cast<size_t>(std::min<int64_t>({from, to, int64_t(bits.size()) - at}));
+        std::memcpy(out + size_t(to) * size_t(y), bits.data() + at, n);
+    }
+    return DecodePackedDib(dib);
 }
 
 } // namespace qv

@@ -230,6 +230,7 @@ private:
     // Destination text: font names, colours, field instructions, bookmark names.
     std::string DestText;
     TRtfPicture Pict;
+    TRtfRowFormat RowDef;
     int PictNibble = -1;
     TRtfColour Colour;
     int FontCursor = -1;
@@ -713,6 +714,8 @@ private:
             return;
         if (ParaWord(s, w, param))
             return;
+        if (RowWord(w, param))
+            return;
         if (SpecialWord(w, param))
             return;
         if (star) // an unknown destination
@@ -773,6 +776,10 @@ private:
             Pict.ScaleX = param;
         else if (w == "picscaley")
             Pict.ScaleY = param;
+        else if (w == "wbmbitspixel")
+            Pict.BitsPerPixel = param;
+        else if (w == "wbmwidthbytes")
+            Pict.WidthBytes = param;
     }
 
     bool CharWord(TRtfCharFormat& c, std::string_view w, bool hasParam, int param, bool on) {
@@ -827,6 +834,22 @@ private:
             c.Colour = std::max(param, 0);
         } else if (w == "cb" || w == "highlight" || w == "chcbpat") {
             c.Background = std::max(param, 0);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // Row definitions hold until the next \trowd, whatever the groups.
+    bool RowWord(std::string_view w, int param) {
+        if (w == "trowd") {
+            RowDef = {};
+        } else if (w == "cellx") {
+            // A bound keeps a hostile file from growing the definition.
+            if (RowDef.CellRight.size() < 64)
+                RowDef.CellRight.push_back(param);
+        } else if (w.substr(0, 6) == "clbrdr" || w.substr(0, 6) == "trbrdr") {
+            RowDef.Borders = true;
         } else {
             return false;
         }
@@ -897,7 +920,7 @@ private:
             if (s.Dest == TDest::Text) {
                 FlushText();
                 ResolveLink();
-                Sink.Row(s.Para);
+                Sink.Row(s.Para, RowDef);
             }
         } else if (w == "u") {
             Unicode(static_cast<uint32_t>(param < 0 ? param + 65536 : param) & 0xFFFF);

@@ -73,10 +73,19 @@ struct TRtfParaFormat {
     bool operator==(const TRtfParaFormat&) const = default;
 };
 
+// A table row's definition (\trowd): the right edge of each cell in twips
+// from the row's left (\cellx), and whether its cells draw borders.
+struct TRtfRowFormat {
+    std::vector<int> CellRight;
+    bool Borders = false;
+};
+
 struct TRtfPicture {
     TRtfPictKind Kind = TRtfPictKind::Unknown;
-    std::string Data;                  // the picture's bytes, hex decoded
-    int Width = 0, Height = 0;         // \picw, \pich (pixels, or 0.01 mm for metafiles)
+    std::string Data;          // the picture's bytes, hex decoded
+    int Width = 0, Height = 0; // \picw, \pich (pixels, or 0.01 mm for metafiles)
+    // A device bitmap's (\wbitmap) bits per pixel and bytes per row.
+    int BitsPerPixel = 1, WidthBytes = 0;
     int GoalWidth = 0, GoalHeight = 0; // \picwgoal, \pichgoal in twips
     int ScaleX = 100, ScaleY = 100;
 };
@@ -102,7 +111,7 @@ public:
     virtual void Picture(const TRtfPicture& picture, const TRtfCharFormat& format) = 0;
     // A table cell ends (\cell); a row ends (\row) after its last cell.
     virtual void Cell() {}
-    virtual void Row(const TRtfParaFormat& /*format*/) {}
+    virtual void Row(const TRtfParaFormat& /*format*/, const TRtfRowFormat& /*row*/) {}
 };
 
 struct TRtfDocInfo {

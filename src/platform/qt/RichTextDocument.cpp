@@ -62,6 +62,10 @@ QImage DecodeRtfPicture(const TRtfPicture& pict, int& width, int& height) {
     case TRtfPictKind::Dib:
         decoded = DecodePackedDib(pict.Data);
         break;
+    case TRtfPictKind::Bitmap:
+        decoded = DecodeDeviceBitmap(pict.Data, pict.Width, pict.Height, pict.BitsPerPixel,
+                                     pict.WidthBytes);
+        break;
     case TRtfPictKind::Wmf:
     case TRtfPictKind::Emf: {
         TMetafile metafile;
@@ -170,7 +174,7 @@ public:
         CellEnd = end;
     }
 
-    void Row(const TRtfParaFormat&) override {
+    void Row(const TRtfParaFormat&, const TRtfRowFormat& def) override {
         if (Cells.empty())
             return;
         QTextCursor row(&Doc);
@@ -181,14 +185,40 @@ public:
         const bool extend = Table && Table->lastPosition() + 1 == row.position();
         if (extend) {
             Table->appendRows(1);
-            if (Table->columns() < columns)
-                Table->appendColumns(columns - Table->columns());
+            if (const int had = Table->columns(); had < columns) {
+                Table->appendColumns(columns - had);
+                // Columns beyond the first row's widths take what is left
+                // (Qt would copy the last one's).
+                QTextTableFormat format = Table->format();
+                QList<QTextLength> widths = format.columnWidthConstraints();
+                if (!widths.isEmpty()) {
+                    widths.resize(columns);
+                    for (int i = had; i < columns; ++i)
+                        widths[i] = QTextLength();
+                    format.setColumnWidthConstraints(widths);
+                    Table->setFormat(format);
+                }
+            }
         } else {
+            // Cells as wide as the row defines them; borders only where
+            // it draws them.
             QTextTableFormat format;
-            format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-            format.setBorder(1);
+            format.setBorderStyle(def.Borders ? QTextFrameFormat::BorderStyle_Solid
+                                              : QTextFrameFormat::BorderStyle_None);
+            format.setBorder(def.Borders ? 1 : 0);
             format.setCellPadding(2);
             format.setCellSpacing(0);
+            format.setBorderCollapse(true);
+            QList<QTextLength> widths;
+            int left = 0;
+            for (const int right : def.CellRight) {
+                widths.append(QTextLength(QTextLength::FixedLength, Px(std::max(0, right - left))));
+                left = right;
+            }
+            if (widths.size() >= columns) {
+                widths.resize(columns);
+                format.setColumnWidthConstraints(widths);
+            }
             Table = row.insertTable(1, columns, format);
         }
         const int r = Table->rows() - 1;

@@ -163,6 +163,19 @@ TEST(RichTextDocument, ReadsTablesRowByRow) {
     EXPECT_EQ(cellText(tables[1], 0, 0), "x");
     EXPECT_TRUE(doc.toPlainText().startsWith("before\n"));
     EXPECT_TRUE(doc.toPlainText().contains("after"));
+    // The row's \cellx edges give the widths (1000 twips, 66.7 pixels);
+    // a column the definition leaves out takes what is left. Borders show
+    // only where the row defines them.
+    const QList<QTextLength> widths = first->format().columnWidthConstraints();
+    ASSERT_EQ(widths.size(), 3);
+    EXPECT_EQ(widths[0].type(), QTextLength::FixedLength);
+    EXPECT_NEAR(widths[1].rawValue(), 1000 / 15.0, 0.01);
+    EXPECT_EQ(widths[2].type(), QTextLength::VariableLength);
+    EXPECT_EQ(first->format().border(), 0);
+    QTextDocument framed;
+    LoadRtf(framed, "{\\rtf1\\trowd\\clbrdrt\\brdrs\\cellx500\\intbl y\\cell\\row}");
+    ASSERT_EQ(Tables(framed).size(), 1u);
+    EXPECT_EQ(Tables(framed)[0]->format().border(), 1);
 
     // Written and read again: the same tables and text.
     QTextDocument again;
@@ -199,6 +212,24 @@ TEST(RichTextDocument, ShowsPicturesThroughTheDecoders) {
         doc.resource(QTextDocument::ImageResource, QUrl(images[2].name())).value<QImage>();
     EXPECT_EQ(dib.size(), QSize(2, 2));
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("a\uFFFCb\uFFFCc\uFFFC"));
+}
+
+// A device bitmap: rows of bits from the top, word-aligned.
+TEST(RichTextDocument, ShowsDeviceBitmaps) {
+    QTextDocument doc;
+    LoadRtf(doc, "{\\rtf1{\\pict\\wbitmap0\\picw8\\pich2\\wbmbitspixel1\\wbmplanes1"
+                 "\\wbmwidthbytes2 0f00f000}}");
+    QImage image;
+    for (auto it = doc.begin().begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().isImageFormat())
+            image = doc.resource(QTextDocument::ImageResource,
+                                 QUrl(it.fragment().charFormat().toImageFormat().name()))
+                        .value<QImage>();
+    ASSERT_EQ(image.size(), QSize(8, 2));
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(4, 0), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(0, 1), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(7, 1), QColor(Qt::black));
 }
 
 TEST(RichTextDocument, WritesWhatItReadsBack) {
