@@ -80,6 +80,56 @@ private:
     QString Before;
 };
 
+// A multi-line field with a maximum length: typing and pasting stop at it,
+// each line break counting two characters as in the value.
+class TLinesEdit : public QPlainTextEdit {
+public:
+    TLinesEdit(QWidget* parent, int maxLength) : QPlainTextEdit(parent), MaxLength(maxLength) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        QString typed = event->text();
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            typed = QStringLiteral("\n");
+        const bool inserts = !typed.isEmpty() && (typed[0].isPrint() || typed[0] == '\n') &&
+                             !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (MaxLength > 0 && inserts && Room() < Length(typed)) {
+            QApplication::beep();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+    void insertFromMimeData(const QMimeData* source) override {
+        if (MaxLength <= 0 || !source->hasText()) {
+            QPlainTextEdit::insertFromMimeData(source);
+            return;
+        }
+        QString text = source->text();
+        text.replace("\r\n", "\n").replace('\r', '\n');
+        // Cut to what still fits, never through a line break's two characters.
+        int room = Room();
+        qsizetype keep = 0;
+        for (; keep < text.size(); ++keep) {
+            room -= text[keep] == '\n' ? 2 : 1;
+            if (room < 0)
+                break;
+        }
+        if (keep < text.size())
+            QApplication::beep();
+        textCursor().insertText(text.left(keep));
+    }
+
+private:
+    static int Length(const QString& text) {
+        return static_cast<int>(text.size() + text.count('\n') +
+                                text.count(QChar::ParagraphSeparator));
+    }
+    int Room() const {
+        return MaxLength - Length(toPlainText()) + Length(textCursor().selectedText());
+    }
+    int MaxLength;
+};
+
 } // namespace
 
 TQuarvelEditField::TQuarvelEditField(TObjectContext* context, QWidget* parent)
@@ -127,8 +177,10 @@ const TPropertyTable& TQuarvelEditField::ClassProperties() {
 // The inner control is made once the keys are known: single and multi-line
 // fields are different controls here.
 void TQuarvelEditField::Loaded() {
+    if (!EditMask.empty() && !MultiLine && !Number)
+        Mask = ConvertEditMask(ToUnicode(EditMask).toStdU16String());
     if (MultiLine) {
-        Lines = new QPlainTextEdit(this);
+        Lines = new TLinesEdit(this, MaxLength);
         Lines->setFrameShape(QFrame::NoFrame);
         Lines->setLineWrapMode(WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
         Lines->setVerticalScrollBarPolicy(ScrollBar ? Qt::ScrollBarAlwaysOn
@@ -140,7 +192,7 @@ void TQuarvelEditField::Loaded() {
     } else {
         if (Number)
             Line = new TNumberEdit(this);
-        else if (!EditMask.empty())
+        else if (!Mask.QtMask.empty())
             Line = new TMaskedEdit(this, [this] {
                 if (Ctx)
                     Ctx->ReportError("Invalid input value. Use ESC to abandon changes.");
@@ -154,8 +206,8 @@ void TQuarvelEditField::Loaded() {
             Line->setEchoMode(QLineEdit::Password);
             Line->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
         }
-        if (!EditMask.empty())
-            Line->setInputMask(ConvertEditMask(ToUnicode(EditMask)).QtMask);
+        if (!Mask.QtMask.empty())
+            Line->setInputMask(QString::fromStdU16String(Mask.QtMask));
         connect(Line, &QLineEdit::textChanged, this, &TQuarvelEditField::UserEdited);
         AdoptInner(Line);
     }
@@ -234,8 +286,9 @@ std::string TQuarvelEditField::EditText() const {
         text.replace('\n', "\r\n");
         return FromUnicode(text);
     }
-    if (Line && !EditMask.empty())
-        return FromUnicode(MaskedValue(ConvertEditMask(ToUnicode(EditMask)), Line->displayText()));
+    if (Line && !Mask.QtMask.empty())
+        return FromUnicode(
+            QString::fromStdU16String(MaskedValue(Mask, Line->displayText().toStdU16String())));
     return Line ? FromUnicode(Line->text()) : Text;
 }
 
@@ -247,7 +300,9 @@ void TQuarvelEditField::SetEditText(const std::string& text) {
         Lines->setPlainText(plain);
         Lines->moveCursor(QTextCursor::End);
     } else if (Line) {
-        Line->setText(shown);
+        Line->setText(Mask.QtMask.empty()
+                          ? shown
+                          : QString::fromStdU16String(MaskInput(shown.toStdU16String())));
         Line->end(false);
     }
 }

@@ -99,9 +99,14 @@ protected:
     void Loaded() override;
     void VarChanged(const std::string& name, const std::string& value) override;
     void Rebuild() override;
+    void FontChanged() override;
 
 private:
     void Fill(bool substitute);
+    // The width of the widest item's text, measured again after changes.
+    void WidthsChanged();
+    int WidestItem() const;
+    mutable int Widest = -1;
     std::string SelectionValue() const;
     void UserSelected();
     QListWidget* ListWidget;
