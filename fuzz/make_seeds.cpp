@@ -530,6 +530,28 @@ bool WriteRegistrySeeds(const fs::path& dir) {
     return ok;
 }
 
+// Input masks as entry fields hold them: phone, date, case and escapes.
+bool WriteEditMaskSeeds(const fs::path& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec)
+        return false;
+    const std::vector<std::string> inputs = {
+        "!(999)000-0000;1;_",
+        "!99/99/0000;0; ",
+        ">LL<ll-00",
+        "<>CCcc\\;\\;AAaa#9;x;*",
+        "\\",
+        "!;1;_",
+        "\xe9\\{[]}HhBbDd",
+    };
+    int n = 0;
+    bool ok = true;
+    for (const std::string& input : inputs)
+        ok = WriteFile(dir / ("seed-" + std::to_string(n++)), input) && ok;
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -565,6 +587,10 @@ int main(int argc, char** argv) {
     if (!WriteTextSeeds(root)) {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the rich-text seeds under %s\n",
                      argv[1]);
+        return 1;
+    }
+    if (!WriteEditMaskSeeds(root / "edit_mask")) {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write the mask seeds under %s\n", argv[1]);
         return 1;
     }
     if (!WriteVarsSeeds(root / "vars")) {

@@ -20,18 +20,41 @@ namespace qv {
 
 namespace {
 
+// A one-line field keeps its selection when it loses the focus, only no
+// longer shows it (the field's palette hides inactive selections), so that
+// scripts run from a click elsewhere still read what was selected.
+class TFieldEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override {
+        const int start = selectionStart();
+        const int length = selectionLength();
+        const int cursor = cursorPosition();
+        QLineEdit::focusOutEvent(event);
+        if (start < 0 || hasSelectedText())
+            return;
+        // The caret stays where it was: at the start or the end of the selection.
+        if (cursor == start)
+            setSelection(start + length, -length);
+        else
+            setSelection(start, length);
+    }
+};
+
 // A numbers-only field: typing takes digits, pasting takes an integer and
 // inserts it as a number (leading zeros dropped); anything else beeps.
-class TNumberEdit : public QLineEdit {
+class TNumberEdit : public TFieldEdit {
 public:
-    explicit TNumberEdit(QWidget* parent) : QLineEdit(parent) {
+    explicit TNumberEdit(QWidget* parent) : TFieldEdit(parent) {
         setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this));
     }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (!event->matches(QKeySequence::Paste)) {
-            QLineEdit::keyPressEvent(event);
+            TFieldEdit::keyPressEvent(event);
             return;
         }
         const std::string pasted = QGuiApplication::clipboard()->text().trimmed().toStdString();
@@ -51,10 +74,10 @@ protected:
 // A field with an input mask. Esc while what is typed does not fill the
 // mask brings back the text the field had when editing began; leaving the
 // field changed and incomplete reports the invalid value.
-class TMaskedEdit : public QLineEdit {
+class TMaskedEdit : public TFieldEdit {
 public:
     TMaskedEdit(QWidget* parent, std::function<void()> invalid)
-        : QLineEdit(parent), Invalid(std::move(invalid)) {}
+        : TFieldEdit(parent), Invalid(std::move(invalid)) {}
 
 protected:
     void focusInEvent(QFocusEvent* event) override {
@@ -70,7 +93,7 @@ protected:
         QLineEdit::keyPressEvent(event);
     }
     void focusOutEvent(QFocusEvent* event) override {
-        QLineEdit::focusOutEvent(event);
+        TFieldEdit::focusOutEvent(event);
         if (text() != Before && !hasAcceptableInput() && Invalid)
             Invalid();
     }
@@ -198,7 +221,7 @@ void TQuarvelEditField::Loaded() {
                     Ctx->ReportError("Invalid input value. Use ESC to abandon changes.");
             });
         else
-            Line = new QLineEdit(this);
+            Line = new TFieldEdit(this);
         Line->setFrame(false);
         if (MaxLength > 0)
             Line->setMaxLength(MaxLength);
@@ -216,6 +239,26 @@ void TQuarvelEditField::Loaded() {
     Inner->installEventFilter(this);
     FillChanged();
     FontChanged();
+}
+
+void TQuarvelEditField::FillChanged() {
+    THostingObj::FillChanged();
+    HideInactiveSelection();
+}
+
+void TQuarvelEditField::FontChanged() {
+    THostingObj::FontChanged();
+    HideInactiveSelection();
+}
+
+void TQuarvelEditField::HideInactiveSelection() {
+    if (!Line)
+        return;
+    QPalette p = Line->palette();
+    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Base));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+               p.color(QPalette::Active, QPalette::Text));
+    Line->setPalette(p);
 }
 
 void TQuarvelEditField::PageEnter() {

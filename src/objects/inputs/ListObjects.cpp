@@ -316,13 +316,28 @@ void TQuarvelListBox::FontChanged() {
     WidthsChanged();
 }
 
-// The widest item is measured once per change of the items, when the view
-// next lays them out, however many items a script added meanwhile.
-void TQuarvelListBox::WidthsChanged() {
-    if (Widest < 0)
+// The widest item is known while items are only added; other changes have
+// it measured again when the view next lays the items out. One layout is
+// queued however many items a script changes meanwhile.
+void TQuarvelListBox::WidthsChanged(const QString* added) {
+    if (added && Widest >= 0) {
+        const int width = QFontMetrics(ListWidget->font()).horizontalAdvance(*added);
+        if (width <= Widest)
+            return;
+        Widest = width;
+    } else {
+        Widest = -1;
+    }
+    if (LayoutQueued)
         return;
-    Widest = -1;
-    QMetaObject::invokeMethod(ListWidget, &QListWidget::doItemsLayout, Qt::QueuedConnection);
+    LayoutQueued = true;
+    QMetaObject::invokeMethod(
+        ListWidget,
+        [this] {
+            LayoutQueued = false;
+            ListWidget->doItemsLayout();
+        },
+        Qt::QueuedConnection);
 }
 
 int TQuarvelListBox::WidestItem() const {
@@ -361,7 +376,7 @@ void TQuarvelListBox::DeleteSelected() {
 }
 
 void TQuarvelListBox::InsertRow(int index, const QString& text) {
-    WidthsChanged();
+    WidthsChanged(&text);
     Taking = true;
     ListWidget->insertItem(index, text);
     Taking = false;

@@ -104,9 +104,11 @@ protected:
 private:
     void Fill(bool substitute);
     // The width of the widest item's text, measured again after changes.
-    void WidthsChanged();
+    // `added`: the text of an added item, the only change.
+    void WidthsChanged(const QString* added = nullptr);
     int WidestItem() const;
     mutable int Widest = -1;
+    bool LayoutQueued = false;
     std::string SelectionValue() const;
     void UserSelected();
     QListWidget* ListWidget;
