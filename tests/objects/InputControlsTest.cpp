@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -113,8 +114,8 @@ TEST(InputControls, PushButtonsShowTheirStatePictures) {
         {"up.png", PngBytes(Framed({10, 10}, kRed))},
         {"over.png", PngBytes(Framed({10, 10}, kGreen))}};
     const std::string plain = "LINEWIDTH=0\r\nBEVELWIDTH=0\r\nFILLCOLOR=16777215";
-    TPlay play(OnePage(Obj(3, {"NAME=Lib", "X=50", "W=40", "H=30", "IMAGESTYLE=1", "LIBIMAGE=strip.png",
-                               plain, "OBJACTION=" + Append("lib")}) +
+    TPlay play(OnePage(Obj(3, {"NAME=Lib", "X=50", "W=40", "H=30", "IMAGESTYLE=1",
+                               "LIBIMAGE=strip.png", plain, "OBJACTION=" + Append("lib")}) +
                        Obj(3, {"NAME=Each", "X=50", "Y=40", "W=40", "H=30", "IMAGESTYLE=2",
                                "UPIMAGE=up.png", "OVERIMAGE=over.png", "DOWNIMAGE=gone.png",
                                "UPTRANSCOLOR=" + std::to_string(kMagentaRef),
@@ -172,13 +173,13 @@ TEST(InputControls, OverlaidCaptionsLeaveThePictureAtItsEdge) {
 // top and left. Without a bevel the depress effect moves the content one
 // pixel, except for library pictures or when it is off.
 TEST(InputControls, PressedButtonsSinkOrShiftTheirContent) {
-    TPlay play(OnePage(
-        Obj(3, {"NAME=Bevel", "W=40", "H=30", "BEVELWIDTH=3", "FILLCOLOR=16777215"}) +
-        Obj(3, {"NAME=Shift", "Y=40", "W=40", "H=30", "BEVELWIDTH=0", "TEXT=X"}) +
-        Obj(3, {"NAME=Still", "Y=80", "W=40", "H=30", "BEVELWIDTH=0", "DEPRESSEFFECT=No",
-                "TEXT=X"}) +
-        Obj(3, {"NAME=Lib", "Y=120", "W=40", "H=30", "BEVELWIDTH=0", "IMAGESTYLE=1",
-                "LIBIMAGE=none.png", "TEXT=X"})));
+    TPlay play(
+        OnePage(Obj(3, {"NAME=Bevel", "W=40", "H=30", "BEVELWIDTH=3", "FILLCOLOR=16777215"}) +
+                Obj(3, {"NAME=Shift", "Y=40", "W=40", "H=30", "BEVELWIDTH=0", "TEXT=X"}) +
+                Obj(3, {"NAME=Still", "Y=80", "W=40", "H=30", "BEVELWIDTH=0", "DEPRESSEFFECT=No",
+                        "TEXT=X"}) +
+                Obj(3, {"NAME=Lib", "Y=120", "W=40", "H=30", "BEVELWIDTH=0", "IMAGESTYLE=1",
+                        "LIBIMAGE=none.png", "TEXT=X"})));
     auto* bevel = Find(play, "Bevel");
     QImage up = Grab(bevel);
     EXPECT_EQ(up.pixelColor(2, 2), kWhite);
@@ -323,6 +324,31 @@ TEST(InputControls, EntryFieldsByKeysPasteAndWheel) {
     EXPECT_GT(longEdit->verticalScrollBar()->value(), 0);
 }
 
+// A numbers-only field pastes from its menu as from the keys: a whole
+// number in its plain form, anything else not at all.
+TEST(InputControls, NumbersOnlyFieldsPasteFromTheirMenu) {
+    TPlay play(OnePage(Obj(9, {"NAME=Count", "W=120", "H=24", "VARNAME=Count", "EDITNUMBER=Yes"})));
+    QLineEdit* edit = Find(play, "Count")->findChild<QLineEdit*>();
+    edit->setFocus();
+    for (auto [clip, result] : {std::pair{"0042", "42"}, {"4x", "42"}, {"-7", "42-7"}}) {
+        QGuiApplication::clipboard()->setText(clip);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                edit->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(edit, &event);
+        QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu) << clip;
+        QAction* paste = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text().startsWith("&Paste"))
+                paste = action;
+        ASSERT_TRUE(paste);
+        paste->trigger();
+        menu->close();
+        play.Settle();
+        EXPECT_EQ(play.Var("Count"), result) << clip;
+    }
+}
+
 // Masks that are odd or broken: each row gives what typing makes of them.
 TEST(InputControls, OddMasksStaySafeAndPredictable) {
     struct TCase {
@@ -330,23 +356,23 @@ TEST(InputControls, OddMasksStaySafeAndPredictable) {
         const char* Typed;
         const char* Value;
     } cases[] = {
-        {";1;_", "ab1", "ab1"},      // no mask field: no mask
-        {"!", "ab", "ab"},           // nothing to type into: no mask
-        {">", "ab", "ab"},           // a case mark alone is no mask either
-        {"99\\", "123", "12"},       // a trailing escape escapes nothing
+        {";1;_", "ab1", "ab1"}, // no mask field: no mask
+        {"!", "ab", "ab"},      // nothing to type into: no mask
+        {">", "ab", "ab"},      // a case mark alone is no mask either
+        {"99\\", "123", "12"},  // a trailing escape escapes nothing
         {"00\\;00;1;_", "1234", "12;34"},
         {"00\\;00;0;_", "1234", "1234"},
-        {"<>LL", "aB", "aB"},        // case left as typed
+        {"<>LL", "aB", "aB"}, // case left as typed
         {"[0]{0};1;_", "12", "[1]{2}"},
-        {"0000;1;", "12", "12"},     // an empty blank field keeps "_"
+        {"0000;1;", "12", "12"}, // an empty blank field keeps "_"
         {"LL;0;0", "ab", "ab"},
     };
     std::string objects;
     int n = 0;
     for (const TCase& c : cases) {
-        objects += Obj(9, {"NAME=F" + std::to_string(n), "Y=" + std::to_string(15 * n),
-                           "W=150", "H=14", "VARNAME=V" + std::to_string(n),
-                           std::string("EDITMASK=") + c.Mask});
+        objects +=
+            Obj(9, {"NAME=F" + std::to_string(n), "Y=" + std::to_string(15 * n), "W=150", "H=14",
+                    "VARNAME=V" + std::to_string(n), std::string("EDITMASK=") + c.Mask});
         ++n;
     }
     TPlay play(OnePage(objects));
@@ -370,11 +396,11 @@ TEST(InputControls, OddMasksStaySafeAndPredictable) {
 // item; a multi-select list by clicks, Ctrl-clicks and a double click; the
 // wheel scrolls; a shortcut focuses the list.
 TEST(InputControls, ListBoxesByMouseWheelAndShortcut) {
-    TPlay play(OnePage(
-        Obj(10, {"NAME=Rows", "W=100", "H=60", "TEXT=" + Lines({"a", "b", "c"})}) +
-        Obj(10, {"NAME=Many", "X=110", "W=100", "H=100", "MULTISELECT=Yes", "VARTYPE=1",
-                 "TEXT=" + Lines({"a", "b", "c", "d", "e"}), "VARNAME=Picks", "KEY=113",
-                 "OBJACTION=" + Append("chg"), "DBLCLICK=" + Append("dbl")})));
+    TPlay play(
+        OnePage(Obj(10, {"NAME=Rows", "W=100", "H=60", "TEXT=" + Lines({"a", "b", "c"})}) +
+                Obj(10, {"NAME=Many", "X=110", "W=100", "H=100", "MULTISELECT=Yes", "VARTYPE=1",
+                         "TEXT=" + Lines({"a", "b", "c", "d", "e"}), "VARNAME=Picks", "KEY=113",
+                         "OBJACTION=" + Append("chg"), "DBLCLICK=" + Append("dbl")})));
     ASSERT_EQ(play.Created, 0);
     QListWidget* rows = Find<TQuarvelListBox>(play, "Rows")->List();
     const QFontMetrics metrics(rows->font());
@@ -419,11 +445,10 @@ TEST(InputControls, ListBoxesByMouseWheelAndShortcut) {
 // earlier item has the same text; items that follow a variable are rebuilt
 // and lose the choice.
 TEST(InputControls, ComboBoxesByKeysAndVariables) {
-    TPlay play(OnePage(
-        Obj(11, {"NAME=Fruit", "W=100", "TEXT=" + Lines({"Pear", "Apple", "pear"}),
-                 "VARNAME=Fruit", "OBJACTION=" + Append("[Fruit]")}) +
-        Obj(11, {"NAME=Kinds", "Y=40", "W=100", "TEXT=" + Lines({"[Kind] one", "two"}),
-                 "VARNAME=Kind2"})));
+    TPlay play(OnePage(Obj(11, {"NAME=Fruit", "W=100", "TEXT=" + Lines({"Pear", "Apple", "pear"}),
+                                "VARNAME=Fruit", "OBJACTION=" + Append("[Fruit]")}) +
+                       Obj(11, {"NAME=Kinds", "Y=40", "W=100",
+                                "TEXT=" + Lines({"[Kind] one", "two"}), "VARNAME=Kind2"})));
     ASSERT_EQ(play.Created, 0);
     QComboBox* fruit = Find<TQuarvelComboBox>(play, "Fruit")->Combo();
     fruit->setFocus();
@@ -517,17 +542,16 @@ TEST(InputControls, TrackBarsWithOddBounds) {
         std::vector<std::string> Keys;
         int Min, Max, Value;
     } cases[] = {
-        {{"MIN=150", "MAX=100"}, 99, 100, 99},
-        {{"MIN=5", "MAX=5"}, 5, 5, 5},
-        {{"INITSTATE=500"}, 0, 100, 100},
-        {{"INITSTATE=-7"}, 0, 100, 0},
+        {{"MIN=150", "MAX=100"}, 99, 100, 99}, {{"MIN=5", "MAX=5"}, 5, 5, 5},
+        {{"INITSTATE=500"}, 0, 100, 100},      {{"INITSTATE=-7"}, 0, 100, 0},
         {{"MAX=-20"}, -21, -20, -20},
     };
     std::string objects;
     int n = 0;
     for (const TCase& c : cases) {
-        std::vector<std::string> keys = {"NAME=T" + std::to_string(n), "Y=" + std::to_string(25 * n),
-                                         "W=100", "H=20", "VARNAME=T" + std::to_string(n)};
+        std::vector<std::string> keys = {"NAME=T" + std::to_string(n),
+                                         "Y=" + std::to_string(25 * n), "W=100", "H=20",
+                                         "VARNAME=T" + std::to_string(n)};
         keys.insert(keys.end(), c.Keys.begin(), c.Keys.end());
         objects += Obj(16, keys);
         ++n;

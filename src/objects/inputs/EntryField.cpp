@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
@@ -53,10 +55,29 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
-        if (!event->matches(QKeySequence::Paste)) {
+        if (event->matches(QKeySequence::Paste))
+            PasteNumber();
+        else
             TFieldEdit::keyPressEvent(event);
-            return;
-        }
+    }
+    // The menu's paste takes the same way as the keys'.
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu* menu = createStandardContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        // The paste item is the one showing the paste keys.
+        const QString keys =
+            '\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+        for (QAction* action : menu->actions())
+            if (action->objectName() == QLatin1String("edit-paste") ||
+                action->text().endsWith(keys)) {
+                disconnect(action, &QAction::triggered, nullptr, nullptr);
+                connect(action, &QAction::triggered, this, &TNumberEdit::PasteNumber);
+            }
+        menu->popup(event->globalPos());
+    }
+
+private:
+    void PasteNumber() {
         const std::string pasted = QGuiApplication::clipboard()->text().trimmed().toStdString();
         long long number = 0;
         if (!ParseWholeNumber(pasted, number)) {
