@@ -10,8 +10,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QPaintEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <benchmark/benchmark.h>
 #include <string>
 
@@ -31,8 +31,8 @@ std::string PageDefinition() {
     static const int kTypes[] = {3, 12, 8, 10, 5};
     for (int i = 0; i < 300; ++i)
         text += "OBJECTTYPE=" + std::to_string(kTypes[i % 5]) + "\r\nNAME=O" + std::to_string(i) +
-                "\r\nX=" + std::to_string((i % 15) * 50) + "\r\nY=" +
-                std::to_string(50 + (i / 15) * 26) + "\r\nW=48\r\nH=24\r\nTEXT=Item " +
+                "\r\nX=" + std::to_string((i % 15) * 50) +
+                "\r\nY=" + std::to_string(50 + (i / 15) * 26) + "\r\nW=48\r\nH=24\r\nTEXT=Item " +
                 std::to_string(i) + "\r\n";
     return text;
 }
@@ -56,8 +56,8 @@ protected:
         const auto* widget = static_cast<const QWidget*>(watched);
         const QWidget* top = widget->window();
         const QRect field(Field->mapTo(top, QPoint(0, 0)), Field->size());
-        QRegion beside = static_cast<QPaintEvent*>(event)->region().translated(
-            widget->mapTo(top, QPoint(0, 0)));
+        QRegion beside =
+            static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(top, QPoint(0, 0)));
         beside -= field;
         for (const QRect& r : beside)
             Pixels += static_cast<long long>(r.width()) * r.height();
@@ -96,8 +96,8 @@ void TypeAll(benchmark::State& state, QLineEdit* edit, const QWidget* field) {
         state.SkipWithError("the keys did not arrive");
     state.counters["pixels_beside/key"] = double(work.Pixels) / kKeys;
     state.counters["layouts/key"] = double(work.Layouts) / kKeys;
-    state.counters["s/key"] = benchmark::Counter(double(keys), benchmark::Counter::kIsRate |
-                                                                   benchmark::Counter::kInvert);
+    state.counters["s/key"] =
+        benchmark::Counter(double(keys), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(keys);
 }
 
@@ -134,11 +134,5 @@ BENCHMARK(BM_TypeIntoPlainLineEdit)->Unit(benchmark::kMillisecond)->UseRealTime(
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    App();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qv::bench::RunBenchmarks(argc, argv);
 }
