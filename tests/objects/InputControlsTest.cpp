@@ -20,6 +20,8 @@
 
 using namespace qv;
 using qvtest::Append;
+using qvtest::Find;
+using qvtest::Grab;
 using qvtest::Lines;
 using qvtest::Obj;
 using qvtest::PngBytes;
@@ -37,16 +39,6 @@ constexpr int kMagentaRef = 0xFF00FF; // the same colour as the definition write
 std::string OnePage(const std::string& objects, const std::string& header = {}) {
     return "TITLE=Inputs\r\nSCREENWIDTH=300\r\nSCREENHEIGHT=200\r\n" + header +
            "NEWPAGE=One\r\nPAGECOLOR=16777215\r\n" + objects;
-}
-
-template <class T = TQuarvelObj> T* Find(TPlay& play, const char* name) {
-    TQuarvelObj* object = play->FindObject(name);
-    EXPECT_TRUE(object) << name;
-    return qobject_cast<T*>(object);
-}
-
-QImage Grab(QWidget* widget) {
-    return widget->grab().toImage();
 }
 
 // A picture of `size` in `colour` with a one-pixel magenta border.

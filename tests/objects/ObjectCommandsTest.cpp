@@ -16,6 +16,7 @@
 #include <QListWidget>
 
 using namespace qv;
+using qvtest::Find;
 using qvtest::Lines;
 using qvtest::Obj;
 using qvtest::PngBytes;
@@ -63,12 +64,6 @@ std::string Script(std::initializer_list<std::string> lines) {
     for (const std::string& line : lines)
         out += line + "\r\n";
     return out;
-}
-
-template <class T> T* Find(TPlay& play, const char* name) {
-    T* object = qobject_cast<T*>(play->FindObject(name));
-    EXPECT_TRUE(object) << name;
-    return object;
 }
 
 } // namespace

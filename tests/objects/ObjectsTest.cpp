@@ -36,6 +36,8 @@
 
 using namespace qv;
 using qvtest::Append;
+using qvtest::Find;
+using qvtest::Grab;
 using qvtest::Lines;
 using qvtest::Obj;
 using qvtest::PngBytes;
@@ -48,16 +50,6 @@ std::string OnePage(const std::string& objects, const std::string& more = {}) {
     return "TITLE=Objects\r\nSCREENWIDTH=200\r\nSCREENHEIGHT=150\r\n"
            "NEWPAGE=One\r\nPAGECOLOR=16777215\r\n" +
            objects + more;
-}
-
-template <class T> T* Find(TPlay& play, const char* name) {
-    TQuarvelObj* object = play->FindObject(name);
-    EXPECT_TRUE(object) << name;
-    return qobject_cast<T*>(object);
-}
-
-QImage Grab(QWidget* widget) {
-    return widget->grab().toImage();
 }
 
 void Click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton, QPoint at = {}) {

@@ -13,6 +13,7 @@
 #include <QTextDocument>
 
 using namespace qv;
+using qvtest::Find;
 using qvtest::Obj;
 using qvtest::TPlay;
 
@@ -22,12 +23,6 @@ std::string Pages(const std::string& one, const std::string& two = {}) {
     return "TITLE=Texts\r\nSCREENWIDTH=300\r\nSCREENHEIGHT=200\r\nLINKCOLOR=16711680\r\n"
            "NEWPAGE=One\r\nPAGECOLOR=16777215\r\n" +
            one + "NEWPAGE=Two\r\nPAGECOLOR=16777215\r\n" + two;
-}
-
-template <class T> T* Find(TPlay& play, const char* name) {
-    TQuarvelObj* object = play->FindObject(name);
-    EXPECT_TRUE(object) << name;
-    return qobject_cast<T*>(object);
 }
 
 // Clicks the middle of the first character of `text` in a view.
