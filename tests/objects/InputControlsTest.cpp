@@ -297,6 +297,12 @@ TEST(InputControls, EntryFieldsByKeysPasteAndWheel) {
     upper->setFocus();
     play.Run("GetObjectInfo \"Sel\" \"SelectedText\" \"Got\"");
     EXPECT_EQ(play.Var("Got"), "bc");
+    // Without a maximum, a field takes up to 60000 characters from its variable.
+    play.Run("SetVar \"Sel\" \"" + std::string(40000, 'x') + "\"");
+    EXPECT_EQ(sel->EditText().size(), 40000u);
+    play.Run("SetVar \"Sel\" \"" + std::string(70000, 'y') + "\"");
+    EXPECT_EQ(sel->EditText().size(), 60000u);
+    play.Run("SetVar \"Log\" \"\"");
     play.Run("SetObjectCaption \"Sel\" \"new\"");
     EXPECT_EQ(play.Var("Sel"), "new");
     EXPECT_EQ(play.Var("Log"), "sel,");
@@ -430,6 +436,28 @@ TEST(InputControls, ListBoxesByMouseWheelAndShortcut) {
     rows->setFocus();
     QTest::keyClick(play.Form.get(), Qt::Key_F2);
     EXPECT_TRUE(many->hasFocus());
+}
+
+// With keyboard navigation the focused list frames its current item.
+TEST(InputControls, ListBoxesShowTheFocusWithKeyboardNavigation) {
+    TPlay play(OnePage(Obj(10, {"NAME=List", "W=100", "H=60", "TEXT=" + Lines({"a", "b"})}),
+                       "SHOWMARQUEE=Yes\r\n"));
+    QListWidget* list = Find<TQuarvelListBox>(play, "List")->List();
+    list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    auto framed = [&] {
+        const QImage image = Grab(list->viewport());
+        const QRect row = list->visualItemRect(list->item(0));
+        int dark = 0;
+        for (int x = 50; x < 90; ++x)
+            dark += qGray(image.pixel(x, row.top())) < 100;
+        return dark;
+    };
+    play->activateWindow();
+    list->setFocus();
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_GT(framed(), 10);
+    list->clearFocus();
+    EXPECT_EQ(framed(), 0);
 }
 
 // Combo boxes: keys choose, and each choice that changes the variable runs

@@ -22,6 +22,9 @@ namespace qv {
 
 namespace {
 
+// The most a field without a maximum length takes from its variable.
+constexpr int kLongestText = 60000;
+
 // A one-line field keeps its selection when it loses the focus, only no
 // longer shows it (the field's palette hides inactive selections), so that
 // scripts run from a click elsewhere still read what was selected.
@@ -244,8 +247,9 @@ void TQuarvelEditField::Loaded() {
         else
             Line = new TFieldEdit(this);
         Line->setFrame(false);
-        if (MaxLength > 0)
-            Line->setMaxLength(MaxLength);
+        // Without a maximum a field still holds what a variable can give it,
+        // more than the line edit's own limit.
+        Line->setMaxLength(MaxLength > 0 ? MaxLength : kLongestText);
         if (Password) {
             Line->setEchoMode(QLineEdit::Password);
             Line->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
@@ -424,7 +428,7 @@ void TQuarvelEditField::VarChanged(const std::string&, const std::string& value)
         if (value[i] == '\r' && (i + 1 >= value.size() || value[i + 1] != '\n'))
             text += '\n';
     }
-    text.resize(std::min(text.size(), size_t(MaxLength > 0 ? MaxLength : 60000)));
+    text.resize(std::min(text.size(), size_t(MaxLength > 0 ? MaxLength : kLongestText)));
     Taking = true;
     SetEditText(text);
     Taking = false;
