@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QWheelEvent>
 
 using namespace qv;
@@ -345,6 +346,49 @@ TEST(InputControls, NumbersOnlyFieldsPasteFromTheirMenu) {
         play.Settle();
         EXPECT_EQ(play.Var("Count"), result) << clip;
     }
+}
+
+// Unfocused, a one-line field hides its selection and a multi-line field
+// still shows it; the pointer over a field's inner edit runs the field's
+// enter and exit actions.
+TEST(InputControls, SelectionsAndPointerOverFields) {
+    TPlay play(
+        OnePage(Obj(9, {"NAME=One", "X=50", "Y=50", "W=100", "H=24", "TEXT=WWWWWW",
+                        "OBJENTERACTION=" + Append("in"), "OBJEXITACTION=" + Append("out")}) +
+                Obj(9, {"NAME=Many", "X=50", "Y=90", "W=100", "H=60", "EDITMULTILINE=Yes",
+                        "TEXT=WWWWWW"})));
+    play->activateWindow();
+    auto* one = Find(play, "One")->findChild<QLineEdit*>();
+    auto* many = Find(play, "Many")->findChild<QPlainTextEdit*>();
+    auto highlighted = [](QWidget* widget) {
+        const QImage image = Grab(widget);
+        const QColor highlight = widget->palette().color(QPalette::Active, QPalette::Highlight);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y) == highlight;
+        return count;
+    };
+    one->setFocus();
+    one->setSelection(0, 3);
+    EXPECT_GT(highlighted(one), 20);
+    many->setFocus();
+    QTextCursor cursor = many->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(3, QTextCursor::KeepAnchor);
+    many->setTextCursor(cursor);
+    ASSERT_TRUE(many->hasFocus());
+    EXPECT_EQ(highlighted(one), 0);
+    EXPECT_EQ(Find<TQuarvelEditField>(play, "One")->SelectedText(), "WWW");
+    one->setFocus();
+    EXPECT_GT(highlighted(one), 20); // back with the focus
+    EXPECT_GT(highlighted(many->viewport()), 20);
+
+    QTest::mouseMove(one, QPoint(10, 10));
+    play.Settle();
+    QTest::mouseMove(play.Form.get(), QPoint(5, 5));
+    play.Settle();
+    EXPECT_EQ(play.Var("Log"), "in,out,");
 }
 
 // Masks that are odd or broken: each row gives what typing makes of them.

@@ -25,27 +25,49 @@ namespace {
 // The most a field without a maximum length takes from its variable.
 constexpr int kLongestText = 60000;
 
-// A one-line field keeps its selection when it loses the focus, only no
-// longer shows it (the field's palette hides inactive selections), so that
-// scripts run from a click elsewhere still read what was selected.
+// A one-line field hides its selection while another control has the
+// focus and shows it again when the focus comes back (a Tab selects all, as
+// ever). Meanwhile the selection still counts: scripts run from a click
+// elsewhere read it.
 class TFieldEdit : public QLineEdit {
 public:
-    using QLineEdit::QLineEdit;
+    explicit TFieldEdit(QWidget* parent) : QLineEdit(parent) {
+        connect(this, &QLineEdit::textChanged, this, [this] {
+            if (!hasFocus())
+                KeptLength = 0;
+        });
+    }
+    // The selection as the field holds it, focused or not: its start and
+    // its length (0 without one).
+    int SelectionStart() const {
+        return hasSelectedText() || KeptLength == 0 ? selectionStart() : KeptStart;
+    }
+    int SelectionLength() const { return hasSelectedText() ? selectionLength() : KeptLength; }
 
 protected:
     void focusOutEvent(QFocusEvent* event) override {
-        const int start = selectionStart();
-        const int length = selectionLength();
-        const int cursor = cursorPosition();
+        KeptStart = selectionStart();
+        KeptLength = selectionLength();
+        KeptCaretAtStart = cursorPosition() == KeptStart;
         QLineEdit::focusOutEvent(event);
-        if (start < 0 || hasSelectedText())
-            return;
-        // The caret stays where it was: at the start or the end of the selection.
-        if (cursor == start)
-            setSelection(start + length, -length);
-        else
-            setSelection(start, length);
     }
+    void focusInEvent(QFocusEvent* event) override {
+        QLineEdit::focusInEvent(event);
+        const bool tab =
+            event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        if (KeptLength > 0 && !tab && !hasSelectedText()) {
+            if (KeptCaretAtStart)
+                setSelection(KeptStart + KeptLength, -KeptLength);
+            else
+                setSelection(KeptStart, KeptLength);
+        }
+        KeptLength = 0;
+    }
+
+private:
+    int KeptStart = -1;
+    int KeptLength = 0;
+    bool KeptCaretAtStart = false;
 };
 
 // A numbers-only field: typing takes digits, pasting takes an integer and
@@ -266,26 +288,6 @@ void TQuarvelEditField::Loaded() {
     FontChanged();
 }
 
-void TQuarvelEditField::FillChanged() {
-    THostingObj::FillChanged();
-    HideInactiveSelection();
-}
-
-void TQuarvelEditField::FontChanged() {
-    THostingObj::FontChanged();
-    HideInactiveSelection();
-}
-
-void TQuarvelEditField::HideInactiveSelection() {
-    if (!Line)
-        return;
-    QPalette p = Line->palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Base));
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
-               p.color(QPalette::Active, QPalette::Text));
-    Line->setPalette(p);
-}
-
 void TQuarvelEditField::PageEnter() {
     if (Inner)
         Inner->setAcceptDrops(true);
@@ -335,7 +337,11 @@ std::string TQuarvelEditField::SelectedText() const {
         text.replace(QChar::ParagraphSeparator, "\r\n");
         return FromUnicode(text);
     }
-    return Line ? FromUnicode(Line->selectedText()) : std::string();
+    if (!Line)
+        return {};
+    // Every one-line field is a TFieldEdit.
+    const auto* field = static_cast<const TFieldEdit*>(Line);
+    return FromUnicode(Line->text().mid(field->SelectionStart(), field->SelectionLength()));
 }
 
 int TQuarvelEditField::CursorPosition() const {
@@ -343,9 +349,10 @@ int TQuarvelEditField::CursorPosition() const {
         return Lines->textCursor().selectionEnd() + 1;
     if (!Line)
         return 1;
-    if (!Line->hasSelectedText())
+    const auto* field = static_cast<const TFieldEdit*>(Line);
+    if (field->SelectionLength() == 0)
         return Line->cursorPosition() + 1;
-    return Line->selectionStart() + static_cast<int>(Line->selectedText().size()) + 1;
+    return field->SelectionStart() + field->SelectionLength() + 1;
 }
 
 std::string TQuarvelEditField::EditText() const {

@@ -35,8 +35,6 @@ protected:
     void Init() override;
     void VarChanged(const std::string& name, const std::string& value) override;
     void PlaceInner() override;
-    void FillChanged() override;
-    void FontChanged() override;
     // Dropped files and text are taken only while the page is shown.
     void PageEnter() override;
     void PageExit() override;
@@ -44,8 +42,6 @@ protected:
 
 private:
     void UserEdited();
-    // A one-line field shows no selection while it is not focused.
-    void HideInactiveSelection();
     QLineEdit* Line = nullptr;
     QPlainTextEdit* Lines = nullptr;
     // The mask as the inner control takes it, made once the keys are read.
