@@ -128,7 +128,7 @@ public:
 protected:
     void focusInEvent(QFocusEvent* event) override {
         Before = text();
-        QLineEdit::focusInEvent(event);
+        TFieldEdit::focusInEvent(event);
     }
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Escape && !hasAcceptableInput()) {
@@ -340,8 +340,13 @@ std::string TQuarvelEditField::SelectedText() const {
     if (!Line)
         return {};
     // Every one-line field is a TFieldEdit.
+    if (Line->hasSelectedText())
+        return FromUnicode(Line->selectedText());
+    // The kept selection counts in shown positions (a mask's blanks too).
     const auto* field = static_cast<const TFieldEdit*>(Line);
-    return FromUnicode(Line->text().mid(field->SelectionStart(), field->SelectionLength()));
+    const QString shown =
+        Line->echoMode() == QLineEdit::Normal ? Line->displayText() : Line->text();
+    return FromUnicode(shown.mid(field->SelectionStart(), field->SelectionLength()));
 }
 
 int TQuarvelEditField::CursorPosition() const {
