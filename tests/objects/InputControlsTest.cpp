@@ -195,6 +195,32 @@ TEST(InputControls, PressedButtonsSinkOrShiftTheirContent) {
     }
 }
 
+// A caption of two lines is one centred box; its lines align inside it as
+// the button's alignment says.
+TEST(InputControls, CaptionLinesAlignInTheirBox) {
+    const std::string caption = "TEXT=" + Lines({"WWWWWW", "I"});
+    TPlay play(
+        OnePage(Obj(3, {"NAME=L", "W=120", "H=50", "BEVELWIDTH=0", "ALIGN=1", caption}) +
+                Obj(3, {"NAME=C", "Y=60", "W=120", "H=50", "BEVELWIDTH=0", "ALIGN=2", caption}) +
+                Obj(3, {"NAME=R", "Y=120", "W=120", "H=50", "BEVELWIDTH=0", "ALIGN=4", caption})));
+    auto lines = [&](const char* name) {
+        const QImage image = Grab(Find(play, name)).copy(2, 2, 116, 46);
+        const QRect all = DarkPixels(image);
+        const int middle = all.center().y();
+        return std::pair{DarkPixels(image.copy(0, 0, 116, middle)),
+                         DarkPixels(image.copy(0, middle, 116, 46 - middle))};
+    };
+    const auto [left1, left2] = lines("L");
+    const auto [centre1, centre2] = lines("C");
+    const auto [right1, right2] = lines("R");
+    // The box itself is centred alike (to a pixel of rounding).
+    EXPECT_LE(std::abs(left1.left() - centre1.left()), 1);
+    EXPECT_LE(std::abs(right1.right() - centre1.right()), 1);
+    EXPECT_LE(std::abs(left2.left() - left1.left()), 2);
+    EXPECT_LE(std::abs(right2.right() - right1.right()), 2);
+    EXPECT_LE(std::abs(centre2.center().x() - centre1.center().x()), 2);
+}
+
 // A check box shows the press, completes it only inside, and leaves the
 // grey state for the checked one; boxes that size themselves follow their
 // caption and font.
