@@ -123,6 +123,7 @@ void BM_TypeIntoPlainLineEdit(benchmark::State& state) {
     window.resize(800, 600);
     QLineEdit edit(&window);
     edit.setGeometry(10, 10, 300, 24);
+    edit.setFrame(false); // as the field's inner control
     window.show();
     window.activateWindow();
     edit.setFocus();
