@@ -417,17 +417,22 @@ TEST(InputControls, SelectionsAndPointerOverFields) {
     EXPECT_EQ(play.Var("Log"), "in,out,");
 }
 
-// Masks that are odd or broken: each row gives what typing makes of them.
-TEST(InputControls, OddMasksStaySafeAndPredictable) {
+// Input masks, usual, odd and broken: each row gives what typing makes of
+// them and what the variable gets.
+TEST(InputControls, MasksShapeWhatIsTypedEvenWhenOddOrBroken) {
     struct TCase {
         const char* Mask;
         const char* Typed;
         const char* Value;
     } cases[] = {
-        {";1;_", "ab1", "ab1"}, // no mask field: no mask
-        {"!", "ab", "ab"},      // nothing to type into: no mask
-        {">", "ab", "ab"},      // a case mark alone is no mask either
-        {"99\\", "123", "12"},  // a trailing escape escapes nothing
+        {"!(999)000-0000;1;_", "1234567890", "(123)456-7890"},
+        {"!(999)000-0000;0;_", "1234567890", "1234567890"},
+        {">LL-00", "ab12", "AB-12"},
+        {"NN\\:99;1; ", "x7", "NN:7"}, // N is a literal here, x no digit
+        {";1;_", "ab1", "ab1"},        // no mask field: no mask
+        {"!", "ab", "ab"},             // nothing to type into: no mask
+        {">", "ab", "ab"},             // a case mark alone is no mask either
+        {"99\\", "123", "12"},         // a trailing escape escapes nothing
         {"00\\;00;1;_", "1234", "12;34"},
         {"00\\;00;0;_", "1234", "1234"},
         {"<>LL", "aB", "aB"}, // case left as typed
@@ -439,7 +444,7 @@ TEST(InputControls, OddMasksStaySafeAndPredictable) {
     int n = 0;
     for (const TCase& c : cases) {
         objects +=
-            Obj(9, {"NAME=F" + std::to_string(n), "Y=" + std::to_string(15 * n), "W=150", "H=14",
+            Obj(9, {"NAME=F" + std::to_string(n), "Y=" + std::to_string(14 * n), "W=150", "H=13",
                     "VARNAME=V" + std::to_string(n), std::string("EDITMASK=") + c.Mask});
         ++n;
     }
@@ -456,8 +461,8 @@ TEST(InputControls, OddMasksStaySafeAndPredictable) {
         EXPECT_EQ(play.Var("V" + id), c.Value) << c.Mask;
     }
     // A value with a ";" meets the literal.
-    play.Run("SetVar \"V4\" \"56;78\"");
-    EXPECT_EQ(Find<TQuarvelEditField>(play, "F4")->EditText(), "56;78");
+    play.Run("SetVar \"V8\" \"56;78\"");
+    EXPECT_EQ(Find<TQuarvelEditField>(play, "F8")->EditText(), "56;78");
 }
 
 // List boxes: rows one "M" high and scrolling sideways as far as the widest
