@@ -417,6 +417,27 @@ TEST(InputControls, SelectionsAndPointerOverFields) {
     EXPECT_EQ(play.Var("Log"), "in,out,");
 }
 
+// Enter is a button's shortcut, except while a multi-line field has the
+// focus: there it starts a new line.
+TEST(InputControls, EnterBelongsToAMultiLineField) {
+    TPlay play(OnePage(
+        Obj(3, {"NAME=Go", "X=200", "W=60", "H=30", "KEY=13", "OBJACTION=" + Append("go")}) +
+        Obj(9, {"NAME=Notes", "W=100", "H=60", "EDITMULTILINE=Yes", "VARNAME=Notes"}) +
+        Obj(10, {"NAME=List", "Y=70", "W=100", "H=60", "TEXT=" + Lines({"a", "b"})})));
+    play->activateWindow();
+    auto* notes = Find(play, "Notes")->findChild<QPlainTextEdit*>();
+    notes->setFocus();
+    QTest::keyClick(notes, Qt::Key_Return);
+    play.Settle();
+    EXPECT_EQ(play.Var("Notes"), "\r\n");
+    EXPECT_EQ(play.Var("Log"), "");
+    QListWidget* list = Find<TQuarvelListBox>(play, "List")->List();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    play.Settle();
+    EXPECT_EQ(play.Var("Log"), "go,");
+}
+
 // Input masks, usual, odd and broken: each row gives what typing makes of
 // them and what the variable gets.
 TEST(InputControls, MasksShapeWhatIsTypedEvenWhenOddOrBroken) {
