@@ -16,7 +16,7 @@ using qvfuzz::Check;
 
 namespace {
 
-// The number of positions Qt gives a mask (the part before its first ";").
+// The number of positions Qt gives a mask (what comes before its first ";").
 size_t QtPositions(std::u16string_view mask) {
     size_t count = 0;
     bool escaped = false;
