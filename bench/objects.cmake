@@ -12,3 +12,9 @@ if(QV_UI)
     target_link_libraries(bench_animation PRIVATE qvshell qvstorewriter qvtestsupport GIF::GIF
         benchmark::benchmark)
 endif()
+# Typing into a bound entry field against a plain QLineEdit.
+if(QV_UI)
+    add_executable(bench_inputs bench_inputs.cpp)
+    target_link_libraries(bench_inputs PRIVATE qvshell qvstorewriter benchmark::benchmark)
+    target_include_directories(bench_inputs PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+endif()

@@ -34,6 +34,17 @@ bool WriteFile(const fs::path& path, const std::string& bytes) {
     return static_cast<bool>(out);
 }
 
+// Writes `inputs` as DIR/seed-0, seed-1, ...
+bool WriteSeedFiles(const fs::path& dir, const std::vector<std::string>& inputs) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    bool ok = !ec;
+    int n = 0;
+    for (const std::string& input : inputs)
+        ok = ok && WriteFile(dir / ("seed-" + std::to_string(n++)), input);
+    return ok;
+}
+
 std::string Repeat(const std::string& text, int times) {
     std::string out;
     for (int i = 0; i < times; ++i)
@@ -506,10 +517,6 @@ bool WriteVarsSeeds(const fs::path& dir) {
 }
 
 bool WriteRegistrySeeds(const fs::path& dir) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec)
-        return false;
     const std::vector<std::string> inputs = {
         "QUARVEL-REGISTRY 1\n",
         "QUARVEL-REGISTRY 1\n"
@@ -523,11 +530,21 @@ bool WriteRegistrySeeds(const fs::path& dir) {
         "key \"SOFTWARE\\\\demo\\\\Deep\"\n",
         "; edited\r\nQUARVEL-REGISTRY 1\r\n\r\nkey \"K\"\r\n\tvalue \"v\"  dword 7\r\n",
     };
-    int n = 0;
-    bool ok = true;
-    for (const std::string& input : inputs)
-        ok = WriteFile(dir / ("seed-" + std::to_string(n++)), input) && ok;
-    return ok;
+    return WriteSeedFiles(dir, inputs);
+}
+
+// Input masks as entry fields hold them: phone, date, case and escapes.
+bool WriteEditMaskSeeds(const fs::path& dir) {
+    const std::vector<std::string> inputs = {
+        "!(999)000-0000;1;_",
+        "!99/99/0000;0; ",
+        ">LL<ll-00",
+        "<>CCcc\\;\\;AAaa#9;x;*",
+        "\\",
+        "!;1;_",
+        "\xe9\\{[]}HhBbDd",
+    };
+    return WriteSeedFiles(dir, inputs);
 }
 
 } // namespace
@@ -565,6 +582,10 @@ int main(int argc, char** argv) {
     if (!WriteTextSeeds(root)) {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the rich-text seeds under %s\n",
                      argv[1]);
+        return 1;
+    }
+    if (!WriteEditMaskSeeds(root / "edit_mask")) {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write the mask seeds under %s\n", argv[1]);
         return 1;
     }
     if (!WriteVarsSeeds(root / "vars")) {

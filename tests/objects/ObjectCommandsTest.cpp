@@ -16,6 +16,7 @@
 #include <QListWidget>
 
 using namespace qv;
+using qvtest::Find;
 using qvtest::Lines;
 using qvtest::Obj;
 using qvtest::PngBytes;

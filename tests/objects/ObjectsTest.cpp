@@ -36,6 +36,8 @@
 
 using namespace qv;
 using qvtest::Append;
+using qvtest::Find;
+using qvtest::Grab;
 using qvtest::Lines;
 using qvtest::Obj;
 using qvtest::PngBytes;
@@ -48,10 +50,6 @@ std::string OnePage(const std::string& objects, const std::string& more = {}) {
     return "TITLE=Objects\r\nSCREENWIDTH=200\r\nSCREENHEIGHT=150\r\n"
            "NEWPAGE=One\r\nPAGECOLOR=16777215\r\n" +
            objects + more;
-}
-
-QImage Grab(QWidget* widget) {
-    return widget->grab().toImage();
 }
 
 void Click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton, QPoint at = {}) {
@@ -653,36 +651,6 @@ TEST(Objects, AContainerFiresItsSizeActionAndDocksItsMembers) {
     box->resize(120, 60); // the same size again fires nothing
     play.Settle();
     EXPECT_EQ(play.Var("Log"), "size,");
-}
-
-TEST(Objects, InputMasksShapeWhatIsTypedAndWhatTheVariableGets) {
-    struct TCase {
-        const char* Mask;
-        const char* Typed;
-        const char* Value;
-    } cases[] = {
-        {"!(999)000-0000;1;_", "1234567890", "(123)456-7890"},
-        {"!(999)000-0000;0;_", "1234567890", "1234567890"},
-        {">LL-00", "ab12", "AB-12"},
-        {"NN\\:99;1; ", "x7", "NN:7"}, // N is a literal here, x no digit
-    };
-    std::string objects;
-    int n = 0;
-    for (const TCase& c : cases)
-        objects +=
-            Obj(9, {"NAME=F" + std::to_string(n), "Y=" + std::to_string(30 * n++), "W=150", "H=24",
-                    "VARNAME=V" + std::to_string(n), std::string("EDITMASK=") + c.Mask});
-    TPlay play(OnePage(objects));
-    n = 0;
-    for (const TCase& c : cases) {
-        auto* field = Find<TQuarvelEditField>(play, ("F" + std::to_string(n++)).c_str());
-        QLineEdit* edit = field->findChild<QLineEdit*>();
-        edit->setFocus();
-        edit->home(false);
-        QTest::keyClicks(edit, c.Typed);
-        play.Settle();
-        EXPECT_EQ(play.Var("V" + std::to_string(n)), c.Value) << c.Mask;
-    }
 }
 
 TEST(Objects, NumbersOnlyFieldsTakeDigitsAndPasteWholeNumbers) {

@@ -13,6 +13,7 @@
 #include <QTextDocument>
 
 using namespace qv;
+using qvtest::Find;
 using qvtest::Obj;
 using qvtest::TPlay;
 

@@ -98,12 +98,16 @@ public:
     int Created = -2;
 };
 
-// The object of that name and class on any page; null (and a failure) when
-// there is none.
-template <class T> T* Find(TPlay& play, const char* name) {
-    T* object = qobject_cast<T*>(play->FindObject(name));
+// The object of that name, as a `T` (null when it is of another class); a
+// name that is not there fails the test.
+template <class T = TQuarvelObj> T* Find(TPlay& play, const char* name) {
+    TQuarvelObj* object = play->FindObject(name);
     EXPECT_TRUE(object) << name;
-    return object;
+    return qobject_cast<T*>(object);
+}
+
+inline QImage Grab(QWidget* widget) {
+    return widget->grab().toImage();
 }
 
 } // namespace qvtest

@@ -116,4 +116,16 @@ void TQuarvelButton::mouseReleaseEvent(QMouseEvent* event) {
         DoClick();
 }
 
+void TQuarvelButton::enterEvent(QEnterEvent* event) {
+    TQuarvelObj::enterEvent(event);
+    if (HoverShows())
+        update();
+}
+
+void TQuarvelButton::leaveEvent(QEvent* event) {
+    TQuarvelObj::leaveEvent(event);
+    if (HoverShows())
+        update();
+}
+
 } // namespace qv

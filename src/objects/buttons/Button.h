@@ -42,6 +42,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    // Whether pointing at the button changes its look (a themed look or an
+    // over picture), so that entering and leaving repaint it.
+    virtual bool HoverShows() const { return UseXPTheme; }
 
     uint8_t State = qvbsUp;
     uint8_t StateBeforePress = qvbsUp;

@@ -19,7 +19,7 @@ constexpr int kGlyph = 13;
 TQuarvelCheckBox::TQuarvelCheckBox(TObjectContext* context, QWidget* parent, TObjectType objType)
     : TQuarvelButton(objType, context, parent) {}
 
-void TQuarvelCheckBox::Loaded() {
+void TQuarvelCheckBox::FitSize() {
     if (!AutoSize)
         return;
     const QString caption = Caption();
@@ -51,9 +51,13 @@ void TQuarvelCheckBox::Init() {
 }
 
 void TQuarvelCheckBox::TextVarChanged() {
-    if (AutoSize)
-        Loaded();
+    FitSize();
     update();
+}
+
+void TQuarvelCheckBox::SetTxt(const std::string& text) {
+    TQuarvelButton::SetTxt(text);
+    FitSize();
 }
 
 void TQuarvelCheckBox::VarChanged(const std::string&, const std::string& value) {

@@ -15,6 +15,7 @@ public:
     bool IsTransparent() const override { return true; }
     void SetFillPattern(int) override {}
     void SetTransparent(bool) override {}
+    void SetTxt(const std::string& text) override;
 
 protected:
     void DoClick() override;
@@ -23,10 +24,13 @@ protected:
     void TextVarChanged() override;
     bool PaintsShape() const override { return false; }
     void paintEvent(QPaintEvent* event) override;
-    void Loaded() override;
+    void Loaded() override { FitSize(); }
+    void FontChanged() override { FitSize(); }
     virtual bool Radio() const { return false; }
 
 private:
+    // With auto size: the size of glyph and caption.
+    void FitSize();
     void DrawClassicGlyph(QPainter& painter, QRect glyph, bool pressing);
 };
 

@@ -52,18 +52,6 @@ void TQuarvelPushBtn::mouseReleaseEvent(QMouseEvent* event) {
     TQuarvelButton::mouseReleaseEvent(event);
 }
 
-void TQuarvelPushBtn::enterEvent(QEnterEvent* event) {
-    TQuarvelButton::enterEvent(event);
-    if (ImageStyle != 0)
-        update();
-}
-
-void TQuarvelPushBtn::leaveEvent(QEvent* event) {
-    TQuarvelButton::leaveEvent(event);
-    if (ImageStyle != 0)
-        update();
-}
-
 QImage TQuarvelPushBtn::StateImage() const {
     const bool down = Pressed && PressedInside;
     if (ImageStyle == 1) {
@@ -116,7 +104,15 @@ void TQuarvelPushBtn::paintEvent(QPaintEvent*) {
         inner = rect().adjusted(LineW, LineW, -LineW, -LineW);
         bevel = BevelWidth;
         if (bevel > 0) {
-            DrawBevel(painter, inner, bevel, !down);
+            if (down && LineW > 0) {
+                // A framed button pressed: shadow bands along the top and left.
+                painter.fillRect(QRect(inner.left(), inner.top(), inner.width(), bevel),
+                                 QColor(kShadowGrey));
+                painter.fillRect(QRect(inner.left(), inner.top(), bevel, inner.height()),
+                                 QColor(kShadowGrey));
+            } else {
+                DrawBevel(painter, inner, bevel, !down);
+            }
             shift = down ? (LineW > 0 ? bevel : 1) : 0;
         } else if (down && DepressEffect && ImageStyle != 1) {
             shift = 1;
@@ -131,8 +127,13 @@ void TQuarvelPushBtn::paintEvent(QPaintEvent*) {
         caption.isEmpty() ? QSize() : fontMetrics().size(Qt::TextShowMnemonic, caption);
     QRect imageRect, textRect;
     if (image.isNull() || OverlayText) {
+        // The caption's own box, centred; over a picture it takes the whole
+        // content and is centred there.
         textRect = content;
-        if (!image.isNull()) {
+        if (image.isNull()) {
+            textRect = QRect(QPoint(), textSize);
+            textRect.moveCenter(content.center());
+        } else {
             imageRect = QRect(QPoint(), image.size());
             imageRect.moveCenter(content.center());
             if (Alignment == 1)
@@ -173,7 +174,7 @@ void TQuarvelPushBtn::paintEvent(QPaintEvent*) {
         return;
     int flags = Qt::TextShowMnemonic | Qt::AlignVCenter;
     flags |= Alignment == 2 ? Qt::AlignHCenter : Alignment == 4 ? Qt::AlignRight : Qt::AlignLeft;
-    if (image.isNull())
+    if (OverlayText && !image.isNull())
         flags = (flags & ~Qt::AlignHorizontal_Mask) | Qt::AlignHCenter;
     if (!Enabled) {
         painter.setPen(Qt::white);

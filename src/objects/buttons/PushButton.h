@@ -33,8 +33,7 @@ protected:
     bool PaintsShape() const override { return false; }
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    bool HoverShows() const override { return UseXPTheme || ImageStyle != 0; }
     void ReleasePictures() override;
 
 private:

@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
@@ -20,20 +22,87 @@ namespace qv {
 
 namespace {
 
+// The most a field without a maximum length takes from its variable.
+constexpr int kLongestText = 60000;
+
+// A one-line field hides its selection while another control has the
+// focus and shows it again when the focus comes back (a Tab selects all, as
+// ever). Meanwhile the selection still counts: scripts run from a click
+// elsewhere read it.
+class TFieldEdit : public QLineEdit {
+public:
+    explicit TFieldEdit(QWidget* parent) : QLineEdit(parent) {
+        connect(this, &QLineEdit::textChanged, this, [this] {
+            if (!hasFocus())
+                KeptLength = 0;
+        });
+    }
+    // The selection as the field holds it, focused or not: its start and
+    // its length (0 without one).
+    int SelectionStart() const {
+        return hasSelectedText() || KeptLength == 0 ? selectionStart() : KeptStart;
+    }
+    int SelectionLength() const { return hasSelectedText() ? selectionLength() : KeptLength; }
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override {
+        KeptStart = selectionStart();
+        KeptLength = selectionLength();
+        KeptCaretAtStart = cursorPosition() == KeptStart;
+        QLineEdit::focusOutEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        QLineEdit::focusInEvent(event);
+        const bool tab =
+            event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        if (KeptLength > 0 && !tab && !hasSelectedText()) {
+            if (KeptCaretAtStart)
+                setSelection(KeptStart + KeptLength, -KeptLength);
+            else
+                setSelection(KeptStart, KeptLength);
+        }
+        KeptLength = 0;
+    }
+
+private:
+    int KeptStart = -1;
+    int KeptLength = 0;
+    bool KeptCaretAtStart = false;
+};
+
 // A numbers-only field: typing takes digits, pasting takes an integer and
 // inserts it as a number (leading zeros dropped); anything else beeps.
-class TNumberEdit : public QLineEdit {
+class TNumberEdit : public TFieldEdit {
 public:
-    explicit TNumberEdit(QWidget* parent) : QLineEdit(parent) {
+    explicit TNumberEdit(QWidget* parent) : TFieldEdit(parent) {
         setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this));
     }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
-        if (!event->matches(QKeySequence::Paste)) {
-            QLineEdit::keyPressEvent(event);
-            return;
-        }
+        if (event->matches(QKeySequence::Paste))
+            PasteNumber();
+        else
+            TFieldEdit::keyPressEvent(event);
+    }
+    // The menu's paste takes the same way as the keys'.
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu* menu = createStandardContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        // The paste item is the one showing the paste keys.
+        const QString keys =
+            '\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+        for (QAction* action : menu->actions())
+            if (action->objectName() == QLatin1String("edit-paste") ||
+                action->text().endsWith(keys)) {
+                disconnect(action, &QAction::triggered, nullptr, nullptr);
+                connect(action, &QAction::triggered, this, &TNumberEdit::PasteNumber);
+            }
+        menu->popup(event->globalPos());
+    }
+
+private:
+    void PasteNumber() {
         const std::string pasted = QGuiApplication::clipboard()->text().trimmed().toStdString();
         long long number = 0;
         if (!ParseWholeNumber(pasted, number)) {
@@ -51,15 +120,15 @@ protected:
 // A field with an input mask. Esc while what is typed does not fill the
 // mask brings back the text the field had when editing began; leaving the
 // field changed and incomplete reports the invalid value.
-class TMaskedEdit : public QLineEdit {
+class TMaskedEdit : public TFieldEdit {
 public:
     TMaskedEdit(QWidget* parent, std::function<void()> invalid)
-        : QLineEdit(parent), Invalid(std::move(invalid)) {}
+        : TFieldEdit(parent), Invalid(std::move(invalid)) {}
 
 protected:
     void focusInEvent(QFocusEvent* event) override {
         Before = text();
-        QLineEdit::focusInEvent(event);
+        TFieldEdit::focusInEvent(event);
     }
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Escape && !hasAcceptableInput()) {
@@ -70,7 +139,7 @@ protected:
         QLineEdit::keyPressEvent(event);
     }
     void focusOutEvent(QFocusEvent* event) override {
-        QLineEdit::focusOutEvent(event);
+        TFieldEdit::focusOutEvent(event);
         if (text() != Before && !hasAcceptableInput() && Invalid)
             Invalid();
     }
@@ -78,6 +147,56 @@ protected:
 private:
     std::function<void()> Invalid;
     QString Before;
+};
+
+// A multi-line field with a maximum length: typing and pasting stop at it,
+// each line break counting two characters as in the value.
+class TLinesEdit : public QPlainTextEdit {
+public:
+    TLinesEdit(QWidget* parent, int maxLength) : QPlainTextEdit(parent), MaxLength(maxLength) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        QString typed = event->text();
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            typed = QStringLiteral("\n");
+        const bool inserts = !typed.isEmpty() && (typed[0].isPrint() || typed[0] == '\n') &&
+                             !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (MaxLength > 0 && inserts && Room() < Length(typed)) {
+            QApplication::beep();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+    void insertFromMimeData(const QMimeData* source) override {
+        if (MaxLength <= 0 || !source->hasText()) {
+            QPlainTextEdit::insertFromMimeData(source);
+            return;
+        }
+        QString text = source->text();
+        text.replace("\r\n", "\n").replace('\r', '\n');
+        // Cut to what still fits, never through a line break's two characters.
+        int room = Room();
+        qsizetype keep = 0;
+        for (; keep < text.size(); ++keep) {
+            room -= text[keep] == '\n' ? 2 : 1;
+            if (room < 0)
+                break;
+        }
+        if (keep < text.size())
+            QApplication::beep();
+        textCursor().insertText(text.left(keep));
+    }
+
+private:
+    static int Length(const QString& text) {
+        return static_cast<int>(text.size() + text.count('\n') +
+                                text.count(QChar::ParagraphSeparator));
+    }
+    int Room() const {
+        return MaxLength - Length(toPlainText()) + Length(textCursor().selectedText());
+    }
+    int MaxLength;
 };
 
 } // namespace
@@ -127,8 +246,10 @@ const TPropertyTable& TQuarvelEditField::ClassProperties() {
 // The inner control is made once the keys are known: single and multi-line
 // fields are different controls here.
 void TQuarvelEditField::Loaded() {
+    if (!EditMask.empty() && !MultiLine && !Number)
+        Mask = ConvertEditMask(ToUnicode(EditMask).toStdU16String());
     if (MultiLine) {
-        Lines = new QPlainTextEdit(this);
+        Lines = new TLinesEdit(this, MaxLength);
         Lines->setFrameShape(QFrame::NoFrame);
         Lines->setLineWrapMode(WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
         Lines->setVerticalScrollBarPolicy(ScrollBar ? Qt::ScrollBarAlwaysOn
@@ -140,22 +261,23 @@ void TQuarvelEditField::Loaded() {
     } else {
         if (Number)
             Line = new TNumberEdit(this);
-        else if (!EditMask.empty())
+        else if (!Mask.QtMask.empty())
             Line = new TMaskedEdit(this, [this] {
                 if (Ctx)
                     Ctx->ReportError("Invalid input value. Use ESC to abandon changes.");
             });
         else
-            Line = new QLineEdit(this);
+            Line = new TFieldEdit(this);
         Line->setFrame(false);
-        if (MaxLength > 0)
-            Line->setMaxLength(MaxLength);
+        // Without a maximum a field still holds what a variable can give it,
+        // more than the line edit's own limit.
+        Line->setMaxLength(MaxLength > 0 ? MaxLength : kLongestText);
         if (Password) {
             Line->setEchoMode(QLineEdit::Password);
             Line->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
         }
-        if (!EditMask.empty())
-            Line->setInputMask(ConvertEditMask(ToUnicode(EditMask)).QtMask);
+        if (!Mask.QtMask.empty())
+            Line->setInputMask(QString::fromStdU16String(Mask.QtMask));
         connect(Line, &QLineEdit::textChanged, this, &TQuarvelEditField::UserEdited);
         AdoptInner(Line);
     }
@@ -215,7 +337,16 @@ std::string TQuarvelEditField::SelectedText() const {
         text.replace(QChar::ParagraphSeparator, "\r\n");
         return FromUnicode(text);
     }
-    return Line ? FromUnicode(Line->selectedText()) : std::string();
+    if (!Line)
+        return {};
+    // Every one-line field is a TFieldEdit.
+    if (Line->hasSelectedText())
+        return FromUnicode(Line->selectedText());
+    // The kept selection counts in shown positions (a mask's blanks too).
+    const auto* field = static_cast<const TFieldEdit*>(Line);
+    const QString shown =
+        Line->echoMode() == QLineEdit::Normal ? Line->displayText() : Line->text();
+    return FromUnicode(shown.mid(field->SelectionStart(), field->SelectionLength()));
 }
 
 int TQuarvelEditField::CursorPosition() const {
@@ -223,9 +354,10 @@ int TQuarvelEditField::CursorPosition() const {
         return Lines->textCursor().selectionEnd() + 1;
     if (!Line)
         return 1;
-    if (!Line->hasSelectedText())
+    const auto* field = static_cast<const TFieldEdit*>(Line);
+    if (field->SelectionLength() == 0)
         return Line->cursorPosition() + 1;
-    return Line->selectionStart() + static_cast<int>(Line->selectedText().size()) + 1;
+    return field->SelectionStart() + field->SelectionLength() + 1;
 }
 
 std::string TQuarvelEditField::EditText() const {
@@ -234,8 +366,9 @@ std::string TQuarvelEditField::EditText() const {
         text.replace('\n', "\r\n");
         return FromUnicode(text);
     }
-    if (Line && !EditMask.empty())
-        return FromUnicode(MaskedValue(ConvertEditMask(ToUnicode(EditMask)), Line->displayText()));
+    if (Line && !Mask.QtMask.empty())
+        return FromUnicode(
+            QString::fromStdU16String(MaskedValue(Mask, Line->displayText().toStdU16String())));
     return Line ? FromUnicode(Line->text()) : Text;
 }
 
@@ -247,7 +380,9 @@ void TQuarvelEditField::SetEditText(const std::string& text) {
         Lines->setPlainText(plain);
         Lines->moveCursor(QTextCursor::End);
     } else if (Line) {
-        Line->setText(shown);
+        Line->setText(Mask.QtMask.empty()
+                          ? shown
+                          : QString::fromStdU16String(MaskInput(shown.toStdU16String())));
         Line->end(false);
     }
 }
@@ -305,7 +440,7 @@ void TQuarvelEditField::VarChanged(const std::string&, const std::string& value)
         if (value[i] == '\r' && (i + 1 >= value.size() || value[i + 1] != '\n'))
             text += '\n';
     }
-    text.resize(std::min(text.size(), size_t(MaxLength > 0 ? MaxLength : 60000)));
+    text.resize(std::min(text.size(), size_t(MaxLength > 0 ? MaxLength : kLongestText)));
     Taking = true;
     SetEditText(text);
     Taking = false;

@@ -2,6 +2,7 @@
 // every edit goes to the bound variable.
 #pragma once
 
+#include "objects/inputs/EditMask.h"
 #include "objects/inputs/HostingObj.h"
 
 class QLineEdit;
@@ -43,6 +44,8 @@ private:
     void UserEdited();
     QLineEdit* Line = nullptr;
     QPlainTextEdit* Lines = nullptr;
+    // The mask as the inner control takes it, made once the keys are read.
+    TEditMask Mask;
     bool Taking = false;
 };
 

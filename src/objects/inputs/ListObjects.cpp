@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 namespace qv {
@@ -43,6 +44,51 @@ std::vector<std::string> SplitFields(const std::string& text, char separator) {
     parts.push_back(text.substr(start));
     return parts;
 }
+
+} // namespace
+
+namespace {
+
+// Items of list boxes and of a flat combo box's list: one line of "M" high,
+// on the list's fill in the font colour, the chosen one in the highlight
+// colours, the current one framed while keyboard navigation shows the
+// focus. A list box gives every row the width of its widest item, so that
+// it scrolls sideways as far as that one needs.
+class TFlatItemDelegate : public QStyledItemDelegate {
+public:
+    TFlatItemDelegate(QObject* parent, const TQuarvelObj* owner, std::function<int()> rowWidth = {})
+        : QStyledItemDelegate(parent), Owner(owner), RowWidth(std::move(rowWidth)) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {RowWidth ? RowWidth() : QStyledItemDelegate::sizeHint(option, index).width(),
+                option.fontMetrics.boundingRect(QLatin1Char('M')).height()};
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool chosen = option.state & QStyle::State_Selected;
+        const bool enabled = option.state & QStyle::State_Enabled;
+        const QPalette& p = option.palette;
+        painter->fillRect(option.rect,
+                          chosen ? p.color(QPalette::Highlight) : p.color(QPalette::Base));
+        painter->setPen(!enabled ? QColor(kShadowGrey)
+                        : chosen ? p.color(QPalette::HighlightedText)
+                                 : p.color(QPalette::Text));
+        painter->setFont(option.font);
+        painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(Qt::DisplayRole).toString());
+        const TObjectContext* context = Owner->Context();
+        if ((option.state & QStyle::State_HasFocus) && context && context->KeyboardNavigation) {
+            painter->setPen(
+                QPen(chosen ? p.color(QPalette::HighlightedText) : p.color(QPalette::Text), 1,
+                     Qt::DotLine));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        }
+    }
+
+private:
+    const TQuarvelObj* Owner;
+    std::function<int()> RowWidth;
+};
 
 } // namespace
 
@@ -204,6 +250,8 @@ TQuarvelListBox::TQuarvelListBox(TObjectContext* context, QWidget* parent)
     // One line of one font each: the view lays out thousands of items without
     // measuring every one.
     ListWidget->setUniformItemSizes(true);
+    ListWidget->setItemDelegate(
+        new TFlatItemDelegate(ListWidget, this, [this] { return WidestItem() + 4; }));
     AdoptInner(ListWidget);
     connect(ListWidget, &QListWidget::itemSelectionChanged, this, &TQuarvelListBox::UserSelected);
     connect(ListWidget, &QListWidget::itemDoubleClicked, this, [this] {
@@ -236,6 +284,7 @@ void TQuarvelListBox::Rebuild() {
 }
 
 void TQuarvelListBox::Fill(bool substitute) {
+    WidthsChanged();
     Taking = true;
     ListWidget->clear();
     for (const std::string& item : Items(substitute))
@@ -260,6 +309,46 @@ std::string TQuarvelListBox::SelectionValue() const {
                                    : FromUnicode(ListWidget->item(row)->text());
     }
     return value;
+}
+
+void TQuarvelListBox::FontChanged() {
+    TQuarvelListObj::FontChanged();
+    WidthsChanged();
+}
+
+// The widest item is known while items are only added; other changes have
+// it measured again when the view next lays the items out. One layout is
+// queued however many items a script changes meanwhile.
+void TQuarvelListBox::WidthsChanged(const QString* added) {
+    if (added && Widest >= 0) {
+        const int width = QFontMetrics(ListWidget->font()).horizontalAdvance(*added);
+        if (width <= Widest)
+            return;
+        Widest = width;
+    } else {
+        Widest = -1;
+    }
+    if (LayoutQueued)
+        return;
+    LayoutQueued = true;
+    QMetaObject::invokeMethod(
+        ListWidget,
+        [this] {
+            LayoutQueued = false;
+            ListWidget->doItemsLayout();
+        },
+        Qt::QueuedConnection);
+}
+
+int TQuarvelListBox::WidestItem() const {
+    if (Widest >= 0)
+        return Widest;
+    const QFontMetrics metrics(ListWidget->font());
+    int widest = 0;
+    for (int i = 0; i < ListWidget->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(ListWidget->item(i)->text()));
+    Widest = widest;
+    return Widest;
 }
 
 int TQuarvelListBox::ItemCount() const {
@@ -287,24 +376,28 @@ void TQuarvelListBox::DeleteSelected() {
 }
 
 void TQuarvelListBox::InsertRow(int index, const QString& text) {
+    WidthsChanged(&text);
     Taking = true;
     ListWidget->insertItem(index, text);
     Taking = false;
 }
 
 void TQuarvelListBox::RemoveRow(int index) {
+    WidthsChanged();
     Taking = true;
     delete ListWidget->takeItem(index);
     Taking = false;
 }
 
 void TQuarvelListBox::ClearRows() {
+    WidthsChanged();
     Taking = true;
     ListWidget->clear();
     Taking = false;
 }
 
 void TQuarvelListBox::SetRowText(int index, const QString& text) {
+    WidthsChanged();
     ListWidget->item(index)->setText(text);
 }
 
@@ -398,42 +491,13 @@ void TQuarvelListBox::VarChanged(const std::string&, const std::string& value) {
     Taking = false;
 }
 
-namespace {
-
-// Items of a flat combo box's list: one line of "M" high, on the list's
-// fill in the font colour, the chosen one in the highlight colours.
-class TFlatItemDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {QStyledItemDelegate::sizeHint(option, index).width(),
-                option.fontMetrics.boundingRect(QLatin1Char('M')).height()};
-    }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        const bool chosen = option.state & QStyle::State_Selected;
-        const bool enabled = option.state & QStyle::State_Enabled;
-        const QPalette& p = option.palette;
-        painter->fillRect(option.rect,
-                          chosen ? p.color(QPalette::Highlight) : p.color(QPalette::Base));
-        painter->setPen(!enabled ? QColor(kShadowGrey)
-                        : chosen ? p.color(QPalette::HighlightedText)
-                                 : p.color(QPalette::Text));
-        painter->setFont(option.font);
-        painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          index.data(Qt::DisplayRole).toString());
-    }
-};
-
-} // namespace
-
 // Without the theme the box is drawn flat: the chosen item on the fill in
 // the font colour, and a flat button with its arrow at the right.
 class TSpecialComboBox : public QComboBox {
 public:
     explicit TSpecialComboBox(TQuarvelComboBox* owner)
         : QComboBox(owner), Owner(owner), Themed(itemDelegate()),
-          FlatItems(new TFlatItemDelegate(this)) {}
+          FlatItems(new TFlatItemDelegate(this, owner)) {}
     bool Flat = false;
 
     void SetFlat(bool flat) {
@@ -636,6 +700,9 @@ void TQuarvelComboBox::VarChanged(const std::string&, const std::string& value) 
     if (VariableType == 1) {
         if (ParseWholeNumber(value, number) && number >= 1 && number <= ComboWidget->count())
             index = static_cast<int>(number - 1);
+    } else if (const int current = ComboWidget->currentIndex();
+               current >= 0 && SameTextLocale(FromUnicode(ComboWidget->itemText(current)), value)) {
+        index = current; // of two equal items, the chosen one stays chosen
     } else {
         for (int i = 0; i < ComboWidget->count() && index < 0; ++i)
             if (SameTextLocale(FromUnicode(ComboWidget->itemText(i)), value))

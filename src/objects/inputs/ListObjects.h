@@ -99,9 +99,16 @@ protected:
     void Loaded() override;
     void VarChanged(const std::string& name, const std::string& value) override;
     void Rebuild() override;
+    void FontChanged() override;
 
 private:
     void Fill(bool substitute);
+    // The width of the widest item's text, measured again after changes.
+    // `added`: the text of an added item, the only change.
+    void WidthsChanged(const QString* added = nullptr);
+    int WidestItem() const;
+    mutable int Widest = -1;
+    bool LayoutQueued = false;
     std::string SelectionValue() const;
     void UserSelected();
     QListWidget* ListWidget;
