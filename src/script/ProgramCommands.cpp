@@ -260,8 +260,16 @@ TLaunchPlan PlanLaunch(std::string_view programText, std::string_view parameters
     }
     if (IsExecutableFile(host) || host == program) {
         // A bare name found nowhere is left to the system's search (and fails there).
+        // Programs of this system know nothing of drive letters: "C:\..."
+        // parameters become the host paths they stand for.
         plan.Argv = {host};
-        plan.Argv.insert(plan.Argv.end(), args.begin(), args.end());
+        for (const std::string& arg : args) {
+            const bool drivePath = arg.size() >= 3 &&
+                                   std::isalpha(static_cast<unsigned char>(arg[0])) &&
+                                   arg[1] == ':' && arg[2] == '\\';
+            const std::string mapped = drivePath ? MapToHostPath(arg) : std::string();
+            plan.Argv.push_back(mapped.empty() ? arg : mapped);
+        }
         return plan;
     }
     if (!Exists(host)) {

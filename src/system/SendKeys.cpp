@@ -149,6 +149,8 @@ int TKeyReader::Read(std::string_view text) {
                 name.resize(kMaxKeyName);
             // A single character is typed as written, not upper-cased.
             if (name.size() == 1) {
+                if (inside[0] == '\0')
+                    return kErrInvalidKeyCode;
                 Tap({true, 0, CodePointOf(static_cast<unsigned char>(inside[0]))}, times);
                 continue;
             }
@@ -159,6 +161,9 @@ int TKeyReader::Read(std::string_view text) {
             continue;
         }
         default:
+            // No key types a NUL.
+            if (c == '\0')
+                return kErrInvalidKeyCode;
             Tap({true, 0, CodePointOf(static_cast<unsigned char>(c))}, 1);
             continue;
         }

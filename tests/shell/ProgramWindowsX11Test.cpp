@@ -1,0 +1,127 @@
+// The program commands against real windows on an X11 display with a window
+// manager (run under xvfb-run with openbox: label x11). A helper program
+// shows a window and logs what reaches it. Without a display every case is
+// skipped.
+#include "support/Play.h"
+#include "system/PathMap.h"
+
+#include <QWindow>
+#include <cstdlib>
+
+using namespace qv;
+using qvtest::Obj;
+using qvtest::TPlay;
+
+namespace {
+
+bool HaveDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+std::string Publication() {
+    return "TITLE=Programs\r\nSCREENWIDTH=400\r\nSCREENHEIGHT=300\r\nNEWPAGE=One\r\n" +
+           Obj(5, {"NAME=Rect", "X=20", "Y=20", "W=200", "H=150", "FILLCOLOR=255", "LINEWIDTH=2"});
+}
+
+struct THelper {
+    TPlay& Play;
+    std::string Log;
+    explicit THelper(TPlay& play) : Play(play), Log(play.Tmp / "helper.log") {}
+
+    // Runs the helper with options and a result variable; waits for it to show.
+    void Start(const std::string& var, const std::string& options = "Normal") {
+        Play.Run("Run \"" + std::string(QV_WINDOW_HELPER) + "\" \"" + HostToWindowsPath(Log) +
+                 " HelperWindow\" \"" + options + "\" \"\" \"" + var + "\"");
+    }
+    std::string Lines() { return Play.Tmp.Read("helper.log"); }
+    bool WaitFor(const std::string& text, int ms = 5000) {
+        return QTest::qWaitFor([&] { return Lines().find(text) != std::string::npos; }, ms);
+    }
+};
+
+} // namespace
+
+class ProgramWindowsX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveDisplay())
+            GTEST_SKIP() << "no X11 display";
+    }
+};
+
+TEST_F(ProgramWindowsX11, FindsMovesTypesIntoAndClosesAWindow) {
+    TPlay play(Publication());
+    ASSERT_EQ(play.Created, 0);
+    play->Vars().ShowErrors = false;
+    THelper helper(play);
+    helper.Start("Helper");
+    ASSERT_TRUE(helper.WaitFor("shown"));
+    EXPECT_EQ(play.Var("LastError"), "");
+    EXPECT_NE(play.Var("Helper.WinHandle"), "0");
+    EXPECT_NE(play.Var("Helper.WinHandle"), "");
+
+    play.Run("SetWindowPos \"[Helper]\" \"50\" \"60\" \"300\" \"200\"");
+    EXPECT_EQ(play.Var("LastError"), "");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            play.Run("GetWindowPos \"qv_window_helper\" \"wl\" \"wt\" \"ww\" \"wh\"");
+            return play.Var("wl") == "50" && play.Var("wt") == "60" && play.Var("ww") == "300" &&
+                   play.Var("wh") == "200";
+        },
+        5000))
+        << play.Var("wl") << "," << play.Var("wt") << " " << play.Var("ww") << "x"
+        << play.Var("wh");
+
+    play.Run("SendKeys \"[Helper]\" \"Hi+{TAB}{F13}~\"");
+    EXPECT_EQ(play.Var("LastError"), "");
+    EXPECT_TRUE(helper.WaitFor("<Enter>"));
+    EXPECT_NE(helper.Lines().find("H\ni\n+\n<Tab>\n<F13>\n<Enter>"), std::string::npos)
+        << helper.Lines();
+
+    play.Run("IsAppRunning \"[Helper]\" \"r\"");
+    EXPECT_EQ(play.Var("r"), "True");
+    play.Run("CloseApp \"[Helper]\" \"RequestClose\"");
+    EXPECT_EQ(play.Var("LastError"), "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return play.Var("Helper.ExitCode") == "3"; }, 5000));
+    EXPECT_TRUE(helper.WaitFor("closed"));
+    EXPECT_EQ(play.Var("Helper"), "");
+}
+
+TEST_F(ProgramWindowsX11, MouseCommandsWorkInPageCoordinates) {
+    TPlay play(Publication());
+    ASSERT_EQ(play.Created, 0);
+    play->Vars().ShowErrors = false;
+    play.Run("SetMousePos \"30\" \"40\"");
+    EXPECT_EQ(play.Var("LastError"), "");
+    play.Run("GetMousePos \"x\" \"y\"");
+    EXPECT_EQ(play.Var("x"), "30");
+    EXPECT_EQ(play.Var("y"), "40");
+}
+
+TEST_F(ProgramWindowsX11, RunInRectangleEmbedsTheWindowInTheObject) {
+    TPlay play(Publication());
+    ASSERT_EQ(play.Created, 0);
+    play->Vars().ShowErrors = false;
+    THelper helper(play);
+    play.Run("RunInRectangle \"Rect\" \"" + std::string(QV_WINDOW_HELPER) + "\" \"" +
+             HostToWindowsPath(helper.Log) + " Embedded\" \"\" \"\" \"E\"");
+    EXPECT_EQ(play.Var("LastError"), "");
+    ASSERT_NE(play.Var("E"), "");
+    QWidget* container = play->Programs().EmbeddedContainer("rect");
+    ASSERT_NE(container, nullptr);
+    // Inside the object, inset by its line.
+    EXPECT_EQ(container->geometry(), QRect(2, 2, 196, 146));
+    // A second program cannot go into the same object.
+    play.Run("RunInRectangle \"Rect\" \"/bin/true\" \"\" \"\" \"\" \"F\"");
+    EXPECT_EQ(play.Var("LastError"), "An application is already attached to Rect.");
+    play.Run("CloseApp \"[E]\" \"\"");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !play->Programs().EmbeddedContainer("rect"); }, 2000));
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (HaveDisplay())
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    return RUN_ALL_TESTS();
+}
