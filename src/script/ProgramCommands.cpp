@@ -585,6 +585,19 @@ bool TProgramSession::Launch(TActionEval& run, const std::string& hostObject,
     return true;
 }
 
+bool TProgramSession::OpenFilesWith(pid_t pid, const std::vector<std::string>& hostPaths) {
+    const std::string exe = ProcessExePath(pid);
+    if (exe.empty())
+        return false;
+    std::vector<std::string> argv = {exe};
+    argv.insert(argv.end(), hostPaths.begin(), hostPaths.end());
+    const TSpawnedProcess started = SpawnProgram(argv);
+    if (started.Error)
+        return false;
+    AdoptOrphan(started.Pid, started.PidFd);
+    return true;
+}
+
 bool TProgramSession::Find(std::string_view nameText, TFound& found) {
     found = {};
     const std::string name(Trim(nameText));
@@ -784,7 +797,14 @@ void DropFile(TProgramSession& session, TActionEval& run) {
         vars.SetLastErrorText(WindowFailure(windows, kNoMainWindowText));
         return;
     }
-    if (!windows.AcceptsDrops(found.Window) || !windows.DropFiles(found.Window, files))
+    if (!windows.AcceptsDrops(found.Window)) {
+        vars.SetLastErrorText(kNoDropText);
+        return;
+    }
+    // Without a drag-and-drop conversation the program gets the files the
+    // way the desktop hands them over: on its command line (programs that
+    // run one copy pass them on to the running one).
+    if (!windows.DropFiles(found.Window, files) && !session.OpenFilesWith(found.Pid, files))
         vars.SetLastErrorText(kNoDropText);
 }
 

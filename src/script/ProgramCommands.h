@@ -107,6 +107,10 @@ public:
     void CloseTracker(int handle);
     void CloseAll();
 
+    // Hands files to the program a process runs, as the desktop opens files
+    // with an application; false when it cannot be started.
+    bool OpenFilesWith(pid_t pid, const std::vector<std::string>& hostPaths);
+
 private:
     std::map<int, std::unique_ptr<TProgramTracker>> Kept;
     struct TOrphan {

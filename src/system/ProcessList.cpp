@@ -17,7 +17,7 @@ std::string BaseName(std::string_view path) {
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
-std::string ExeOf(const std::string& dir) {
+std::string ExePathOf(const std::string& dir) {
     char buffer[4096];
     const ssize_t n = ::readlink((dir + "/exe").c_str(), buffer, sizeof buffer - 1);
     if (n <= 0)
@@ -27,7 +27,11 @@ std::string ExeOf(const std::string& dir) {
     constexpr std::string_view kDeleted = " (deleted)";
     if (path.ends_with(kDeleted))
         path.remove_suffix(kDeleted.size());
-    return BaseName(path);
+    return std::string(path);
+}
+
+std::string ExeOf(const std::string& dir) {
+    return BaseName(ExePathOf(dir));
 }
 
 std::string FirstArgOf(const std::string& dir) {
@@ -82,6 +86,10 @@ pid_t FindProcessByName(std::string_view fileName) {
         if (entry.Pid != self && ProcessNameMatches(entry, fileName) && ProcessAlive(entry.Pid))
             return entry.Pid;
     return 0;
+}
+
+std::string ProcessExePath(pid_t pid) {
+    return pid > 0 ? ExePathOf("/proc/" + std::to_string(pid)) : std::string();
 }
 
 bool ProcessAlive(pid_t pid) {

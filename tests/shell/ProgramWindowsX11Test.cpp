@@ -88,6 +88,50 @@ TEST_F(ProgramWindowsX11, FindsMovesTypesIntoAndClosesAWindow) {
     EXPECT_EQ(play.Var("Helper"), "");
 }
 
+TEST_F(ProgramWindowsX11, ClicksReachAWindowOnlyWhileItIsEnabled) {
+    TPlay play(Publication());
+    ASSERT_EQ(play.Created, 0);
+    play->Vars().ShowErrors = false;
+    THelper helper(play);
+    helper.Start("Helper");
+    ASSERT_TRUE(helper.WaitFor("shown"));
+    play.Run("SetWindowPos \"[Helper]\" \"500\" \"300\" \"200\" \"150\"");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            play.Run("GetWindowPos \"[Helper]\" \"wl\" \"wt\" \"ww\" \"wh\"");
+            return play.Var("wl") == "500" && play.Var("wt") == "300";
+        },
+        5000));
+    play.Run("BringAppToFront \"[Helper]\"");
+    const QPoint origin = play->PageList().mapToGlobal(QPoint(0, 0));
+    play.Run("SetMousePos \"" + std::to_string(600 - origin.x()) + "\" \"" +
+             std::to_string(400 - origin.y()) + "\"");
+    auto clicks = [&] {
+        const std::string lines = helper.Lines();
+        size_t n = 0;
+        for (size_t at = lines.find("<Click>"); at != std::string::npos;
+             at = lines.find("<Click>", at + 1))
+            ++n;
+        return n;
+    };
+    play.Run("ClickMouse");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks() == 1; }, 3000)) << helper.Lines();
+    play.Run("DisableApp \"[Helper]\"");
+    EXPECT_EQ(play.Var("LastError"), "");
+    play.Run("ClickMouse");
+    QTest::qWait(300);
+    EXPECT_EQ(clicks(), 1u);
+    play.Run("EnableApp \"[Helper]\"");
+    play.Run("ClickMouse");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks() == 2; }, 3000)) << helper.Lines();
+
+    // The files dropped reach the program on its command line.
+    play.Run("DropFile \"[Helper]\" \"" + HostToWindowsPath(play.Tmp / "dropped.log") + "\"");
+    EXPECT_EQ(play.Var("LastError"), "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return play.Tmp.Read("dropped.log") == "opened\n"; }, 3000));
+    play.Run("CloseApp \"[Helper]\" \"\"");
+}
+
 TEST_F(ProgramWindowsX11, MouseCommandsWorkInPageCoordinates) {
     TPlay play(Publication());
     ASSERT_EQ(play.Created, 0);

@@ -4,6 +4,9 @@
 // line as it comes. Closing it politely writes "closed" and ends with 3.
 //
 //   qv_window_helper LOG TITLE
+//
+// Started with one file only (files handed over as by a drop), it writes
+// "opened" to that file and ends.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -63,6 +66,10 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2) {
+        QFile opened(QString::fromLocal8Bit(argv[1]));
+        return opened.open(QIODevice::Append) && opened.write("opened\n") > 0 ? 0 : 2;
+    }
     QApplication app(argc, argv);
     if (argc < 3)
         return 2;
