@@ -192,16 +192,6 @@ bool SignalProcess(pid_t pid, int pidFd, int signal) {
     return ::kill(pid, signal) == 0;
 }
 
-int OpenPidFdOf(pid_t pid) {
-#ifdef SYS_pidfd_open
-    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
-    return fd < 0 ? -1 : static_cast<int>(fd);
-#else
-    (void)pid;
-    return -1;
-#endif
-}
-
 // LastError for a window the display cannot reach: the message and why.
 std::string WindowFailure(IWindowSystem& windows, const char* message) {
     const std::string reason = windows.Unsupported();
@@ -499,7 +489,7 @@ bool TProgramSession::Launch(TActionEval& run, const std::string& hostObject,
     if (running) {
         tracker->Pid = running;
         tracker->OwnChild = false;
-        tracker->PidFd = OpenPidFdOf(running);
+        tracker->PidFd = OpenPidFd(running);
     } else {
         if (plan.Error) {
             vars.SetLastErrorText(plan.ErrorText.empty() ? StartErrorText(plan.Error)
@@ -517,7 +507,10 @@ bool TProgramSession::Launch(TActionEval& run, const std::string& hostObject,
 
     // Ready for input: the program has shown its main window.
     const bool findWindow = (!hostObject.empty() || !var.empty()) && !plan.DosWord;
-    if ((findWindow || loadComplete) && windows.Unsupported().empty() && !running) {
+    // Programs here choose how they first show; a minimised or hidden start
+    // is applied to the main window once it is there.
+    const bool showAsked = mode != TShowMode::Normal && !plan.DosWord;
+    if ((findWindow || loadComplete || showAsked) && windows.Unsupported().empty() && !running) {
         constexpr int kStepMs = 50, kMaxMs = 10000;
         for (int waited = 0; waited < kMaxMs; waited += kStepMs) {
             if (windows.MainWindowOf(tracker->Pid) || !ProcessAlive(tracker->Pid))
@@ -526,8 +519,10 @@ bool TProgramSession::Launch(TActionEval& run, const std::string& hostObject,
         }
         Host.ProcessEventsFor(500);
     }
-    if (findWindow) {
+    if (findWindow || showAsked) {
         tracker->MainWindow = windows.MainWindowOf(tracker->Pid);
+        if (showAsked && !running && tracker->MainWindow)
+            windows.Show(tracker->MainWindow, mode);
         if (running && tracker->MainWindow) {
             if (mode == TShowMode::Normal)
                 windows.BringToFront(tracker->MainWindow);
@@ -825,15 +820,24 @@ void SendMenuCommand(TProgramSession& session, TActionEval& run) {
     vars.SetLastErrorText(kNoMenuText);
 }
 
-void SetMousePos(TProgramSession& session, TActionEval& run) {
+// The cursor's screen position and the page area's corner; false (with
+// LastError saying what could not be done) where the display hides the cursor.
+bool CursorAndPage(TProgramSession& session, TActionEval& run, const char* failure, int& x, int& y,
+                   int& originX, int& originY) {
     IWindowSystem& windows = session.Host.Windows();
     run.Vars().SetLastErrorText("");
-    int x = 0, y = 0, originX = 0, originY = 0;
     if (!windows.CursorPos(x, y)) {
-        run.Vars().SetLastErrorText("The mouse cannot be moved: " + windows.Unsupported());
-        return;
+        run.Vars().SetLastErrorText(failure + windows.Unsupported());
+        return false;
     }
     session.Host.PageOrigin(originX, originY);
+    return true;
+}
+
+void SetMousePos(TProgramSession& session, TActionEval& run) {
+    int x = 0, y = 0, originX = 0, originY = 0;
+    if (!CursorAndPage(session, run, "The mouse cannot be moved: ", x, y, originX, originY))
+        return;
     const int targetX = ToIntOr(run.Param(1), 0) + originX;
     const int targetY = ToIntOr(run.Param(2), 0) + originY;
     const int largest = std::max(std::abs(targetX - x), std::abs(targetY - y));
@@ -841,6 +845,7 @@ void SetMousePos(TProgramSession& session, TActionEval& run) {
         return;
     // Eight pixels along the longer axis per step, one step every 15 ms;
     // the cut steps never pass the target, and the last one lands on it.
+    IWindowSystem& windows = session.Host.Windows();
     const int steps = std::max(1, largest / 8);
     const int stepX = (targetX - x) / steps, stepY = (targetY - y) / steps;
     for (int i = 1; i <= steps; ++i) {
@@ -851,14 +856,9 @@ void SetMousePos(TProgramSession& session, TActionEval& run) {
 }
 
 void GetMousePos(TProgramSession& session, TActionEval& run) {
-    IWindowSystem& windows = session.Host.Windows();
-    run.Vars().SetLastErrorText("");
     int x = 0, y = 0, originX = 0, originY = 0;
-    if (!windows.CursorPos(x, y)) {
-        run.Vars().SetLastErrorText("The mouse position cannot be read: " + windows.Unsupported());
+    if (!CursorAndPage(session, run, "The mouse position cannot be read: ", x, y, originX, originY))
         return;
-    }
-    session.Host.PageOrigin(originX, originY);
     StoreResult(run, 1, std::to_string(x - originX));
     StoreResult(run, 2, std::to_string(y - originY));
 }

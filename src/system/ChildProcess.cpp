@@ -14,8 +14,6 @@ extern char** environ;
 
 namespace qv {
 
-namespace {
-
 int OpenPidFd(pid_t pid) {
 #ifdef SYS_pidfd_open
     const long fd = ::syscall(SYS_pidfd_open, pid, 0);
@@ -25,8 +23,6 @@ int OpenPidFd(pid_t pid) {
     return -1;
 #endif
 }
-
-} // namespace
 
 TSpawnedProcess SpawnProgram(const std::vector<std::string>& argv, bool quietInput) {
     TSpawnedProcess result;

@@ -22,6 +22,9 @@ struct TSpawnedProcess {
 // `quietInput` the child reads from /dev/null instead of our terminal.
 TSpawnedProcess SpawnProgram(const std::vector<std::string>& argv, bool quietInput = true);
 
+// A pidfd for a running process (ours or not); -1 when there is none.
+int OpenPidFd(pid_t pid);
+
 // Reaps the child when it has ended: true with its exit code (128 + the
 // signal for a child ended by a signal). False while it runs.
 bool ReapChild(pid_t pid, int& exitCode);

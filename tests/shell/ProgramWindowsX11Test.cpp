@@ -24,6 +24,12 @@ std::string Publication() {
            Obj(5, {"NAME=Rect", "X=20", "Y=20", "W=200", "H=150", "FILLCOLOR=255", "LINEWIDTH=2"});
 }
 
+// The publication played with error boxes off, so that a failure shows in
+// LastError instead of waiting for a click.
+struct TX11Play : TPlay {
+    TX11Play() : TPlay(Publication()) { Form->Vars().ShowErrors = false; }
+};
+
 struct THelper {
     TPlay& Play;
     std::string Log;
@@ -51,9 +57,8 @@ protected:
 };
 
 TEST_F(ProgramWindowsX11, FindsMovesTypesIntoAndClosesAWindow) {
-    TPlay play(Publication());
+    TX11Play play;
     ASSERT_EQ(play.Created, 0);
-    play->Vars().ShowErrors = false;
     THelper helper(play);
     helper.Start("Helper");
     ASSERT_TRUE(helper.WaitFor("shown"));
@@ -89,9 +94,8 @@ TEST_F(ProgramWindowsX11, FindsMovesTypesIntoAndClosesAWindow) {
 }
 
 TEST_F(ProgramWindowsX11, ClicksReachAWindowOnlyWhileItIsEnabled) {
-    TPlay play(Publication());
+    TX11Play play;
     ASSERT_EQ(play.Created, 0);
-    play->Vars().ShowErrors = false;
     THelper helper(play);
     helper.Start("Helper");
     ASSERT_TRUE(helper.WaitFor("shown"));
@@ -133,9 +137,8 @@ TEST_F(ProgramWindowsX11, ClicksReachAWindowOnlyWhileItIsEnabled) {
 }
 
 TEST_F(ProgramWindowsX11, MouseCommandsWorkInPageCoordinates) {
-    TPlay play(Publication());
+    TX11Play play;
     ASSERT_EQ(play.Created, 0);
-    play->Vars().ShowErrors = false;
     play.Run("SetMousePos \"30\" \"40\"");
     EXPECT_EQ(play.Var("LastError"), "");
     play.Run("GetMousePos \"x\" \"y\"");
@@ -144,9 +147,8 @@ TEST_F(ProgramWindowsX11, MouseCommandsWorkInPageCoordinates) {
 }
 
 TEST_F(ProgramWindowsX11, RunInRectangleEmbedsTheWindowInTheObject) {
-    TPlay play(Publication());
+    TX11Play play;
     ASSERT_EQ(play.Created, 0);
-    play->Vars().ShowErrors = false;
     THelper helper(play);
     play.Run("RunInRectangle \"Rect\" \"" + std::string(QV_WINDOW_HELPER) + "\" \"" +
              HostToWindowsPath(helper.Log) + " Embedded\" \"\" \"\" \"E\"");
