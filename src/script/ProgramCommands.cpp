@@ -652,14 +652,23 @@ bool FindWindowOf(TProgramSession& session, TActionEval& run, TProgramSession::T
     return true;
 }
 
-// SendKeys, SendMenuCommand and DropFile start what they cannot find.
-bool FindOrStart(TProgramSession& session, TActionEval& run, TProgramSession::TFound& found) {
-    if (session.Find(run.Param(1), found))
-        return true;
+// SendKeys, SendMenuCommand and DropFile start what they cannot find; false
+// (with LastError) when there is still no program, or no main window.
+bool FindOrStartWindow(TProgramSession& session, TActionEval& run, TProgramSession::TFound& found) {
+    TVarStore& vars = run.Vars();
     const std::string program = run.Param(1);
-    if (!session.Launch(run, {}, {}, program, {}, "LOADCOMPLETE", {}))
+    if (!session.Find(program, found) &&
+        (!session.Launch(run, {}, {}, program, {}, "LOADCOMPLETE", {}) ||
+         !session.Find(program, found))) {
+        if (vars.GetVariable("LastError").empty())
+            vars.SetLastErrorText(kNoAppText);
         return false;
-    return session.Find(program, found);
+    }
+    if (!found.Window) {
+        vars.SetLastErrorText(WindowFailure(session.Host.Windows(), kNoMainWindowText));
+        return false;
+    }
+    return true;
 }
 
 int ToIntOr(std::string_view text, int otherwise) {
@@ -757,15 +766,8 @@ void SendKeys(TProgramSession& session, TActionEval& run) {
     }
     if (!Trim(run.Param(1)).empty()) {
         TProgramSession::TFound found;
-        if (!FindOrStart(session, run, found)) {
-            if (vars.GetVariable("LastError").empty())
-                vars.SetLastErrorText(kNoAppText);
+        if (!FindOrStartWindow(session, run, found))
             return;
-        }
-        if (!found.Window) {
-            vars.SetLastErrorText(WindowFailure(windows, kNoMainWindowText));
-            return;
-        }
         windows.BringToFront(found.Window);
     }
     if (const int sent = windows.SendStrokes(strokes); sent != 0)
@@ -782,16 +784,9 @@ void DropFile(TProgramSession& session, TActionEval& run) {
     if (files.empty())
         return;
     TProgramSession::TFound found;
-    if (!FindOrStart(session, run, found)) {
-        if (vars.GetVariable("LastError").empty())
-            vars.SetLastErrorText(kNoAppText);
+    if (!FindOrStartWindow(session, run, found))
         return;
-    }
     IWindowSystem& windows = session.Host.Windows();
-    if (!found.Window) {
-        vars.SetLastErrorText(WindowFailure(windows, kNoMainWindowText));
-        return;
-    }
     if (!windows.AcceptsDrops(found.Window)) {
         vars.SetLastErrorText(kNoDropText);
         return;
@@ -807,15 +802,8 @@ void SendMenuCommand(TProgramSession& session, TActionEval& run) {
     TVarStore& vars = run.Vars();
     vars.SetLastErrorText("");
     TProgramSession::TFound found;
-    if (!FindOrStart(session, run, found)) {
-        if (vars.GetVariable("LastError").empty())
-            vars.SetLastErrorText(kNoAppText);
+    if (!FindOrStartWindow(session, run, found))
         return;
-    }
-    if (!found.Window) {
-        vars.SetLastErrorText(WindowFailure(session.Host.Windows(), kNoMainWindowText));
-        return;
-    }
     // X11 windows carry no menu bar another program could walk.
     vars.SetLastErrorText(kNoMenuText);
 }

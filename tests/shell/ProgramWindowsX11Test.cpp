@@ -78,6 +78,17 @@ TEST_F(ProgramWindowsX11, FindsMovesTypesIntoAndClosesAWindow) {
         << play.Var("wl") << "," << play.Var("wt") << " " << play.Var("ww") << "x"
         << play.Var("wh");
 
+    // -1 keeps the size and centres on the work area (the whole screen here).
+    play.Run("SetWindowPos \"[Helper]\" \"-1\" \"x\" \"-1\" \"-1\"");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            play.Run("GetWindowPos \"[Helper]\" \"wl\" \"wt\" \"ww\" \"wh\"");
+            return play.Var("wl") == "362" && play.Var("wt") == "284" && play.Var("ww") == "300";
+        },
+        5000))
+        << play.Var("wl") << "," << play.Var("wt") << " " << play.Var("ww") << "x"
+        << play.Var("wh");
+
     play.Run("SendKeys \"[Helper]\" \"Hi+{TAB}{F13}~\"");
     EXPECT_EQ(play.Var("LastError"), "");
     EXPECT_TRUE(helper.WaitFor("<Enter>"));
