@@ -638,29 +638,16 @@ std::string PublicationName(TActionEval& run) {
 }
 
 // Finds the application of parameter 1 and its main window; false (with
-// LastError) when either is missing.
-bool FindWindowOf(TProgramSession& session, TActionEval& run, TProgramSession::TFound& found) {
-    TVarStore& vars = run.Vars();
-    if (!session.Find(run.Param(1), found)) {
-        vars.SetLastErrorText(kNoAppText);
-        return false;
-    }
-    if (!found.Window) {
-        vars.SetLastErrorText(WindowFailure(session.Host.Windows(), kNoMainWindowText));
-        return false;
-    }
-    return true;
-}
-
-// SendKeys, SendMenuCommand and DropFile start what they cannot find; false
-// (with LastError) when there is still no program, or no main window.
-bool FindOrStartWindow(TProgramSession& session, TActionEval& run, TProgramSession::TFound& found) {
+// LastError) when either is missing. SendKeys, SendMenuCommand and DropFile
+// start a program they cannot find (`startIfMissing`) and look again.
+bool FindWindowOf(TProgramSession& session, TActionEval& run, TProgramSession::TFound& found,
+                  bool startIfMissing = false) {
     TVarStore& vars = run.Vars();
     const std::string program = run.Param(1);
     if (!session.Find(program, found) &&
-        (!session.Launch(run, {}, {}, program, {}, "LOADCOMPLETE", {}) ||
+        (!startIfMissing || !session.Launch(run, {}, {}, program, {}, "LOADCOMPLETE", {}) ||
          !session.Find(program, found))) {
-        if (vars.GetVariable("LastError").empty())
+        if (vars.GetVariable("LastError").empty() || !startIfMissing)
             vars.SetLastErrorText(kNoAppText);
         return false;
     }
@@ -766,7 +753,7 @@ void SendKeys(TProgramSession& session, TActionEval& run) {
     }
     if (!Trim(run.Param(1)).empty()) {
         TProgramSession::TFound found;
-        if (!FindOrStartWindow(session, run, found))
+        if (!FindWindowOf(session, run, found, true))
             return;
         windows.BringToFront(found.Window);
     }
@@ -784,7 +771,7 @@ void DropFile(TProgramSession& session, TActionEval& run) {
     if (files.empty())
         return;
     TProgramSession::TFound found;
-    if (!FindOrStartWindow(session, run, found))
+    if (!FindWindowOf(session, run, found, true))
         return;
     IWindowSystem& windows = session.Host.Windows();
     if (!windows.AcceptsDrops(found.Window)) {
@@ -802,7 +789,7 @@ void SendMenuCommand(TProgramSession& session, TActionEval& run) {
     TVarStore& vars = run.Vars();
     vars.SetLastErrorText("");
     TProgramSession::TFound found;
-    if (!FindOrStartWindow(session, run, found))
+    if (!FindWindowOf(session, run, found, true))
         return;
     // X11 windows carry no menu bar another program could walk.
     vars.SetLastErrorText(kNoMenuText);
