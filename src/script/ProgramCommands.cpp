@@ -555,7 +555,6 @@ bool TProgramSession::Launch(TActionEval& run, const std::string& hostObject,
                 tracker->PidFd = -1;
             }
         }
-        tracker->ObjectName.clear();
         Finish(std::move(tracker), code);
         return true;
     }

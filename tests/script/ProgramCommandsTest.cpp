@@ -200,6 +200,40 @@ TEST(ProgramCommands, DosWordsRunInTheShell) {
     EXPECT_EQ(plan.Argv[2].rfind("ls -l '", 0), 0u) << plan.Argv[2];
 }
 
+TEST(ProgramCommands, ProgramTextsBecomeCommandLines) {
+    qvtest::TTempDir tmp;
+    tmp.Write("Read Me.txt", "x");
+    tmp.Write("page.htm", "x");
+    tmp.Write("tool", "#!/bin/sh\n");
+    ::chmod((tmp / "tool").c_str(), 0755);
+    const std::string folder = tmp.Str();
+    struct TCase {
+        std::string Program, Parameters;
+        std::vector<std::string> Argv;
+    };
+    const TCase cases[] = {
+        // Documents, folders and addresses go to the desktop's opener.
+        {HostToWindowsPath(tmp / "Read Me.txt"), "", {"xdg-open", tmp / "Read Me.txt"}},
+        {"\"" + HostToWindowsPath(tmp / "page.htm") + "\"",
+         "",
+         {"xdg-open", "file://" + tmp / "page.htm"}},
+        {HostToWindowsPath(folder), "", {"xdg-open", folder}},
+        {"www.example.com", "", {"xdg-open", "www.example.com"}},
+        // A bare name is looked for in the publication's folder first.
+        {"tool",
+         "a \"b c\" " + HostToWindowsPath(tmp / "page.htm"),
+         {tmp / "tool", "a", "b c", tmp / "page.htm"}},
+        {"  true  ", "", {FindInPath("true")}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Program);
+        const TLaunchPlan plan = PlanLaunch(c.Program, c.Parameters, folder, "");
+        EXPECT_EQ(plan.Error, 0);
+        EXPECT_EQ(plan.Argv, c.Argv);
+    }
+    EXPECT_EQ(PlanLaunch(HostToWindowsPath(tmp / "missing.txt"), "", folder, "").Error, ENOENT);
+}
+
 TEST(ProgramCommands, CloseAppEndsTrackedAndUntrackedPrograms) {
     TProgramRig rig;
     const std::string prog = rig.Program("forever.sh", "exec sleep 1000");

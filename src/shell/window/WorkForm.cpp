@@ -105,6 +105,8 @@ int TWorkForm::Create(const std::string& publicationFile) {
     StartPageShown = false;
     PageController.Reset();
     Model = TPublicationModel{};
+    // Programs the previous publication started go on without its trackers.
+    ProgramSession->CloseAll();
     // A chained publication starts from the built-in commands alone.
     Registry.Clear();
     RegisterBuiltInCommands(Registry);
