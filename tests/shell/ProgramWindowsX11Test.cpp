@@ -169,6 +169,11 @@ TEST_F(ProgramWindowsX11, RunInRectangleEmbedsTheWindowInTheObject) {
     ASSERT_NE(container, nullptr);
     // Inside the object, inset by its line.
     EXPECT_EQ(container->geometry(), QRect(2, 2, 196, 146));
+    // The window follows the object's size.
+    play.Run("SizeObject \"Rect\" \"120\" \"90\"");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return container->geometry() == QRect(2, 2, 116, 86); }, 2000))
+        << container->geometry().width() << "x" << container->geometry().height();
     // A second program cannot go into the same object.
     play.Run("RunInRectangle \"Rect\" \"/bin/true\" \"\" \"\" \"\" \"F\"");
     EXPECT_EQ(play.Var("LastError"), "An application is already attached to Rect.");
