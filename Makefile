@@ -30,7 +30,8 @@ run: build
 	fi
 
 test: build fuzz-build
-	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -LE x11
+	@scripts/x11-tests $(BUILD)
 	@scripts/fuzz-smoke $(FUZZ_BUILD)
 
 # The libFuzzer targets (clang, ASan and UBSan); `make fuzz` runs them.

@@ -1,5 +1,5 @@
 // Seeds of the rich-text targets: small RTF documents covering the reader's
-// destinations, and caret-code articles after their option byte.
+// destinations, caret-code articles after their option byte, and SendKeys texts.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -49,5 +49,11 @@ bool WriteTextSeeds(const fs::path& root) {
         std::string(1, '\0') + "^LChapter 2=:Chapter2^l ^Lrun=SetVar \"A\" \"x|y\"|Beep^l\r\n"
                                "^MChapter2^m {braces} \\ caf\xe9",
     };
-    return WriteAll(root / "rtf", rtf) && WriteAll(root / "caret", caret);
+    const std::vector<std::string> keys = {
+        "Hello+World~{TAB 3}{F13}{{}{}}",
+        "{SHIFTDN}abc{SHIFTUP}{ctrldn}{AltDn}x{ALTUP}%(^)",
+        "{ENTER 2}{N0}{PGDN}{bksp}caf\xe9\x80{x 4}{TAB",
+    };
+    return WriteAll(root / "rtf", rtf) && WriteAll(root / "caret", caret) &&
+           WriteAll(root / "sendkeys", keys);
 }

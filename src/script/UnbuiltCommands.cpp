@@ -8,18 +8,14 @@ namespace qv {
 namespace {
 
 constexpr const char* kUnbuilt[] = {
-    "Balloon",          "StickyNote",        "PopUpImage",    "Menu",
-    "MenuEx",           "PlayCartoonFile",   "PlaySoundFile", "PlayVideoFile",
-    "StopMedia",        "MCICommand",        "PlayTone",      "SoundBuzzer",
-    "SystemSound",      "GetVolume",         "SetVolume",     "MoveObjectAlongPath",
-    "StopMovingObject", "ShowMenuItem",      "HideMenuItem",  "EnableMenuItem",
-    "DisableMenuItem",  "SendMail",          "Run",           "RunInRectangle",
-    "CloseApp",         "IsAppRunning",      "SendKeys",      "SendMenuCommand",
-    "DropFile",         "SetWindowPos",      "GetWindowPos",  "BringAppToFront",
-    "SendAppToBack",    "DisableApp",        "EnableApp",     "ExecuteAddOn",
-    "DOSCommand",       "ImageWindow",       "TextWindow",    "CloseWindow",
-    "CustomWindow",     "CloseCustomWindow", "Call",          "SetMousePos",
-    "GetMousePos",      "ClickMouse",        "LoadIcon",
+    "Balloon",          "StickyNote",      "PopUpImage",        "Menu",
+    "MenuEx",           "PlayCartoonFile", "PlaySoundFile",     "PlayVideoFile",
+    "StopMedia",        "MCICommand",      "PlayTone",          "SoundBuzzer",
+    "SystemSound",      "GetVolume",       "SetVolume",         "MoveObjectAlongPath",
+    "StopMovingObject", "ShowMenuItem",    "HideMenuItem",      "EnableMenuItem",
+    "DisableMenuItem",  "SendMail",        "ImageWindow",       "TextWindow",
+    "CloseWindow",      "CustomWindow",    "CloseCustomWindow", "Call",
+    "LoadIcon",
 };
 
 } // namespace

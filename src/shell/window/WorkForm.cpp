@@ -52,6 +52,7 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     };
     NetHost.Progress().DialogFont = [this] { return PublicationDialogFont(Model); };
     NetSession = RegisterNetCommands(ActionEngine, NetHost);
+    ProgramSession = RegisterProgramCommands(ActionEngine, ProgramHost);
     ActionEngine.SetHost(&ActionHost);
     PubStore.SetHost(this);
     SetEventPump(&WindowPump);
@@ -74,6 +75,8 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
 TWorkForm::~TWorkForm() {
     KeyPreview.Uninstall();
     StopTimers();
+    // Started programs go on by themselves; their trackers close silently.
+    ProgramSession->CloseAll();
     // Destruction: pages, variables and the store with what was extracted.
     PageController.DetachPageList();
     Pages->ClearPages();
@@ -103,6 +106,8 @@ int TWorkForm::Create(const std::string& publicationFile) {
     StartPageShown = false;
     PageController.Reset();
     Model = TPublicationModel{};
+    // Programs the previous publication started go on without its trackers.
+    ProgramSession->CloseAll();
     // A chained publication starts from the built-in commands alone.
     Registry.Clear();
     RegisterBuiltInCommands(Registry);

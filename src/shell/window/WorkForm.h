@@ -14,6 +14,7 @@
 #include "script/ActionEval.h"
 #include "script/CommandTable.h"
 #include "script/Vars.h"
+#include "shell/host/ProgramHost.h"
 #include "store/Definition.h"
 #include "store/EmbeddedStore.h"
 
@@ -103,6 +104,8 @@ public:
     TPrintService& Printing() { return PrintService; }
     TFindHost& Search() { return FindHost; }
     TObjectHost& ObjectCommands() { return ObjectHost; }
+    TProgramHost& Programs() { return ProgramHost; }
+    TProgramSession& ProgramTrackers() { return *ProgramSession; }
     TKeyPreview& Keys() { return KeyPreview; }
 
     TVarStore& Vars() { return VarStore; }
@@ -212,6 +215,9 @@ private:
     // The Internet commands: the worker stops before the host it wakes goes.
     TQtNetHost NetHost;
     std::shared_ptr<TNetSession> NetSession;
+    // Started programs: the session closes its trackers before the host goes.
+    TProgramHost ProgramHost{*this};
+    std::shared_ptr<TProgramSession> ProgramSession;
     // Declared after the parts it reads, so it goes before them: waits still
     // running end before the rest of the window does.
     TEventPump WindowPump{ActionEngine, [this] { return CloseSequence.ShuttingDown(); }};

@@ -1,0 +1,184 @@
+#include "shell/host/ProgramHost.h"
+
+#include "common/TextUtils.h"
+#include "objects/QuarvelObj.h"
+#include "objects/commands/ObjectCommands.h"
+#include "platform/qt/X11Windows.h"
+#include "shell/pages/QVPageList.h"
+#include "shell/window/WorkForm.h"
+#include "system/PathMap.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QSocketNotifier>
+#include <QWidget>
+#include <QWindow>
+
+namespace qv {
+
+namespace {
+
+// Keeps an embedded window on its object: inset by the object's line, and
+// following the object's size.
+class TEmbedFollower : public QObject {
+public:
+    TEmbedFollower(TQuarvelObj* object, QWidget* container, QWidget* sizeBox)
+        : QObject(container), Object(object), Container(container), SizeBox(sizeBox) {
+        object->installEventFilter(this);
+        Layout();
+    }
+
+    void Layout() {
+        const int inset = std::max(0, Object->LineWidth());
+        Container->setGeometry(Object->rect().adjusted(inset, inset, -inset, -inset));
+        if (SizeBox) {
+            const QRect area = Container->geometry();
+            constexpr int kGrip = 16; // the size of a scroll-bar thumb
+            SizeBox->setGeometry(area.right() - kGrip + 1, area.bottom() - kGrip + 1, kGrip, kGrip);
+            SizeBox->raise();
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == Object && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+            Layout();
+        return false;
+    }
+
+private:
+    TQuarvelObj* Object;
+    QWidget* Container;
+    QWidget* SizeBox;
+};
+
+} // namespace
+
+TProgramHost::TProgramHost(TWorkForm& form) : Form(form) {}
+
+TProgramHost::~TProgramHost() {
+    for (auto& [id, watch] : Watches)
+        delete watch.Notifier;
+}
+
+int TProgramHost::WatchReadable(int fd, std::function<void()> ready) {
+    if (fd < 0)
+        return 0;
+    const int id = NextId++;
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
+    Watches[id] = {notifier, std::move(ready)};
+    connect(notifier, &QSocketNotifier::activated, this, [this, id] {
+        auto it = Watches.find(id);
+        if (it == Watches.end())
+            return;
+        // Taken out first: what it calls may run scripts that start or
+        // watch other programs.
+        std::function<void()> ready = std::move(it->second.Ready);
+        it->second.Notifier->setEnabled(false);
+        it->second.Notifier->deleteLater();
+        Watches.erase(it);
+        ready();
+    });
+    return id;
+}
+
+void TProgramHost::Unwatch(int id) {
+    auto it = Watches.find(id);
+    if (it == Watches.end())
+        return;
+    it->second.Notifier->setEnabled(false);
+    it->second.Notifier->deleteLater();
+    Watches.erase(it);
+}
+
+IWindowSystem& TProgramHost::Windows() {
+    if (!WindowSystem)
+        WindowSystem = TX11Windows::ForThisDisplay();
+    return *WindowSystem;
+}
+
+std::string TProgramHost::ExtractFolder() {
+    const std::string& folder = Form.Store().ExtractFolder();
+    return folder.empty() ? std::string() : MapToHostPath(folder);
+}
+
+void TProgramHost::WaitingForProgram(bool waiting) {
+    QWidget& pages = Form.PageList();
+    if (waiting) {
+        if (WaitDepth++ == 0) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            pages.setEnabled(false);
+        }
+        return;
+    }
+    if (WaitDepth > 0 && --WaitDepth == 0) {
+        pages.setEnabled(true);
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void TProgramHost::ProcessEventsFor(int milliseconds) {
+    Form.Pump().ProcessEventsFor(milliseconds, false);
+}
+
+void TProgramHost::PageOrigin(int& x, int& y) {
+    const QPoint origin = Form.PageList().mapToGlobal(QPoint(0, 0));
+    x = origin.x();
+    y = origin.y();
+}
+
+bool TProgramHost::HostObjectExists(const std::string& name) {
+    if (Form.FindObject(name))
+        return true;
+    Form.Vars().SetLastErrorText(NoSuchObjectText(name));
+    return false;
+}
+
+bool TProgramHost::EmbedWindow(const std::string& object, TWinHandle window, bool /*hideMenu*/,
+                               bool hideSizeBox) {
+    TQuarvelObj* host = Form.FindObject(object);
+    if (!host || !window)
+        return false;
+    QWindow* foreign = QWindow::fromWinId(static_cast<WId>(window));
+    if (!foreign)
+        return false;
+    // X11 programs draw their menus inside their own window, so there is no
+    // separate menu bar to push out of sight.
+    QWidget* container = QWidget::createWindowContainer(foreign, host);
+    container->setObjectName("EmbeddedProgram");
+    QPalette palette = container->palette();
+    palette.setColor(QPalette::Window, host->FillColor());
+    container->setPalette(palette);
+    QWidget* sizeBox = nullptr;
+    if (hideSizeBox) {
+        sizeBox = new QWidget(host);
+        sizeBox->setAttribute(Qt::WA_NativeWindow);
+        sizeBox->setAutoFillBackground(true);
+        sizeBox->setPalette(palette);
+        sizeBox->show();
+    }
+    new TEmbedFollower(host, container, sizeBox);
+    if (sizeBox)
+        connect(container, &QObject::destroyed, sizeBox, &QObject::deleteLater);
+    container->show();
+    if (sizeBox)
+        sizeBox->raise();
+    Embedded[AnsiUpperCase(object)] = container;
+    return true;
+}
+
+void TProgramHost::ReleaseWindow(const std::string& object) {
+    auto it = Embedded.find(AnsiUpperCase(object));
+    if (it == Embedded.end())
+        return;
+    if (it->second)
+        it->second->deleteLater();
+    Embedded.erase(it);
+}
+
+QWidget* TProgramHost::EmbeddedContainer(const std::string& object) const {
+    auto it = Embedded.find(AnsiUpperCase(object));
+    return it == Embedded.end() ? nullptr : it->second.data();
+}
+
+} // namespace qv

@@ -1,0 +1,134 @@
+#include "system/ChildProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace qv {
+
+int OpenPidFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+    return fd < 0 ? -1 : static_cast<int>(fd);
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+TSpawnedProcess SpawnProgram(const std::vector<std::string>& argv, bool quietInput) {
+    TSpawnedProcess result;
+    if (argv.empty() || argv[0].empty()) {
+        result.Error = ENOENT;
+        return result;
+    }
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // The GUI toolkit may block or catch signals; the program must not inherit that.
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quietInput)
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+
+    pid_t pid = 0;
+    const int error = argv[0].find('/') == std::string::npos
+                          ? posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ)
+                          : posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (error != 0) {
+        result.Error = error;
+        return result;
+    }
+    result.Pid = pid;
+    result.PidFd = OpenPidFd(pid);
+    return result;
+}
+
+bool ReapChild(pid_t pid, int& exitCode) {
+    int status = 0;
+    pid_t done;
+    do {
+        done = ::waitpid(pid, &status, WNOHANG);
+    } while (done < 0 && errno == EINTR);
+    if (done == 0)
+        return false;
+    if (done < 0) {
+        // Someone else reaped it (or it was never ours): it is over all the same.
+        exitCode = 0;
+        return true;
+    }
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
+}
+
+std::vector<std::string> SplitCommandLine(std::string_view text) {
+    std::vector<std::string> args;
+    std::string current;
+    bool inQuotes = false, any = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < text.size() && text[i + 1] == '"') {
+            current += '"';
+            any = true;
+            ++i;
+        } else if (c == '"') {
+            inQuotes = !inQuotes;
+            any = true;
+        } else if (!inQuotes && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
+            if (any)
+                args.push_back(std::move(current));
+            current.clear();
+            any = false;
+        } else {
+            current += c;
+            any = true;
+        }
+    }
+    if (any)
+        args.push_back(std::move(current));
+    return args;
+}
+
+std::string FindInPath(std::string_view name) {
+    if (name.empty())
+        return {};
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path ? path : "/usr/bin:/bin";
+    while (true) {
+        const size_t cut = folders.find(':');
+        std::string folder(folders.substr(0, cut));
+        if (folder.empty())
+            folder = ".";
+        const std::string candidate = folder + "/" + std::string(name);
+        struct stat st;
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (cut == std::string_view::npos)
+            return {};
+        folders.remove_prefix(cut + 1);
+    }
+}
+
+} // namespace qv
