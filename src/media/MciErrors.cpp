@@ -13,7 +13,8 @@ struct TErrorRow {
 };
 
 constexpr TErrorRow kErrors[] = {
-    {kMciInvalidDeviceId, "Invalid MCI device ID. Use the ID returned when opening the MCI device."},
+    {kMciInvalidDeviceId,
+     "Invalid MCI device ID. Use the ID returned when opening the MCI device."},
     {kMciUnrecognizedKeyword, "The driver cannot recognize the specified command parameter."},
     {kMciUnrecognizedCommand, "The driver cannot recognize the specified command."},
     {kMciHardware, "There is a problem with your media device. Make sure it is working correctly "
@@ -38,8 +39,7 @@ constexpr TErrorRow kErrors[] = {
      "Cannot find the specified file. Make sure the path and filename are correct."},
     {kMciDeviceNotReady, "The device driver is not ready."},
     {kMciCannotUseAll, "Cannot use 'all' as the device name with the specified command."},
-    {kMciExtensionNotFound,
-     "Cannot determine the device type from the given filename extension."},
+    {kMciExtensionNotFound, "Cannot determine the device type from the given filename extension."},
     {kMciOutOfRange, "The specified parameter is out of range for the specified command."},
     {kMciFlagsNotCompatible, "The specified parameters cannot be used together."},
     {kMciDuplicateAlias,

@@ -35,9 +35,9 @@ std::string RectText(const TMciRect& r) {
 }
 
 bool IsDeviceTypeWord(const std::string& lower) {
-    static const char* const kTypes[] = {"waveaudio", "sequencer", "mpegvideo", "avivideo",
-                                         "digitalvideo", "cdaudio", "videodisc", "vcr",
-                                         "overlay", "scanner", "dat", "animation", "other"};
+    static const char* const kTypes[] = {
+        "waveaudio", "sequencer", "mpegvideo", "avivideo", "digitalvideo", "cdaudio", "videodisc",
+        "vcr",       "overlay",   "scanner",   "dat",      "animation",    "other"};
     return std::any_of(std::begin(kTypes), std::end(kTypes),
                        [&](const char* t) { return lower == t; });
 }
@@ -116,8 +116,8 @@ TMciReply TMciInterpreter::Execute(const TMciRequest& r, const TMciNotifyFn& not
         return {Open(r, notify), {}};
     const bool all = SameTextLocale(r.Device, "all");
     if (all) {
-        if (r.Verb != TMciVerb::Close && r.Verb != TMciVerb::Stop &&
-            r.Verb != TMciVerb::Pause && r.Verb != TMciVerb::Resume)
+        if (r.Verb != TMciVerb::Close && r.Verb != TMciVerb::Stop && r.Verb != TMciVerb::Pause &&
+            r.Verb != TMciVerb::Resume)
             return {kMciCannotUseAll, {}};
         std::vector<uint16_t> ids;
         for (auto& [id, d] : Devices)
@@ -363,8 +363,8 @@ int TMciInterpreter::Play(TDevice& d, const TMciRequest& r, const TMciNotifyFn& 
         WaitForPlay(id, play);
         // The wait is over: a notice asked for comes now, not from the loop.
         auto it = Devices.find(id);
-        if (it != Devices.end() && it->second->Plays == play &&
-            it->second->PlaysEnded >= play && it->second->AutoOpened)
+        if (it != Devices.end() && it->second->Plays == play && it->second->PlaysEnded >= play &&
+            it->second->AutoOpened)
             CloseDevice(id);
     }
     return 0;
@@ -493,8 +493,8 @@ int TMciInterpreter::Window(TDevice& d, const TMciRequest& r) {
         d.Media->HideVideo();
         return 0;
     }
-    if (!r.State.empty() && r.State != "show" && r.State != "normal" &&
-        r.State != "restore" && r.State != "maximized" && r.State != "maximize")
+    if (!r.State.empty() && r.State != "show" && r.State != "normal" && r.State != "restore" &&
+        r.State != "maximized" && r.State != "maximize")
         return kMciBadConstant;
     if (!r.State.empty() || r.HandleGiven) {
         TVideoPlacement place;
@@ -507,8 +507,8 @@ int TMciInterpreter::Window(TDevice& d, const TMciRequest& r) {
 int TMciInterpreter::Put(TDevice& d, const TMciRequest& r) {
     if (!d.Media->HasVideo())
         return kMciUnsupportedFunction;
-    if (r.Item != "destination" && r.Item != "window" && r.Item != "source" &&
-        r.Item != "video" && r.Item != "frame")
+    if (r.Item != "destination" && r.Item != "window" && r.Item != "source" && r.Item != "video" &&
+        r.Item != "frame")
         return kMciUnrecognizedKeyword;
     if (r.Item == "source" || r.Item == "frame")
         return 0; // cropping the picture is not offered; the whole picture shows

@@ -34,11 +34,11 @@ constexpr std::array<TVerbName, 13> kVerbs{{
 // Commands of the system's command table that this layer does not carry
 // out: they are known words, so they fail as unsupported, not as unknown.
 constexpr const char* kUnsupportedVerbs[] = {
-    "record", "save",    "cue",      "step",    "capture", "load",   "info",
-    "sysinfo", "break",  "sound",    "delete",  "cut",     "copy",   "paste",
-    "freeze", "unfreeze", "update",  "realize", "setaudio", "setvideo", "spin",
-    "escape", "configure", "list",   "monitor", "reserve", "restore", "signal",
-    "undo",   "redo",    "settimecode", "settuner", "quality", "setfile",
+    "record",  "save",      "cue",         "step",     "capture",  "load",     "info",
+    "sysinfo", "break",     "sound",       "delete",   "cut",      "copy",     "paste",
+    "freeze",  "unfreeze",  "update",      "realize",  "setaudio", "setvideo", "spin",
+    "escape",  "configure", "list",        "monitor",  "reserve",  "restore",  "signal",
+    "undo",    "redo",      "settimecode", "settuner", "quality",  "setfile",
 };
 
 // The words that follow the device, one at a time.
@@ -111,8 +111,8 @@ int ParseArguments(TWordReader& words, TMciRequest& r) {
             r.Type = words.TakeLower();
         } else if (r.Verb == TMciVerb::Open && word == "shareable") {
             error = TakeFlag(r.Shareable);
-        } else if (r.Verb == TMciVerb::Open && (word == "style" || word == "parent" ||
-                                                word == "buffer")) {
+        } else if (r.Verb == TMciVerb::Open &&
+                   (word == "style" || word == "parent" || word == "buffer")) {
             // Window styles, parents and buffer sizes mean nothing here.
             if (words.AtEnd())
                 return kMciMissingParameter;

@@ -84,10 +84,14 @@ TMixerLine MixerLineFromName(std::string_view name) {
         TMixerLine Line;
     };
     static const TRow kLines[] = {
-        {"Wave", TMixerLine::Wave},           {"Midi", TMixerLine::Midi},
-        {"CD", TMixerLine::CompactDisc},      {"Aux", TMixerLine::CompactDisc},
-        {"Auxiliary", TMixerLine::Auxiliary}, {"LineIn", TMixerLine::LineIn},
-        {"Microphone", TMixerLine::Microphone}, {"DAT", TMixerLine::Digital},
+        {"Wave", TMixerLine::Wave},
+        {"Midi", TMixerLine::Midi},
+        {"CD", TMixerLine::CompactDisc},
+        {"Aux", TMixerLine::CompactDisc},
+        {"Auxiliary", TMixerLine::Auxiliary},
+        {"LineIn", TMixerLine::LineIn},
+        {"Microphone", TMixerLine::Microphone},
+        {"DAT", TMixerLine::Digital},
     };
     for (const TRow& row : kLines)
         if (SameTextLocale(name, row.Name))
@@ -170,8 +174,10 @@ std::shared_ptr<TMediaSession> RegisterMediaCommands(TActionEngine& engine, IMed
         ResolveMediaFile(engine.Store(), name, false, source);
         return source;
     };
-    engine.SetHandler(kCmdPlaySoundFile, [s, h](TActionEval& run) { PlayCommand(*s, *h, run, false); });
-    engine.SetHandler(kCmdPlayVideoFile, [s, h](TActionEval& run) { PlayCommand(*s, *h, run, true); });
+    engine.SetHandler(kCmdPlaySoundFile,
+                      [s, h](TActionEval& run) { PlayCommand(*s, *h, run, false); });
+    engine.SetHandler(kCmdPlayVideoFile,
+                      [s, h](TActionEval& run) { PlayCommand(*s, *h, run, true); });
     engine.SetHandler(kCmdStopMedia, [s](TActionEval& run) { s->Playing.StopMedia(run.Param(1)); });
     engine.SetHandler(kCmdMCICommand, [s](TActionEval& run) {
         // Sent with no window to tell: "notify" brings no notice.
@@ -195,7 +201,8 @@ std::shared_ptr<TMediaSession> RegisterMediaCommands(TActionEngine& engine, IMed
         StoreResult(run, 2, std::to_string(value < 0 ? 0 : value / 257));
     });
     engine.SetHandler(kCmdSetVolume, [s](TActionEval& run) {
-        s->SetVolume(MixerLineFromName(run.Param(1)), int((int64_t(IntParam(run, 2)) * 257) & 0xFFFF));
+        s->SetVolume(MixerLineFromName(run.Param(1)),
+                     int((int64_t(IntParam(run, 2)) * 257) & 0xFFFF));
     });
     return session;
 }

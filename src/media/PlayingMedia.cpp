@@ -104,8 +104,9 @@ int TPlayingMedia::PlayMediaFile(const TPlayRequest& request, std::string& error
         }
         if (code == 0) {
             // The list may change while a wait runs; the item is found again by device.
-            code = Mci.PlayDevice(id, false, request.Mode == kPlayWait,
-                                  [this](int flags, uint16_t device) { OnMciNotify(flags, device); });
+            code =
+                Mci.PlayDevice(id, false, request.Mode == kPlayWait,
+                               [this](int flags, uint16_t device) { OnMciNotify(flags, device); });
         }
         if (code != 0) {
             error = DeviceErrorText(code);
@@ -135,9 +136,8 @@ void TPlayingMedia::OnMciNotify(int flags, uint16_t device) {
     if (it == List.end() || flags == kMciNotifyAborted)
         return;
     if (flags == kMciNotifySuccessful && it->Mode == kPlayLoop) {
-        const int code = Mci.PlayDevice(device, true, false, [this](int f, uint16_t d) {
-            OnMciNotify(f, d);
-        });
+        const int code =
+            Mci.PlayDevice(device, true, false, [this](int f, uint16_t d) { OnMciNotify(f, d); });
         if (code == 0) {
             ++it->LoopCount;
             return;

@@ -1,10 +1,10 @@
 // The command-string reader, the wave header reader and the interpreter
 // over the null back-end.
-#include "NullMediaBackend.h"
 #include "media/MciErrors.h"
 #include "media/MciInterpreter.h"
 #include "media/MciParser.h"
 #include "media/WavFile.h"
+#include "support/NullMediaBackend.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +46,8 @@ TEST(MciParser, ErrorsOfBadStrings) {
 
 TEST(MciParser, ReadsTheWordsOfACommand) {
     TMciRequest r;
-    ASSERT_EQ(ParseMciCommand("OPEN \"C:\\My Music\\a b.wav\" Type WaveAudio ALIAS Tune wait", r), 0);
+    ASSERT_EQ(ParseMciCommand("OPEN \"C:\\My Music\\a b.wav\" Type WaveAudio ALIAS Tune wait", r),
+              0);
     EXPECT_EQ(r.Verb, TMciVerb::Open);
     EXPECT_EQ(r.Device, "C:\\My Music\\a b.wav");
     EXPECT_EQ(r.Type, "waveaudio");
@@ -93,9 +94,9 @@ TEST(WavHeader, ReadsPcmAndRefusesBrokenHeaders) {
     std::string hugeChunk = wav;
     hugeChunk[16] = char(0xFF), hugeChunk[17] = char(0xFF), hugeChunk[18] = char(0xFF),
     hugeChunk[19] = char(0xFF);
-    for (const std::string& bad : {std::string(), wav.substr(0, 11), wav.substr(0, 30),
-                                   wav.substr(0, 40), std::string("RIFF\0\0\0\0AVI ", 12),
-                                   noChannels, badAlign, dataFirst, hugeChunk})
+    for (const std::string& bad :
+         {std::string(), wav.substr(0, 11), wav.substr(0, 30), wav.substr(0, 40),
+          std::string("RIFF\0\0\0\0AVI ", 12), noChannels, badAlign, dataFirst, hugeChunk})
         EXPECT_FALSE(ReadWavHeader(bad, bad.size(), info)) << bad.size();
 }
 

@@ -1,10 +1,10 @@
 // The list of playing media and the media commands run as scripts, over the
 // null back-end.
-#include "NullMediaBackend.h"
 #include "common/WinPathNames.h"
 #include "media/MciErrors.h"
 #include "media/MediaCommands.h"
 #include "script/EvalFixture.h"
+#include "support/NullMediaBackend.h"
 #include "support/TempDir.h"
 #include "system/PathMap.h"
 

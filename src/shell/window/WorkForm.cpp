@@ -52,6 +52,9 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     };
     NetHost.Progress().DialogFont = [this] { return PublicationDialogFont(Model); };
     NetSession = RegisterNetCommands(ActionEngine, NetHost);
+    MediaHost.Language = NetHost.Language;
+    MediaHost.VideoArea = [this] { return static_cast<QWidget*>(Pages); };
+    MediaSession = RegisterMediaCommands(ActionEngine, MediaHost, MediaBackend);
     ActionEngine.SetHost(&ActionHost);
     PubStore.SetHost(this);
     SetEventPump(&WindowPump);

@@ -8,6 +8,8 @@
 
 #include "dialogs/PasswordEntry.h"
 #include "dialogs/QueryForm.h"
+#include "media/MediaCommands.h"
+#include "media/qt/QtMediaBackend.h"
 #include "net/NetCommands.h"
 #include "net/qt/QtNetHost.h"
 #include "objects/QuarvelObj.h"
@@ -102,6 +104,8 @@ public:
     TFindHost& Search() { return FindHost; }
     TObjectHost& ObjectCommands() { return ObjectHost; }
     TKeyPreview& Keys() { return KeyPreview; }
+    // Sounds and videos that play.
+    TPlayingMedia& PlayingMedia() { return MediaSession->Playing; }
 
     TVarStore& Vars() { return VarStore; }
     TActionEngine& Engine() { return ActionEngine; }
@@ -210,6 +214,10 @@ private:
     // The Internet commands: the worker stops before the host it wakes goes.
     TQtNetHost NetHost;
     std::shared_ptr<TNetSession> NetSession;
+    // Sound and video: the devices go before the back-end they play on.
+    TQtMediaBackend MediaBackend;
+    TQtMediaHost MediaHost;
+    std::shared_ptr<TMediaSession> MediaSession;
     // Declared after the parts it reads, so it goes before them: waits still
     // running end before the rest of the window does.
     TEventPump WindowPump{ActionEngine, [this] { return CloseSequence.ShuttingDown(); }};

@@ -39,7 +39,9 @@ public:
     }
     void Pause() override { State = qv::TMediaMode::Paused; }
     void Seek(uint64_t ms) override { Position = ms; }
-    qv::TMciRect SourceRect() const override { return Video ? qv::TMciRect{0, 0, 160, 120} : qv::TMciRect{}; }
+    qv::TMciRect SourceRect() const override {
+        return Video ? qv::TMciRect{0, 0, 160, 120} : qv::TMciRect{};
+    }
     int ShowVideo(const qv::TVideoPlacement& placement) override {
         if (!Video)
             return 274;

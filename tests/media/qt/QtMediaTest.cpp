@@ -1,0 +1,68 @@
+// The Qt Multimedia back-end with its real decoder: files open from disk and
+// from memory with their length known, unplayable files fail as the media
+// commands expect, and, where this machine has a sound output, a 0.2 s wave
+// plays to its end.
+#include "media/MciErrors.h"
+#include "media/MciInterpreter.h"
+#include "media/WavFile.h"
+#include "media/qt/QtMediaBackend.h"
+#include "support/TempDir.h"
+#include "support/UiApp.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+namespace {
+
+class QtMediaTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        TQtMediaBackend::SelectPlaybackEngine();
+        qvtest::UiApp();
+    }
+    qvtest::TTempDir Dir;
+    TQtMediaBackend Backend;
+    TMciInterpreter Mci{Backend};
+    std::string Wave = MakeToneWav(440, 200, 22050);
+
+    void SetUp() override {
+        Dir.Write("tone.wav", Wave);
+        Dir.Write("noise.mp3", std::string(4000, '\x55'));
+    }
+};
+
+TEST_F(QtMediaTest, OpensFromDiskAndFromMemory) {
+    ASSERT_EQ(Mci.Send("open \"" + Dir / "tone.wav" + "\" alias disk wait").Error, 0);
+    EXPECT_NEAR(std::stoi(Mci.Send("status disk length").Text), 200, 30);
+    EXPECT_EQ(Mci.Send("status disk mode").Text, "stopped");
+
+    TMediaSource memory;
+    memory.Name = "EMBEDDED\\TONE.WAV";
+    memory.Bytes = std::make_shared<const std::string>(Wave);
+    uint16_t id = 0;
+    ASSERT_EQ(Mci.OpenElement(memory, "memory", id), 0);
+    EXPECT_NEAR(double(Mci.Device(id)->LengthMs()), 200, 30);
+    EXPECT_FALSE(Mci.Device(id)->HasVideo());
+    Mci.CloseAll();
+}
+
+TEST_F(QtMediaTest, UnplayableFilesFail) {
+    EXPECT_EQ(Mci.Send("open \"" + Dir / "noise.mp3" + "\" alias n").Error, kMciInvalidFile);
+    Dir.Write("song.mid", "MThd");
+    EXPECT_EQ(Mci.Send("open \"" + Dir / "song.mid" + "\" alias s").Error, kMciDeviceNotInstalled);
+    EXPECT_EQ(Mci.OpenCount(), 0u);
+}
+
+TEST_F(QtMediaTest, PlaysAShortWaveToItsEnd) {
+    if (!TQtMediaBackend::HasAudioOutput())
+        GTEST_SKIP() << "no sound output on this machine";
+    ASSERT_EQ(Mci.Send("open \"" + Dir / "tone.wav" + "\" alias t").Error, 0);
+    int notices = 0;
+    ASSERT_EQ(Mci.Send("play t from 0 wait", [&](int, uint16_t) { ++notices; }).Error, 0);
+    EXPECT_EQ(Mci.Send("status t mode").Text, "stopped");
+    EXPECT_EQ(notices, 0);
+}
+
+} // namespace
