@@ -15,7 +15,11 @@ namespace qv {
 TQtMediaDevice::TQtMediaDevice(TQtMediaBackend& backend)
     : Backend(backend), MediaPlayer(std::make_unique<QMediaPlayer>()),
       Output(std::make_unique<QAudioOutput>()) {
-    MediaPlayer->setAudioOutput(Output.get());
+    // Qt 6.4's FFmpeg engine writes into a sink that never opened when the
+    // system has no sound output, and crashes: without one, the sound goes
+    // nowhere and the player keeps time by its own clock.
+    if (TQtMediaBackend::HasAudioOutput())
+        MediaPlayer->setAudioOutput(Output.get());
     Backend.Attach(this);
     ApplyVolume();
     connect(MediaPlayer.get(), &QMediaPlayer::mediaStatusChanged, this,
@@ -36,6 +40,13 @@ TQtMediaDevice::TQtMediaDevice(TQtMediaBackend& backend)
                 if (!Stopped)
                     Ended(false);
             });
+    SilentTimer.setSingleShot(true);
+    SilentTimer.setTimerType(Qt::PreciseTimer);
+    connect(&SilentTimer, &QTimer::timeout, this, [this] {
+        SilentFrom = SilentEnd;
+        SilentPlaying = false;
+        Ended(true);
+    });
     connect(MediaPlayer.get(), &QMediaPlayer::positionChanged, this, [this](qint64 position) {
         if (EndMs && !Stopped && uint64_t(position) >= *EndMs)
             Ended(true);
@@ -48,6 +59,16 @@ TQtMediaDevice::~TQtMediaDevice() {
     MediaPlayer->stop();
     MediaPlayer->setVideoOutput(nullptr);
     delete Video.data();
+}
+
+bool TQtMediaDevice::Silent() const {
+    return !TQtMediaBackend::HasAudioOutput() && !MediaPlayer->hasVideo();
+}
+
+uint64_t TQtMediaDevice::SilentPosition() const {
+    if (!SilentPlaying)
+        return SilentFrom;
+    return std::min(SilentEnd, SilentFrom + uint64_t(SilentClock.elapsed()));
 }
 
 void TQtMediaDevice::Ended(bool ok) {
@@ -86,6 +107,8 @@ uint64_t TQtMediaDevice::LengthMs() const {
 }
 
 uint64_t TQtMediaDevice::PositionMs() const {
+    if (Silent())
+        return SilentPosition();
     return uint64_t(std::max<qint64>(0, MediaPlayer->position()));
 }
 
@@ -94,6 +117,8 @@ TMediaMode TQtMediaDevice::Mode() const {
         return TMediaMode::NotReady;
     if (Stopped)
         return TMediaMode::Stopped;
+    if (Silent())
+        return SilentPlaying ? TMediaMode::Playing : TMediaMode::Paused;
     return MediaPlayer->playbackState() == QMediaPlayer::PausedState ? TMediaMode::Paused
                                                                      : TMediaMode::Playing;
 }
@@ -101,8 +126,16 @@ TMediaMode TQtMediaDevice::Mode() const {
 int TQtMediaDevice::Play(uint64_t fromMs, std::optional<uint64_t> toMs) {
     if (!Loaded)
         return kMciDeviceNotReady;
-    EndMs = toMs;
     Stopped = false;
+    if (Silent()) {
+        SilentFrom = std::min(fromMs, LengthMs());
+        SilentEnd = std::max(SilentFrom, std::min(toMs.value_or(LengthMs()), LengthMs()));
+        SilentPlaying = true;
+        SilentClock.start();
+        SilentTimer.start(int(std::min<uint64_t>(SilentEnd - SilentFrom, 0x7FFFFFFF)));
+        return 0;
+    }
+    EndMs = toMs;
     if (uint64_t(MediaPlayer->position()) != fromMs)
         MediaPlayer->setPosition(qint64(fromMs));
     MediaPlayer->play();
@@ -110,6 +143,11 @@ int TQtMediaDevice::Play(uint64_t fromMs, std::optional<uint64_t> toMs) {
 }
 
 void TQtMediaDevice::Stop() {
+    if (Silent()) {
+        SilentFrom = SilentPosition();
+        SilentPlaying = false;
+        SilentTimer.stop();
+    }
     Stopped = true;
     EndMs.reset();
     if (MediaPlayer->playbackState() == QMediaPlayer::PlayingState)
@@ -117,11 +155,18 @@ void TQtMediaDevice::Stop() {
 }
 
 void TQtMediaDevice::Pause() {
+    if (Silent()) {
+        SilentFrom = SilentPosition();
+        SilentPlaying = false;
+        SilentTimer.stop();
+        return;
+    }
     if (!Stopped)
         MediaPlayer->pause();
 }
 
 void TQtMediaDevice::Seek(uint64_t ms) {
+    SilentFrom = std::min(ms, LengthMs());
     MediaPlayer->setPosition(qint64(ms));
 }
 

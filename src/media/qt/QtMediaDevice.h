@@ -1,13 +1,17 @@
 // One media device on a QMediaPlayer. MCI's stop keeps the position, so
-// stopping pauses the player and remembers that it stopped.
+// stopping pauses the player and remembers that it stopped. On a system
+// without a sound output, a sound keeps time by a clock of its own and
+// ends when its length has passed, as it would where it can be heard.
 #pragma once
 
 #include "media/MediaDevice.h"
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -52,6 +56,9 @@ public:
 
 private:
     void Ended(bool ok);
+    // A sound without a sound output: it plays silently on a clock.
+    bool Silent() const;
+    uint64_t SilentPosition() const;
 
     TQtMediaBackend& Backend;
     std::unique_ptr<QMediaPlayer> MediaPlayer;
@@ -64,6 +71,12 @@ private:
     bool Failed = false;
     bool Stopped = true;
     double OwnVolume = 1;
+    // The silent clock: where it started, since when, where it ends.
+    QElapsedTimer SilentClock;
+    uint64_t SilentFrom = 0;
+    uint64_t SilentEnd = 0;
+    bool SilentPlaying = false;
+    QTimer SilentTimer;
 };
 
 } // namespace qv

@@ -9,6 +9,7 @@
 #include "support/TempDir.h"
 #include "support/UiApp.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -63,6 +64,28 @@ TEST_F(QtMediaTest, PlaysAShortWaveToItsEnd) {
     ASSERT_EQ(Mci.Send("play t from 0 wait", [&](int, uint16_t) { ++notices; }).Error, 0);
     EXPECT_EQ(Mci.Send("status t mode").Text, "stopped");
     EXPECT_EQ(notices, 0);
+}
+
+// Without a sound output a sound still takes its time: waits, notices and
+// loops behave as where it can be heard.
+TEST_F(QtMediaTest, SilentSoundsKeepTheirTime) {
+    if (TQtMediaBackend::HasAudioOutput())
+        GTEST_SKIP() << "this machine has a sound output";
+    ASSERT_EQ(Mci.Send("open \"" + Dir / "tone.wav" + "\" alias t").Error, 0);
+    std::vector<int> notices;
+    const TMciNotifyFn notify = [&](int flags, uint16_t) { notices.push_back(flags); };
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(Mci.Send("play t from 50 wait").Error, 0);
+    EXPECT_GE(clock.elapsed(), 140);
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(Mci.Send("status t position").Text, "200");
+    ASSERT_EQ(Mci.Send("play t from 0 to 100 notify", notify).Error, 0);
+    EXPECT_EQ(Mci.Send("status t mode").Text, "playing");
+    EXPECT_TRUE(Backend.WaitUntil([&] { return !notices.empty(); }, 2000));
+    EXPECT_EQ(notices, std::vector<int>{kMciNotifySuccessful});
+    EXPECT_EQ(Mci.Send("status t position").Text, "100");
+    EXPECT_EQ(Mci.Send("status t mode").Text, "stopped");
 }
 
 } // namespace
