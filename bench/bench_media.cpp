@@ -3,8 +3,10 @@
 //   (goal: below 10 µs each), beside the bare reading of the same string
 //   as the reference in the same run;
 // - starting an embedded 10 s wave file (from memory, as PlaySoundFile
-//   plays a file of the store) until the player has its first buffer
-//   decoded and playing (goal: below 50 ms);
+//   plays a file of the store) until the player's position moves, its
+//   first samples handed to the sound output (goal: below 50 ms); where
+//   there is no output (sound_output=0), until the file is opened, probed
+//   and playing on the silent clock;
 // - the process's CPU share while that sound plays for 2 s (reported).
 // The Qt back-end runs with the FFmpeg engine; without a sound output the
 // samples are decoded but go nowhere.
@@ -92,21 +94,25 @@ void BM_StartEmbeddedWave(benchmark::State& state) {
         const int id = playing.PlayMediaFile(request, error);
         auto* device = static_cast<TQtMediaDevice*>(mci.Device(uint16_t(id)));
         if (device) {
+            // With a sound output: until the player has handed its first
+            // samples on and its position moves. Without one the sound
+            // plays on its clock from the moment the command returns.
             QMediaPlayer& player = device->Player();
-            backend.WaitUntil(
-                [&] {
-                    return player.playbackState() == QMediaPlayer::PlayingState &&
-                           (player.mediaStatus() == QMediaPlayer::BufferedMedia ||
-                            player.position() > 0);
-                },
-                2000);
-            if (player.playbackState() == QMediaPlayer::PlayingState)
+            if (TQtMediaBackend::HasAudioOutput())
+                backend.WaitUntil(
+                    [&] {
+                        return player.playbackState() == QMediaPlayer::PlayingState &&
+                               player.position() > 0;
+                    },
+                    2000);
+            if (device->Mode() == TMediaMode::Playing)
                 ++started;
         }
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         playing.StopAllMedia();
     }
     state.counters["started"] = started;
+    state.counters["sound_output"] = TQtMediaBackend::HasAudioOutput() ? 1 : 0;
 }
 BENCHMARK(BM_StartEmbeddedWave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

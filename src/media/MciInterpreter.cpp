@@ -105,6 +105,10 @@ TMciReply TMciInterpreter::Send(std::string_view command, const TMciNotifyFn& no
     TMciRequest request;
     if (const int error = ParseMciCommand(command, request); error != 0)
         return {error, {}};
+    return SendRequest(request, notify);
+}
+
+TMciReply TMciInterpreter::SendRequest(const TMciRequest& request, const TMciNotifyFn& notify) {
     TMciReply reply = Execute(request, notify);
     if (reply.Error == 0 && reply.Text.size() >= kReturnLength)
         return {kMciParamOverflow, {}};
@@ -249,11 +253,11 @@ int TMciInterpreter::Open(const TMciRequest& r, const TMciNotifyFn& notify) {
     return error;
 }
 
-int TMciInterpreter::OpenElement(const TMediaSource& source, const std::string& alias,
-                                 uint16_t& id) {
+int TMciInterpreter::OpenElement(const TMediaSource& source, const std::string& alias, uint16_t& id,
+                                 const std::string& type) {
     if (Find(alias))
         return kMciDuplicateAlias;
-    const std::string kind = MediaExtension(source.Name);
+    const std::string kind = type.empty() ? MediaExtension(source.Name) : AnsiLowerCase(type);
     if (kind.empty())
         return kMciExtensionNotFound;
     return OpenSource(source, kind, alias, id);

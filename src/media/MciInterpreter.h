@@ -53,8 +53,14 @@ public:
     // is taken as a host path.
     std::function<TMediaSource(const std::string& name)> ResolveElement;
 
+    // Carries out a request already read (the media player control builds
+    // its own, so file names need no quoting).
+    TMciReply SendRequest(const TMciRequest& request, const TMciNotifyFn& notify = {});
+
     // The calls of the playing-media list, which names its files itself.
-    int OpenElement(const TMediaSource& source, const std::string& alias, uint16_t& id);
+    // `type` a device type word; empty: chosen by the file's extension.
+    int OpenElement(const TMediaSource& source, const std::string& alias, uint16_t& id,
+                    const std::string& type = {});
     int PlayDevice(uint16_t id, bool fromStart, bool wait, const TMciNotifyFn& notify);
     void CloseDevice(uint16_t id);
     void CloseAll();
