@@ -78,20 +78,30 @@ void BM_MciParseOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_MciParseOnly)->Unit(benchmark::kMicrosecond);
 
+// The Qt back-end with the list of playing media, and the embedded wave.
+struct TPlayRig {
+    TQtMediaBackend backend;
+    TMciInterpreter mci{backend};
+    TPlayingMedia playing{mci, backend};
+    TPlayRequest request;
+    TPlayRig() {
+        request.Source.Name = "EMBEDDED\\TEN.WAV";
+        request.Source.Bytes = TenSecondWave();
+    }
+};
+
 // From the play command to the player decoding and playing its first buffer.
 void BM_StartEmbeddedWave(benchmark::State& state) {
-    TQtMediaBackend backend;
-    TMciInterpreter mci(backend);
-    TPlayingMedia playing(mci, backend);
-    TPlayRequest request;
-    request.Source.Name = "EMBEDDED\\TEN.WAV";
-    request.Source.Bytes = TenSecondWave();
+    TPlayRig rig;
+    auto& [backend, mci, playing, request] = rig;
     int started = 0;
+    qint64 commandNs = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
         std::string error;
         const int id = playing.PlayMediaFile(request, error);
+        commandNs += clock.nsecsElapsed();
         auto* device = static_cast<TQtMediaDevice*>(mci.Device(uint16_t(id)));
         if (device) {
             // With a sound output: until the player has handed its first
@@ -112,6 +122,8 @@ void BM_StartEmbeddedWave(benchmark::State& state) {
         playing.StopAllMedia();
     }
     state.counters["started"] = started;
+    // The command alone: the file opened and probed, and the player started.
+    state.counters["command_ms"] = double(commandNs) / 1e6 / double(state.iterations());
     state.counters["sound_output"] = TQtMediaBackend::HasAudioOutput() ? 1 : 0;
 }
 BENCHMARK(BM_StartEmbeddedWave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -124,12 +136,8 @@ double CpuSeconds() {
 }
 
 void BM_CpuWhilePlaying(benchmark::State& state) {
-    TQtMediaBackend backend;
-    TMciInterpreter mci(backend);
-    TPlayingMedia playing(mci, backend);
-    TPlayRequest request;
-    request.Source.Name = "EMBEDDED\\TEN.WAV";
-    request.Source.Bytes = TenSecondWave();
+    TPlayRig rig;
+    auto& [backend, mci, playing, request] = rig;
     double share = 0;
     for (auto _ : state) {
         std::string error;

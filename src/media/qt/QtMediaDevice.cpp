@@ -71,6 +71,12 @@ uint64_t TQtMediaDevice::SilentPosition() const {
     return std::min(SilentEnd, SilentFrom + uint64_t(SilentClock.elapsed()));
 }
 
+void TQtMediaDevice::HoldSilentClock() {
+    SilentFrom = SilentPosition();
+    SilentPlaying = false;
+    SilentTimer.stop();
+}
+
 void TQtMediaDevice::Ended(bool ok) {
     Stopped = true;
     EndMs.reset();
@@ -143,11 +149,8 @@ int TQtMediaDevice::Play(uint64_t fromMs, std::optional<uint64_t> toMs) {
 }
 
 void TQtMediaDevice::Stop() {
-    if (Silent()) {
-        SilentFrom = SilentPosition();
-        SilentPlaying = false;
-        SilentTimer.stop();
-    }
+    if (Silent())
+        HoldSilentClock();
     Stopped = true;
     EndMs.reset();
     if (MediaPlayer->playbackState() == QMediaPlayer::PlayingState)
@@ -156,9 +159,7 @@ void TQtMediaDevice::Stop() {
 
 void TQtMediaDevice::Pause() {
     if (Silent()) {
-        SilentFrom = SilentPosition();
-        SilentPlaying = false;
-        SilentTimer.stop();
+        HoldSilentClock();
         return;
     }
     if (!Stopped)

@@ -59,6 +59,7 @@ private:
     // A sound without a sound output: it plays silently on a clock.
     bool Silent() const;
     uint64_t SilentPosition() const;
+    void HoldSilentClock();
 
     TQtMediaBackend& Backend;
     std::unique_ptr<QMediaPlayer> MediaPlayer;
