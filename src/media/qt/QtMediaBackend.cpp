@@ -2,9 +2,11 @@
 
 #include "media/MciErrors.h"
 #include "media/MediaFiles.h"
+#include "media/MidiSynth.h"
 #include "media/WavFile.h"
 #include "media/qt/QtMediaDevice.h"
 #include "script/EventPump.h"
+#include "system/FileOps.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -19,6 +21,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <atomic>
+#include <thread>
 
 namespace qv {
 
@@ -39,6 +43,44 @@ constexpr TThemeSound kThemeSounds[] = {
     {TSystemSound::Question, "dialog-information.oga", 990},
     {TSystemSound::Default, "message.oga", 750},
     {TSystemSound::Beep, "bell.oga", 750},
+};
+
+// A MIDI file: rendered to a wave in memory on a worker thread while the
+// window stays alive, then played as that wave.
+class TQtMidiDevice : public TQtMediaDevice {
+public:
+    using TQtMediaDevice::TQtMediaDevice;
+
+    // Rendering is much faster than playing; a minute covers long songs.
+    static constexpr uint64_t kRenderTimeoutMs = 60000;
+
+    int Open(const TMediaSource& source) override {
+        std::string midi;
+        if (source.Bytes)
+            midi = *source.Bytes;
+        else if (ReadWholeFile(source.Path, midi) != 0)
+            return kMciFileNotFound;
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> done{false};
+        auto wave = std::make_shared<std::string>();
+        int error = 0;
+        std::thread worker([&] {
+            error = RenderMidiToWave(midi, *wave, cancel);
+            done = true;
+            // Wakes the waiting loop, which otherwise sleeps until its deadline.
+            QMetaObject::invokeMethod(
+                &Backend, [] {}, Qt::QueuedConnection);
+        });
+        Backend.WaitUntil([&] { return done.load(); }, kRenderTimeoutMs);
+        cancel = true;
+        worker.join();
+        if (error != 0)
+            return error;
+        TMediaSource rendered;
+        rendered.Name = source.Name + ".wav";
+        rendered.Bytes = std::move(wave);
+        return TQtMediaDevice::Open(rendered);
+    }
 };
 
 QElapsedTimer& Clock() {
@@ -70,9 +112,11 @@ bool TQtMediaBackend::HasAudioOutput() {
 }
 
 std::unique_ptr<IMediaDevice> TQtMediaBackend::CreateDevice(const std::string& kind, int& error) {
-    // MIDI needs a synthesiser, and discs a drive; neither is offered here.
-    if (kind == "mid" || kind == "midi" || kind == "rmi" || kind == "sequencer" ||
-        kind == "cdaudio" || kind == "cda" || kind == "videodisc" || kind == "vcr") {
+    // MIDI needs a synthesiser and a sound font; discs a drive, never offered here.
+    const bool midi = kind == "mid" || kind == "midi" || kind == "rmi" || kind == "sequencer";
+    if (midi && !MidiSoundFont().empty())
+        return std::make_unique<TQtMidiDevice>(*this);
+    if (midi || kind == "cdaudio" || kind == "cda" || kind == "videodisc" || kind == "vcr") {
         error = kMciDeviceNotInstalled;
         return nullptr;
     }

@@ -54,6 +54,9 @@ public:
     void ApplyVolume();
     QMediaPlayer& Player() { return *MediaPlayer; }
 
+protected:
+    TQtMediaBackend& Backend;
+
 private:
     void Ended(bool ok);
     // A sound without a sound output: it plays silently on a clock.
@@ -61,7 +64,6 @@ private:
     uint64_t SilentPosition() const;
     void HoldSilentClock();
 
-    TQtMediaBackend& Backend;
     std::unique_ptr<QMediaPlayer> MediaPlayer;
     std::unique_ptr<QAudioOutput> Output;
     QByteArray Bytes;

@@ -4,6 +4,7 @@
 // plays to its end.
 #include "media/MciErrors.h"
 #include "media/MciInterpreter.h"
+#include "media/MidiSynth.h"
 #include "media/WavFile.h"
 #include "media/qt/QtMediaBackend.h"
 #include "support/TempDir.h"
@@ -52,7 +53,8 @@ TEST_F(QtMediaTest, OpensFromDiskAndFromMemory) {
 TEST_F(QtMediaTest, UnplayableFilesFail) {
     EXPECT_EQ(Mci.Send("open \"" + Dir / "noise.mp3" + "\" alias n").Error, kMciInvalidFile);
     Dir.Write("song.mid", "MThd");
-    EXPECT_EQ(Mci.Send("open \"" + Dir / "song.mid" + "\" alias s").Error, kMciDeviceNotInstalled);
+    EXPECT_EQ(Mci.Send("open \"" + Dir / "song.mid" + "\" alias s").Error,
+              MidiSoundFont().empty() ? kMciDeviceNotInstalled : kMciInvalidFile);
     EXPECT_EQ(Mci.OpenCount(), 0u);
 }
 
@@ -64,6 +66,23 @@ TEST_F(QtMediaTest, PlaysAShortWaveToItsEnd) {
     ASSERT_EQ(Mci.Send("play t from 0 wait", [&](int, uint16_t) { ++notices; }).Error, 0);
     EXPECT_EQ(Mci.Send("status t mode").Text, "stopped");
     EXPECT_EQ(notices, 0);
+}
+
+// A MIDI file plays as the wave FluidSynth renders from it: one half-second
+// note at 120 beats a minute, then the sound dying away.
+TEST_F(QtMediaTest, MidiPlaysThroughTheSynthesiser) {
+    if (MidiSoundFont().empty())
+        GTEST_SKIP() << "built without FluidSynth, or no sound font";
+    const std::string track("\x00\x90\x3C\x64\x60\x80\x3C\x40\x00\xFF\x2F\x00", 12);
+    const std::string midi = std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14) +
+                             std::string("MTrk\0\0\0\x0C", 8) + track;
+    Dir.Write("note.mid", midi);
+    ASSERT_EQ(Mci.Send("open \"" + Dir / "note.mid" + "\" alias n").Error, 0);
+    EXPECT_EQ(Mci.Send("capability n device type").Text, "sequencer");
+    // The note, and the tail of its release.
+    const int length = std::stoi(Mci.Send("status n length").Text);
+    EXPECT_GE(length, 500);
+    EXPECT_LT(length, 2500);
 }
 
 // Without a sound output a sound still takes its time: waits, notices and
