@@ -94,7 +94,9 @@ QElapsedTimer& Clock() {
 
 } // namespace
 
-TQtMediaBackend::TQtMediaBackend(QObject* parent) : QObject(parent) {}
+TQtMediaBackend::TQtMediaBackend(QObject* parent) : QObject(parent) {
+    SelectPlaybackEngine();
+}
 
 TQtMediaBackend::~TQtMediaBackend() {
     Looping.reset();

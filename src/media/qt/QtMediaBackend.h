@@ -27,8 +27,8 @@ public:
     ~TQtMediaBackend() override;
 
     // Chooses the FFmpeg back-end of Qt Multimedia unless the user chose one:
-    // it decodes every format we play without further plug-ins. Called
-    // before the application object exists.
+    // it decodes every format we play without further plug-ins. Qt reads
+    // the choice when multimedia is first used; the constructor makes it.
     static void SelectPlaybackEngine();
     // Whether this system has a sound output at all.
     static bool HasAudioOutput();

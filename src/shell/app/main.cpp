@@ -5,7 +5,6 @@
 #include "common/WinPathNames.h"
 #include "dialogs/QueryForm.h"
 #include "imaging/qt/QVImageView.h"
-#include "media/qt/QtMediaBackend.h"
 #include "shell/app/SaverPreview.h"
 #include "shell/app/SingleInstance.h"
 #include "shell/host/Services.h"
@@ -57,7 +56,6 @@ int main(int argc, char** argv) {
     if (plan.Action == TEntryPlan::kChangePassword)
         return 0;
 
-    TQtMediaBackend::SelectPlaybackEngine();
     QApplication app(argc, argv);
     InstallMetafileTextPainter();
     // A burst of registry writes is saved once, shortly after it ends; the
