@@ -59,6 +59,8 @@ TQtMediaDevice::~TQtMediaDevice() {
     MediaPlayer->stop();
     MediaPlayer->setVideoOutput(nullptr);
     delete Video.data();
+    // The player goes before the bytes and the buffer it reads from.
+    MediaPlayer.reset();
 }
 
 bool TQtMediaDevice::Silent() const {
@@ -89,7 +91,9 @@ void TQtMediaDevice::Ended(bool ok) {
 int TQtMediaDevice::Open(const TMediaSource& source) {
     const QUrl name = QUrl::fromLocalFile(QString::fromStdString(source.Name));
     if (source.Bytes) {
-        Bytes = QByteArray(source.Bytes->data(), qsizetype(source.Bytes->size()));
+        // The player reads the store's copy itself; the device keeps it alive.
+        Held = source.Bytes;
+        Bytes = QByteArray::fromRawData(Held->data(), qsizetype(Held->size()));
         Buffer.setBuffer(&Bytes);
         Buffer.open(QIODevice::ReadOnly);
         MediaPlayer->setSourceDevice(&Buffer, name);

@@ -66,6 +66,7 @@ private:
 
     std::unique_ptr<QMediaPlayer> MediaPlayer;
     std::unique_ptr<QAudioOutput> Output;
+    std::shared_ptr<const std::string> Held;
     QByteArray Bytes;
     QBuffer Buffer;
     QPointer<QVideoWidget> Video;
