@@ -12,7 +12,8 @@ namespace {
 
 class MediaPlayerTest : public ::testing::Test {
 protected:
-    void SetUp() override { qvtest::UiApp(); }
+    // Before the fixture's widget is made.
+    static void SetUpTestSuite() { qvtest::UiApp(); }
     qvtest::TNullMediaBackend Backend;
     TMediaPlayer Player{Backend};
     std::vector<TMPNotifyValues> Notices;
