@@ -46,12 +46,9 @@ class TWordReader {
 public:
     explicit TWordReader(std::vector<std::string> words) : Words(std::move(words)) {}
     bool AtEnd() const { return Pos >= Words.size(); }
-    const std::string& Raw() const { return Words[Pos]; }
     std::string Lower() const { return AnsiLowerCase(Words[Pos]); }
     std::string Take() { return Words[Pos++]; }
     std::string TakeLower() { return AnsiLowerCase(Words[Pos++]); }
-    size_t Position() const { return Pos; }
-    void Seek(size_t pos) { Pos = pos; }
 
 private:
     std::vector<std::string> Words;
@@ -78,6 +75,17 @@ int TakeCoordinate(TWordReader& words, int32_t& value) {
     return kMciOk;
 }
 
+// The word after a keyword into `into`, which must not be set yet;
+// `missing` when there is none.
+int TakeWord(TWordReader& words, std::string& into, bool lower, int missing) {
+    if (words.AtEnd())
+        return missing;
+    if (!into.empty())
+        return kMciDuplicateFlags;
+    into = lower ? words.TakeLower() : words.Take();
+    return kMciOk;
+}
+
 int TakeFlag(bool& flag) {
     if (flag)
         return kMciDuplicateFlags;
@@ -96,19 +104,11 @@ int ParseArguments(TWordReader& words, TMciRequest& r) {
         } else if (word == "wait") {
             error = TakeFlag(r.Wait);
         } else if (r.Verb == TMciVerb::Open && word == "alias") {
-            if (words.AtEnd())
-                return kMciMissingStringArgument;
-            if (!r.Alias.empty())
-                return kMciDuplicateFlags;
-            r.Alias = words.Take();
-            if (r.Alias.empty())
+            error = TakeWord(words, r.Alias, false, kMciMissingStringArgument);
+            if (error == kMciOk && r.Alias.empty())
                 return kMciMissingStringArgument;
         } else if (r.Verb == TMciVerb::Open && word == "type") {
-            if (words.AtEnd())
-                return kMciMissingStringArgument;
-            if (!r.Type.empty())
-                return kMciDuplicateFlags;
-            r.Type = words.TakeLower();
+            error = TakeWord(words, r.Type, true, kMciMissingStringArgument);
         } else if (r.Verb == TMciVerb::Open && word == "shareable") {
             error = TakeFlag(r.Shareable);
         } else if (r.Verb == TMciVerb::Open &&
@@ -144,11 +144,7 @@ int ParseArguments(TWordReader& words, TMciRequest& r) {
         } else if (r.Verb == TMciVerb::Set && word == "time") {
             if (words.AtEnd() || words.TakeLower() != "format")
                 return kMciUnrecognizedKeyword;
-            if (words.AtEnd())
-                return kMciMissingParameter;
-            if (!r.TimeFormat.empty())
-                return kMciDuplicateFlags;
-            r.TimeFormat = words.TakeLower();
+            error = TakeWord(words, r.TimeFormat, true, kMciMissingParameter);
         } else if (r.Verb == TMciVerb::Set && word == "audio") {
             if (words.AtEnd() || words.TakeLower() != "all" || words.AtEnd())
                 return kMciUnrecognizedKeyword;
@@ -157,11 +153,7 @@ int ParseArguments(TWordReader& words, TMciRequest& r) {
                 return kMciBadConstant;
             r.AudioOn = state == "on";
         } else if (r.Verb == TMciVerb::Window && word == "state") {
-            if (words.AtEnd())
-                return kMciMissingParameter;
-            if (!r.State.empty())
-                return kMciDuplicateFlags;
-            r.State = words.TakeLower();
+            error = TakeWord(words, r.State, true, kMciMissingParameter);
         } else if (r.Verb == TMciVerb::Window && word == "handle") {
             if (words.AtEnd())
                 return kMciMissingParameter;
