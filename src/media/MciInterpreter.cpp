@@ -19,8 +19,9 @@ struct TMciInterpreter::TDevice {
     std::string TimeFormat = "milliseconds";
     TMciNotifyFn Pending; // the notice a command asked for and has yet to get
     bool AutoOpened = false;
-    uint64_t Plays = 0;      // counts the plays started, so an old end is told apart
-    uint64_t PlaysEnded = 0; // the last play that reached its end
+    uint64_t Plays = 0;             // counts the plays started, so an old end is told apart
+    uint64_t PlaysEnded = 0;        // the last play that reached its end
+    std::optional<uint64_t> PlayTo; // where the last play stops, for resume
 };
 
 namespace {
@@ -174,7 +175,7 @@ TMciReply TMciInterpreter::Execute(const TMciRequest& r, const TMciNotifyFn& not
     case TMciVerb::Resume:
         if (d->Media->Mode() == TMediaMode::Paused) {
             ++d->Plays;
-            reply.Error = d->Media->Play(d->Media->PositionMs(), std::nullopt);
+            reply.Error = d->Media->Play(d->Media->PositionMs(), d->PlayTo);
         }
         break;
     case TMciVerb::Seek: {
@@ -358,6 +359,7 @@ int TMciInterpreter::Play(TDevice& d, const TMciRequest& r, const TMciNotifyFn& 
     else
         EndNotice(d, kMciNotifyAborted);
     const uint64_t play = ++d.Plays;
+    d.PlayTo = to;
     if (const int error = d.Media->Play(from, to); error != 0) {
         EndNotice(d, kMciNotifyFailure);
         return error;

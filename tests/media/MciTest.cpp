@@ -148,6 +148,14 @@ TEST_F(MciInterpreterTest, OpenPlayStatusAndNotices) {
     EXPECT_EQ(Notices[0].first, kMciNotifySuperseded);
     EXPECT_EQ(Notices[1].first, kMciNotifySuccessful);
 
+    // Resuming keeps the end the play was given.
+    ASSERT_EQ(Send("set tune time format ms").Error, 0);
+    ASSERT_EQ(Send("play tune from 100 to 300").Error, 0);
+    EXPECT_EQ(Send("pause tune").Error, 0);
+    EXPECT_EQ(Send("status tune mode").Text, "paused");
+    EXPECT_EQ(Send("resume tune").Error, 0);
+    EXPECT_EQ(Backend.Devices[0]->End, 300u);
+
     // Stopping aborts the pending notice; closing frees the alias.
     Notices.clear();
     ASSERT_EQ(Send("play tune from 0 notify").Error, 0);

@@ -226,7 +226,8 @@ bool TQtMediaBackend::WaitUntil(const std::function<bool()>& done, uint64_t time
     deadline.setSingleShot(true);
     deadline.start(int(std::min<uint64_t>(timeoutMs, 0x7FFFFFFF)));
     if (IEventPump* pump = EventPump()) {
-        pump->WaitUntil([&] { return done() || !deadline.isActive(); }, false);
+        pump->WaitUntil([&] { return done() || !deadline.isActive(); },
+                        InputSuspended && InputSuspended());
         return done();
     }
     // No window yet: a loop of our own, woken by the deadline at the latest.

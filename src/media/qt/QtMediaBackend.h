@@ -46,6 +46,9 @@ public:
     double OutputVolume() const { return Volume; }
     // Where the sound theme is looked for (tests point it elsewhere).
     std::string SoundThemeFolder = "/usr/share/sounds/freedesktop/stereo";
+    // Whether scripts hold user input back now (their suspension): media
+    // waits then leave it queued too.
+    std::function<bool()> InputSuspended;
     // Called with the bytes of each beep handed to the sound output.
     std::function<void(const std::string&)> BeepStarted;
 

@@ -54,6 +54,7 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     NetSession = RegisterNetCommands(ActionEngine, NetHost);
     MediaHost.Language = NetHost.Language;
     MediaHost.VideoArea = [this] { return static_cast<QWidget*>(Pages); };
+    MediaBackend.InputSuspended = [this] { return ActionEngine.SuspensionCount() > 0; };
     MediaSession = RegisterMediaCommands(ActionEngine, MediaHost, MediaBackend);
     ActionEngine.SetHost(&ActionHost);
     PubStore.SetHost(this);
