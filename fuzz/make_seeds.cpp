@@ -25,6 +25,7 @@ using namespace qv;
 bool WriteImagingSeeds(const fs::path& root);
 // The rich-text seeds (text_seeds.cpp): root/rtf and root/caret.
 bool WriteTextSeeds(const fs::path& root);
+bool WriteMediaSeeds(const fs::path& root);
 
 namespace {
 
@@ -586,6 +587,10 @@ int main(int argc, char** argv) {
     }
     if (!WriteEditMaskSeeds(root / "edit_mask")) {
         std::fprintf(stderr, "make_fuzz_seeds: cannot write the mask seeds under %s\n", argv[1]);
+        return 1;
+    }
+    if (!WriteMediaSeeds(root)) {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write the media seeds under %s\n", argv[1]);
         return 1;
     }
     if (!WriteVarsSeeds(root / "vars")) {

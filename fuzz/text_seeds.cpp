@@ -1,5 +1,8 @@
 // Seeds of the rich-text targets: small RTF documents covering the reader's
 // destinations, caret-code articles after their option byte, and SendKeys texts.
+// Also the seeds of the media targets: command-string scripts and wave files.
+#include "media/WavFile.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -56,4 +59,21 @@ bool WriteTextSeeds(const fs::path& root) {
     };
     return WriteAll(root / "rtf", rtf) && WriteAll(root / "caret", caret) &&
            WriteAll(root / "sendkeys", keys);
+}
+
+bool WriteMediaSeeds(const fs::path& root) {
+    const std::vector<std::string> mci = {
+        "open a.wav alias tune wait\nset tune time format samples\nplay tune from 10 to 200 "
+        "notify\nstatus tune position\nstop tune\nclose tune",
+        "open \"c:\\my files\\v.avi\" type avivideo alias v\nput v destination at 0 0 320 "
+        "240\nwindow v state show\nwhere v destination\nplay v repeat\nseek v to end\nclose all",
+        "play b.wav wait\ncapability b.wav has video\nstatus x mode",
+    };
+    std::string tone = qv::MakeToneWav(440, 20, 8000);
+    std::string extensible = tone;
+    extensible[20] = char(0xFE), extensible[21] = char(0xFF);
+    const std::vector<std::string> wav = {tone, tone.substr(0, 44), extensible,
+                                          tone.substr(0, 12) + "LIST\x04\0\0\0abcd" +
+                                              tone.substr(12)};
+    return WriteAll(root / "mci", mci) && WriteAll(root / "wav", wav);
 }

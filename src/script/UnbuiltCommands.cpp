@@ -8,13 +8,25 @@ namespace qv {
 namespace {
 
 constexpr const char* kUnbuilt[] = {
-    "Balloon",          "StickyNote",      "PopUpImage",        "Menu",
-    "MenuEx",           "PlayCartoonFile", "PlaySoundFile",     "PlayVideoFile",
-    "StopMedia",        "MCICommand",      "PlayTone",          "SoundBuzzer",
-    "SystemSound",      "GetVolume",       "SetVolume",         "MoveObjectAlongPath",
-    "StopMovingObject", "ShowMenuItem",    "HideMenuItem",      "EnableMenuItem",
-    "DisableMenuItem",  "SendMail",        "ImageWindow",       "TextWindow",
-    "CloseWindow",      "CustomWindow",    "CloseCustomWindow", "Call",
+    "Balloon",
+    "StickyNote",
+    "PopUpImage",
+    "Menu",
+    "MenuEx",
+    "PlayCartoonFile",
+    "MoveObjectAlongPath",
+    "StopMovingObject",
+    "ShowMenuItem",
+    "HideMenuItem",
+    "EnableMenuItem",
+    "DisableMenuItem",
+    "SendMail",
+    "ImageWindow",
+    "TextWindow",
+    "CloseWindow",
+    "CustomWindow",
+    "CloseCustomWindow",
+    "Call",
     "LoadIcon",
 };
 

@@ -326,11 +326,11 @@ TEST(ActionEval, ScriptErrorsStopTheRun) {
 
 TEST(ActionEval, UnbuiltCommandsSayWhatIsMissingAndGoOn) {
     TRig rig;
-    EXPECT_EQ(rig.Run(Lines({"SoundBuzzer", "Mark \"on\""})), 0);
+    EXPECT_EQ(rig.Run(Lines({"StopMovingObject \"Ball\"", "Mark \"on\""})), 0);
     EXPECT_EQ(rig.Trace, "on");
     EXPECT_EQ(rig.LastError(),
-              UnbuiltCommandText(rig.Registry.FindCommand("SoundBuzzer").Record->Id));
-    EXPECT_NE(rig.LastError().find("\"SoundBuzzer\""), std::string::npos);
+              UnbuiltCommandText(rig.Registry.FindCommand("StopMovingObject").Record->Id));
+    EXPECT_NE(rig.LastError().find("\"StopMovingObject\""), std::string::npos);
 }
 
 TEST(ActionEval, PostedActionsRunNestedAtTheNextYield) {

@@ -117,6 +117,7 @@ void TCloseSequence::CloseAccepted() {
     Form.Notify(kPluginCloseAccepted);
     Form.StopTimers();
     Form.Search().CloseFindWindow();
+    Form.PlayingMedia().StopAllMedia();
     Form.Keys().Release();
     if (Form.Hooks.Closing)
         Form.Hooks.Closing();

@@ -53,6 +53,10 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     NetHost.Progress().DialogFont = [this] { return PublicationDialogFont(Model); };
     NetSession = RegisterNetCommands(ActionEngine, NetHost);
     ProgramSession = RegisterProgramCommands(ActionEngine, ProgramHost);
+    MediaHost.Language = NetHost.Language;
+    MediaHost.VideoArea = [this] { return static_cast<QWidget*>(Pages); };
+    MediaBackend.InputSuspended = [this] { return ActionEngine.SuspensionCount() > 0; };
+    MediaSession = RegisterMediaCommands(ActionEngine, MediaHost, MediaBackend);
     ActionEngine.SetHost(&ActionHost);
     PubStore.SetHost(this);
     SetEventPump(&WindowPump);

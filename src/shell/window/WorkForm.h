@@ -8,6 +8,8 @@
 
 #include "dialogs/PasswordEntry.h"
 #include "dialogs/QueryForm.h"
+#include "media/MediaCommands.h"
+#include "media/qt/QtMediaBackend.h"
 #include "net/NetCommands.h"
 #include "net/qt/QtNetHost.h"
 #include "objects/QuarvelObj.h"
@@ -107,6 +109,8 @@ public:
     TProgramHost& Programs() { return ProgramHost; }
     TProgramSession& ProgramTrackers() { return *ProgramSession; }
     TKeyPreview& Keys() { return KeyPreview; }
+    // Sounds and videos that play.
+    TPlayingMedia& PlayingMedia() { return MediaSession->Playing; }
 
     TVarStore& Vars() { return VarStore; }
     TActionEngine& Engine() { return ActionEngine; }
@@ -218,6 +222,10 @@ private:
     // Started programs: the session closes its trackers before the host goes.
     TProgramHost ProgramHost{*this};
     std::shared_ptr<TProgramSession> ProgramSession;
+    // Sound and video: the devices go before the back-end they play on.
+    TQtMediaBackend MediaBackend;
+    TQtMediaHost MediaHost;
+    std::shared_ptr<TMediaSession> MediaSession;
     // Declared after the parts it reads, so it goes before them: waits still
     // running end before the rest of the window does.
     TEventPump WindowPump{ActionEngine, [this] { return CloseSequence.ShuttingDown(); }};

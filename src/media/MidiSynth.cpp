@@ -1,0 +1,112 @@
+#include "media/MidiSynth.h"
+
+#include "media/MciErrors.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <vector>
+
+#ifdef QV_FLUIDSYNTH
+#include <fluidsynth.h>
+#endif
+
+namespace qv {
+
+namespace {
+
+void Put32(std::string& out, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
+}
+
+// A wave header for `dataSize` bytes of 16-bit stereo samples.
+std::string StereoHeader(uint32_t dataSize) {
+    std::string h(
+        "RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\0\0\0\0\0\0\0\0\x04\0\x10\0data\0\0\0\0", 44);
+    Put32(h, 4, 36 + dataSize);
+    Put32(h, 24, kMidiSampleRate);
+    Put32(h, 28, kMidiSampleRate * 4);
+    Put32(h, 40, dataSize);
+    return h;
+}
+
+} // namespace
+
+std::string MidiSoundFont() {
+#ifdef QV_FLUIDSYNTH
+    if (const char* chosen = std::getenv("QV_SOUNDFONT"); chosen && *chosen)
+        return chosen;
+    for (const char* path :
+         {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+          "/usr/share/sounds/sf2/TimGM6mb.sf2"}) {
+        struct stat info {};
+        if (::stat(path, &info) == 0)
+            return path;
+    }
+#endif
+    return {};
+}
+
+int RenderMidiToWave(const std::string& midi, std::string& wave, const std::atomic<bool>& cancel) {
+    wave.clear();
+#ifdef QV_FLUIDSYNTH
+    const std::string font = MidiSoundFont();
+    if (font.empty())
+        return kMciDeviceNotInstalled;
+    if (midi.size() < 14 || midi.compare(0, 4, "MThd") != 0)
+        return kMciInvalidFile;
+    for (int level = 0; level < LAST_LOG_LEVEL; ++level)
+        fluid_set_log_function(level, nullptr, nullptr);
+    fluid_settings_t* settings = new_fluid_settings();
+    fluid_settings_setstr(settings, "player.timing-source", "sample");
+    fluid_settings_setint(settings, "synth.lock-memory", 0);
+    fluid_settings_setnum(settings, "synth.sample-rate", kMidiSampleRate);
+    fluid_synth_t* synth = new_fluid_synth(settings);
+    fluid_player_t* player = synth ? new_fluid_player(synth) : nullptr;
+    int error = kMciDeviceNotInstalled;
+    if (player && fluid_synth_sfload(synth, font.c_str(), 1) != FLUID_FAILED) {
+        error = kMciInvalidFile;
+        if (fluid_player_add_mem(player, midi.data(), midi.size()) == FLUID_OK &&
+            fluid_player_play(player) == FLUID_OK) {
+            std::string samples;
+            std::vector<int16_t> block(2 * 1024);
+            const size_t limit = size_t(kMidiMaxSeconds) * kMidiSampleRate * 4;
+            // The song ends at its last tick once the notes still sounding
+            // have died away; the player itself lingers a few seconds more.
+            auto playing = [&] {
+                if (fluid_player_get_status(player) != FLUID_PLAYER_PLAYING)
+                    return false;
+                // The song is read at the first block: no ticks before.
+                const int total = fluid_player_get_total_ticks(player);
+                return total <= 0 || fluid_player_get_current_tick(player) < total ||
+                       fluid_synth_get_active_voice_count(synth) > 0;
+            };
+            while (playing() && samples.size() < limit && !cancel.load(std::memory_order_relaxed)) {
+                fluid_synth_write_s16(synth, 1024, block.data(), 0, 2, block.data(), 1, 2);
+                samples.append(reinterpret_cast<const char*>(block.data()), block.size() * 2);
+            }
+            if (cancel.load(std::memory_order_relaxed)) {
+                error = kMciDeviceNotReady;
+            } else if (!samples.empty()) {
+                wave = StereoHeader(uint32_t(samples.size())) + samples;
+                error = 0;
+            }
+        }
+    }
+    if (player) {
+        fluid_player_stop(player);
+        delete_fluid_player(player);
+    }
+    if (synth)
+        delete_fluid_synth(synth);
+    delete_fluid_settings(settings);
+    return error;
+#else
+    (void)midi;
+    (void)cancel;
+    return kMciDeviceNotInstalled;
+#endif
+}
+
+} // namespace qv
