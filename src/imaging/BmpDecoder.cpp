@@ -424,6 +424,12 @@ TDecodeResult DecodeDeviceBitmap(std::string_view bits, int32_t width, int32_t h
         bad.Error = "rows too short";
         return bad;
     }
+    // The size comes from the text around the bits: bits that cannot fill it
+    // are damage, not a picture to make up in black.
+    if (int64_t(bits.size()) < from * height) {
+        bad.Error = "bitmap data cut short";
+        return bad;
+    }
     // As a packed DIB drawn from the top: its rows are 4-byte aligned.
     static constexpr uint8_t kStandard16[16][3] = {
         {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},  {0, 0, 128}, {128, 0, 128},
@@ -446,7 +452,6 @@ TDecodeResult DecodeDeviceBitmap(std::string_view bits, int32_t width, int32_t h
         put(kInfoHeaderSize + size_t(i) * 4,
             uint32_t{c[2]} | uint32_t{c[1]} << 8 | uint32_t{c[0]} << 16, 4);
     }
-    // Rows the data leaves out stay black.
     dib.resize(dib.size() + size_t(to) * size_t(height), '\0');
     char* out = dib.data() + kInfoHeaderSize + size_t(colours) * 4;
     for (int32_t y = 0; y < height; ++y) {

@@ -34,6 +34,7 @@ TDecodeResult DecodePackedDib(std::string_view dib, int32_t height = 0);
 // Decodes the bits of a device-dependent bitmap (as rich text's \wbitmap
 // holds them): rows from the top, `widthBytes` apart (0: word-aligned), of
 // 1 (black and white), 4 (the 16 standard colours), 24 or 32 bits a pixel.
+// Bits too few for the size are refused.
 TDecodeResult DecodeDeviceBitmap(std::string_view bits, int32_t width, int32_t height,
                                  int bitsPerPixel, int widthBytes);
 

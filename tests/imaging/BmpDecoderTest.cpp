@@ -371,15 +371,16 @@ TEST(BmpDecoder, DecodesAPictureAtTheLimit) {
     EXPECT_EQ(int64_t{r.Picture.Bitmap.Width()} * r.Picture.Bitmap.Height(), kMaxPicturePixels);
 }
 
-// Device bitmaps: rows from the top at their own width in bytes; rows the
-// data leaves out are black; depths without a known palette are refused.
+// Device bitmaps: rows from the top at their own width in bytes; data cut
+// short and depths without a known palette are refused.
 TEST(BmpDecoder, DeviceBitmaps) {
     const std::string bgr = Bytes({0, 0, 255, 255, 0, 0, 9, 9}); // red, blue, then padding
-    TDecodeResult wide = DecodeDeviceBitmap(bgr, 2, 2, 24, 8);
+    TDecodeResult wide = DecodeDeviceBitmap(bgr, 2, 1, 24, 8);
     ASSERT_TRUE(wide.Ok());
-    EXPECT_EQ(PixelsOf(wide.Picture.Bitmap), (std::vector<uint32_t>{R, 0x0000FF, K, K}));
+    EXPECT_EQ(PixelsOf(wide.Picture.Bitmap), (std::vector<uint32_t>{R, 0x0000FF}));
+    EXPECT_FALSE(DecodeDeviceBitmap(bgr, 2, 2, 24, 8).Ok()); // the second row is missing
     // 4 bits: the standard colours, index 9 red and 15 white.
-    TDecodeResult standard = DecodeDeviceBitmap(Bytes({0x9F}), 2, 1, 4, 0);
+    TDecodeResult standard = DecodeDeviceBitmap(Bytes({0x9F, 0}), 2, 1, 4, 0);
     ASSERT_TRUE(standard.Ok());
     EXPECT_EQ(PixelsOf(standard.Picture.Bitmap), (std::vector<uint32_t>{R, 0xFFFFFF}));
     EXPECT_FALSE(DecodeDeviceBitmap(bgr, 2, 1, 8, 0).Ok());
