@@ -1,6 +1,7 @@
 #include "script/ActionEval.h"
 
 #include "script/DateTime.h"
+#include "script/FunctionLoader.h"
 #include "script/ParsedScript.h"
 #include "script/Vars.h"
 
@@ -549,12 +550,26 @@ const char* const kNestedTooDeepText = "Actions are nested too deeply.";
 
 int TActionEngine::RunAction(std::string_view script, uint8_t flags, uint8_t eventKind,
                              int sourceType, std::string_view runName) {
+    return RunAction(script, flags, eventKind, sourceType, runName, {});
+}
+
+int TActionEngine::RunAction(std::string_view script, uint8_t flags, uint8_t eventKind,
+                             int sourceType, std::string_view runName,
+                             const std::function<void()>& beforeFirstLine) {
     if (Live >= kMaxNestedRuns) {
         VarStore.SetLastErrorText(kNestedTooDeepText);
         return 0;
     }
     TActionEval run(*this, Parse(script), std::string(runName), flags, eventKind);
+    if (beforeFirstLine)
+        beforeFirstLine();
     return Execute(run, sourceType);
+}
+
+TFunctionLoader& TActionEngine::Functions() {
+    if (!FunctionLoader)
+        FunctionLoader = std::make_unique<TFunctionLoader>();
+    return *FunctionLoader;
 }
 
 bool TActionEngine::RunSubroutine(std::string_view name, uint8_t flags) {
@@ -593,6 +608,7 @@ void RegisterBuiltInHandlers(TActionEngine& engine) {
     RegisterValueCommands(engine);
     RegisterFileCommands(engine);
     RegisterRegistryCommands(engine);
+    RegisterFunctionCommands(engine);
 }
 
 void TActionEngine::SeedRandomFromClock() {
@@ -605,6 +621,7 @@ void TActionEngine::Reset() {
     AbortFlag = false;
     Live = 0;
     Suspensions = 0;
+    FunctionLoader.reset();
 }
 
 } // namespace qv

@@ -28,6 +28,8 @@ class TVarStore;
 class TVarStringList;
 class TActionEval;
 class TActionEngine;
+class TFunctionLoader;
+class IScriptLanguageHost;
 struct TParsedScript;
 struct TParsedLine;
 
@@ -201,6 +203,9 @@ public:
     int ErrorCode() const { return Error; }
     bool Stopped() const { return Stop; }
     void SetReturn() { Returned = true; }
+    // Ends the run after this line without a message of its own (the
+    // caller has set LastError).
+    void StopRun() { Stop = true; }
 
     // Suspensions this run holds in the engine's count.
     void Suspend();
@@ -297,6 +302,10 @@ public:
     // Runs a script to its end; the run's error code (0 when none stopped it).
     int RunAction(std::string_view script, uint8_t flags, uint8_t eventKind, int sourceType,
                   std::string_view runName);
+    // The same, calling `beforeFirstLine` once the run's local scope exists
+    // (a user function defines its parameters there).
+    int RunAction(std::string_view script, uint8_t flags, uint8_t eventKind, int sourceType,
+                  std::string_view runName, const std::function<void()>& beforeFirstLine);
     // Runs the subroutine section from the line after ":name"; false when there is none.
     bool RunSubroutine(std::string_view name, uint8_t flags);
     // Whether the subroutine section has the label ":name".
@@ -324,6 +333,15 @@ public:
     // of overflowing the stack: LastError says so and the caller goes on.
     static constexpr int kMaxNestedRuns = 500;
 
+    // The user-function loader, made on first use and dropped by Reset.
+    TFunctionLoader& Functions();
+    // Runs functions in other script languages; null: none can run.
+    IScriptLanguageHost* ScriptLanguageHost() const { return LanguageHost; }
+    void SetScriptLanguageHost(IScriptLanguageHost* host) { LanguageHost = host; }
+    // In a preview run, the authoring tool's folder of functions named
+    // without a drive; empty otherwise.
+    std::string FunctionFolder;
+
     // Random's generator; the window seeds it when it is first shown.
     std::mt19937_64 RandomGenerator;
     void SeedRandomFromClock();
@@ -348,6 +366,8 @@ private:
     std::string Subroutines;
     std::vector<TCommandHandler> Handlers;
     TPlugInRunner PlugInRunner;
+    std::unique_ptr<TFunctionLoader> FunctionLoader;
+    IScriptLanguageHost* LanguageHost = nullptr;
 
     int Live = 0;
     uint32_t Gen = 0;
@@ -402,6 +422,8 @@ void RegisterValueCommands(TActionEngine& engine);
 void RegisterFileCommands(TActionEngine& engine);
 // Registers RegistryRead and RegistryWrite.
 void RegisterRegistryCommands(TActionEngine& engine);
+// Registers Call (user functions).
+void RegisterFunctionCommands(TActionEngine& engine);
 // Every handler the engine itself provides; the window layer adds its own.
 void RegisterBuiltInHandlers(TActionEngine& engine);
 

@@ -18,7 +18,7 @@ constexpr const char* kUnbuilt[] = {
     "DropFile",         "SetWindowPos",      "GetWindowPos",  "BringAppToFront",
     "SendAppToBack",    "DisableApp",        "EnableApp",     "ExecuteAddOn",
     "DOSCommand",       "ImageWindow",       "TextWindow",    "CloseWindow",
-    "CustomWindow",     "CloseCustomWindow", "Call",          "SetMousePos",
+    "CustomWindow",     "CloseCustomWindow", "SetMousePos",
     "GetMousePos",      "ClickMouse",        "LoadIcon",
 };
 
