@@ -488,7 +488,7 @@ TActionEngine::TActionEngine(TVarStore& vars, TCommandRegistry& registry)
 TActionEngine::~TActionEngine() = default;
 
 void TActionEngine::SetSubroutines(std::string text) {
-    Subroutines = std::move(text);
+    SubroutineText = std::move(text);
 }
 
 void TActionEngine::SetHandler(int id, TCommandHandler handler) {
@@ -573,7 +573,7 @@ TFunctionLoader& TActionEngine::Functions() {
 }
 
 bool TActionEngine::RunSubroutine(std::string_view name, uint8_t flags) {
-    std::shared_ptr<const TParsedScript> script = Parse(Subroutines);
+    std::shared_ptr<const TParsedScript> script = Parse(SubroutineText);
     const int label = script->FindLabel(name);
     if (label == 0)
         return false;
@@ -588,7 +588,7 @@ bool TActionEngine::RunSubroutine(std::string_view name, uint8_t flags) {
 }
 
 bool TActionEngine::SubroutineExists(std::string_view name) {
-    return Parse(Subroutines)->FindLabel(name) != 0;
+    return Parse(SubroutineText)->FindLabel(name) != 0;
 }
 
 void TActionEngine::RunPosted(const TPostedAction& action, int sourceType,

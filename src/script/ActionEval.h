@@ -290,6 +290,7 @@ public:
     void SetStore(IFileSource* store) { EmbeddedStore = store; }
     // The text of the publication's subroutine section.
     void SetSubroutines(std::string text);
+    const std::string& Subroutines() const { return SubroutineText; }
 
     // Escape may end the publication (its setting, or a screen saver run).
     bool EscapeEndsPublication = false;
@@ -363,7 +364,7 @@ private:
     IActionHost* HostPtr = &NullHost;
     IDebugLink* Debug = nullptr;
     IFileSource* EmbeddedStore = nullptr;
-    std::string Subroutines;
+    std::string SubroutineText;
     std::vector<TCommandHandler> Handlers;
     TPlugInRunner PlugInRunner;
     std::unique_ptr<TFunctionLoader> FunctionLoader;

@@ -584,6 +584,13 @@ TExtractResult TEmbeddedStore::ExtractEmbedded(LibRec& rec, bool uniqueName) {
     return out;
 }
 
+std::string TEmbeddedStore::ResolveToDisk(std::string_view name) {
+    if (!FindEmbedded(name))
+        return {};
+    const TResolveResult resolved = ResolveFilePath(name);
+    return resolved.Result == 1 || resolved.Result == 2 ? resolved.Path : std::string();
+}
+
 TResolveResult TEmbeddedStore::ResolveFilePath(std::string_view name) {
     TResolveResult out;
     if (LibRec* rec = FindEmbedded(name)) {
@@ -818,7 +825,7 @@ void TEmbeddedStore::ExtractPlugins() {
             path = PubDir + ExtractFileName(rec.Name);
         }
         if (Host)
-            Host->LoadPlugin(path);
+            Host->LoadPlugin(path, !Hdr.IsPreview() && rec.StoredSize != 0);
     }
 }
 

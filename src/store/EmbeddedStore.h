@@ -70,7 +70,8 @@ public:
     virtual bool InstallFont(const std::string& /*winPath*/) { return false; }
     virtual void UninstallFont(const std::string& /*winPath*/) {}
     virtual void FontsChanged() {}
-    virtual void LoadPlugin(const std::string& /*winPath*/) {}
+    // `extracted`: the file is a copy the store wrote for loading.
+    virtual void LoadPlugin(const std::string& /*winPath*/, bool /*extracted*/) {}
     virtual void RestoreDisplayMode() {}
 };
 
@@ -178,6 +179,7 @@ public:
     // Writes a record to a Windows-style target; empty on success, else the
     // message to report.
     std::string ExtractToPath(std::string_view name, std::string_view target) override;
+    std::string ResolveToDisk(std::string_view name) override;
 
     // In a preview run, the disk file an "embedded:\\\" name stands for
     // ("EMBEDDEDFILES="); empty otherwise.

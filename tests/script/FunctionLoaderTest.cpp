@@ -1,8 +1,8 @@
 // User functions: the file header, the parameters of each kind, the
 // rewriting of the body, local scope, reuse of the last function, and the
 // errors Call reports.
-#include "script/EvalFixture.h"
 #include "script/FunctionLoader.h"
+#include "script/EvalFixture.h"
 #include "support/TempDir.h"
 #include "system/FileSource.h"
 #include "system/PathMap.h"
@@ -149,7 +149,8 @@ TEST(CallCommand, ReportsMissingFunctionsAndWrongCounts) {
     EXPECT_EQ(rig.LastError(), "CALL\r\rThis action requires 3 parameter(s).");
     EXPECT_EQ(rig.Get("Next"), "");
     EXPECT_EQ(rig.Run("Call \"nothing.qvf\""), kErrNoSuchFunction);
-    EXPECT_EQ(rig.LastError(), "CALL\r\r\"nothing.qvf\"\rA function with this name does not exist.");
+    EXPECT_EQ(rig.LastError(),
+              "CALL\r\r\"nothing.qvf\"\rA function with this name does not exist.");
     // A function without declarations ignores further arguments.
     EXPECT_EQ(rig.Run("Call \"free\" \"x\" \"y\""), 0);
     EXPECT_EQ(rig.Get("Free"), "yes");
