@@ -19,6 +19,7 @@
 
 #include "shell/host/ActionHost.h"
 #include "shell/host/EventPump.h"
+#include "shell/host/ExtensionHost.h"
 #include "shell/host/VariableHost.h"
 #include "shell/pages/PageController.h"
 #include "shell/print/PrintService.h"
@@ -102,6 +103,7 @@ public:
     TFindHost& Search() { return FindHost; }
     TObjectHost& ObjectCommands() { return ObjectHost; }
     TKeyPreview& Keys() { return KeyPreview; }
+    TExtensionHost& Extensions() { return ExtensionHost; }
 
     TVarStore& Vars() { return VarStore; }
     TActionEngine& Engine() { return ActionEngine; }
@@ -175,6 +177,9 @@ public:
     // IStoreHost
     bool InstallFont(const std::string& winPath) override;
     void UninstallFont(const std::string& winPath) override;
+    void LoadPlugin(const std::string& winPath, bool extracted) override {
+        ExtensionHost.LoadPlugIn(winPath, extracted);
+    }
 
 protected:
     bool event(QEvent* event) override;
@@ -207,6 +212,8 @@ private:
     TActionHost ActionHost{*this};
     TPageController PageController{*this};
     TKeyPreview KeyPreview{*this};
+    // Plug-ins and script languages; they go before the registry they add to.
+    TExtensionHost ExtensionHost{*this};
     // The Internet commands: the worker stops before the host it wakes goes.
     TQtNetHost NetHost;
     std::shared_ptr<TNetSession> NetSession;
