@@ -106,12 +106,19 @@ EXPORT void qvExecAction(int32_t id, char** params, int32_t last_index) {
         set_number(params[2], atoll(params[0]) + atoll(params[1]));
         break;
     case CMD_UPPER: {
-        char* upper = copy_text(params[0]);
-        for (char* c = upper; c && *c; ++c)
-            if (*c >= 'a' && *c <= 'z')
-                *c = (char)(*c - 'a' + 'A');
-        set_var(params[1], upper ? upper : "");
-        free(upper);
+        /* Short texts need no allocation. */
+        char buffer[256];
+        const size_t n = strlen(params[0]);
+        char* upper = n < sizeof buffer ? buffer : malloc(n + 1);
+        if (!upper)
+            break;
+        for (size_t i = 0; i <= n; ++i) {
+            const char c = params[0][i];
+            upper[i] = c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
+        }
+        set_var(params[1], upper);
+        if (upper != buffer)
+            free(upper);
         break;
     }
     case CMD_RUN:

@@ -208,7 +208,17 @@ struct TPlugInManager::TImpl {
     TActionEngine& Engine;
     IPlugInServices& Services;
     TPlugInManager* Owner = nullptr;
-    std::unordered_map<const TCommandGroup*, TForm> Forms;
+    // Parameter texts kept from one command to the next: a text the
+    // plug-in left in its place is written over instead of freed and
+    // allocated again. Only the outermost command uses them (a command's
+    // script may run another).
+    std::array<char*, kMaxParams> Spare{};
+    std::array<size_t, kMaxParams> SpareSize{};
+    int CommandDepth = 0;
+    ~TImpl() {
+        for (char* p : Spare)
+            std::free(p);
+    }
     std::vector<std::string> OwnedFiles;
     // The group registrations go to while a library loads.
     TCommandGroup* Target = nullptr;
@@ -333,9 +343,9 @@ int TPlugInManager::LoadPlugIn(const std::string& winPath) {
                 result = kPlugInNameConflict;
             } else {
                 group = &registry.CreateGroup(groupName, winPath, module, kGroupPlugIn);
-                im.Forms[group] = form;
                 im.Target = group;
                 TPlugInEntryPoints& entry = group->EntryPoints;
+                entry.PlainForm = form == TForm::Plain;
                 entry.ExecAction = Lookup(module, form, "qvExecAction", 8);
                 entry.Message = Lookup(module, form, "qvMessage", 8);
                 entry.EditAction = Lookup(module, form, "qvEditAction", 8);
@@ -369,7 +379,6 @@ int TPlugInManager::LoadPlugIn(const std::string& winPath) {
     if (result == kPlugInLoaded)
         return result;
     if (group) {
-        im.Forms.erase(group);
         registry.RemoveGroup(*group); // unloads the library
     } else {
         dlclose(module);
@@ -399,32 +408,70 @@ void TPlugInManager::RunCommand(TActionEval& run) {
     if (!command.Group || !command.Group->EntryPoints.ExecAction)
         return;
     const TCommandRecord& record = *command.Record;
+    const TPlugInEntryPoints& entry = command.Group->EntryPoints;
     IFileSource* store = im.Engine.Store();
+    const bool outermost = im.CommandDepth == 0;
     std::array<char*, kMaxParams> params{};
+    std::array<size_t, kMaxParams> fresh{}; // the size of a text allocated for this call
     for (int i = 1; i <= record.MaxParams; ++i) {
-        const std::string& text = run.Param(i);
-        const uint8_t kind = record.Kinds[static_cast<size_t>(i - 1)];
+        const size_t slot = static_cast<size_t>(i - 1);
+        std::string_view text = run.Param(i);
         std::string disk;
-        if ((kind == kParamFileName || kind == kParamDataFile) && store && !text.empty())
+        const uint8_t kind = record.Kinds[slot];
+        if ((kind == kParamFileName || kind == kParamDataFile) && store && !text.empty()) {
             disk = store->ResolveToDisk(text);
-        params[static_cast<size_t>(i - 1)] = CopyText(disk.empty() ? text : MapToHostPath(disk));
+            if (!disk.empty()) {
+                disk = MapToHostPath(disk);
+                text = disk;
+            }
+        }
+        if (outermost && im.SpareSize[slot] > text.size()) [[likely]] {
+            std::memcpy(im.Spare[slot], text.data(), text.size());
+            im.Spare[slot][text.size()] = '\0';
+            params[slot] = im.Spare[slot];
+        } else {
+            params[slot] = CopyText(text);
+            fresh[slot] = text.size() + 1;
+        }
     }
-    void* entry = command.Group->EntryPoints.ExecAction;
-    const auto formIt = im.Forms.find(command.Group);
-    const bool plain = formIt == im.Forms.end() || formIt->second == TForm::Plain;
+    const std::array<char*, kMaxParams> given = params;
+    ++im.CommandDepth;
     try {
-        if (plain)
-            reinterpret_cast<decltype(&qvExecAction)>(entry)(record.Id, params.data(),
-                                                             kMaxParams - 1);
+        if (entry.PlainForm)
+            reinterpret_cast<decltype(&qvExecAction)>(entry.ExecAction)(record.Id, params.data(),
+                                                                        kMaxParams - 1);
         else
-            reinterpret_cast<qv_exec_action_underscore_fn>(entry)(record.Id, params.data());
+            reinterpret_cast<qv_exec_action_underscore_fn>(entry.ExecAction)(record.Id,
+                                                                             params.data());
     } catch (const std::exception& e) {
         im.Services.ShowSystemMessage(e.what());
     } catch (...) {
         im.Services.ShowSystemMessage("The plug-in command " + record.Name + " failed.");
     }
-    for (char* p : params)
-        std::free(p);
+    --im.CommandDepth;
+    const size_t count = record.MaxParams;
+    for (size_t slot = 0; slot < params.size(); ++slot) {
+        char* p = params[slot];
+        if (!outermost || slot >= count) {
+            if (p)
+                std::free(p); // nested, or put past the parameters by the plug-in
+        } else if (fresh[slot] == 0) {
+            // The spare was handed over: kept when it is still in its place;
+            // replaced, it was the plug-in's to free.
+            if (p != im.Spare[slot]) {
+                im.Spare[slot] = nullptr;
+                im.SpareSize[slot] = 0;
+                std::free(p);
+            }
+        } else if (p && p == given[slot]) {
+            // A text allocated for this call and left in place becomes the spare.
+            std::free(im.Spare[slot]);
+            im.Spare[slot] = p;
+            im.SpareSize[slot] = fresh[slot];
+        } else if (p) {
+            std::free(p);
+        }
+    }
 }
 
 TPlugInEffectRef TPlugInManager::FindEffect(std::string_view name) const {
@@ -473,7 +520,6 @@ void TPlugInManager::UnloadAll() {
             plugIns.push_back(group.get());
     for (TCommandGroup* group : plugIns)
         registry.RemoveGroup(*group);
-    im.Forms.clear();
     for (const std::string& file : im.OwnedFiles)
         EraseFile(MapToHostPath(file));
     im.OwnedFiles.clear();
