@@ -135,3 +135,18 @@ TEST(Extensions, JavaScriptTimeoutInterruptsTheFunction) {
     EXPECT_FALSE(play.Var("LastError").empty());
     EXPECT_EQ(play.Var("After"), "");
 }
+
+TEST(Extensions, PlugInDemoSamplePlays) {
+    // The sample publication, compiled with the plug-in the build made.
+    qvtest::TTempDir source;
+    std::filesystem::copy(PLUGIN_DEMO_DIR, source.Str(), std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(QV_SAMPLE_PLUGIN, source / "QVSample.so");
+    TPlay play(CompilePublication(source.Str(), {}));
+    ASSERT_EQ(play.Created, 0);
+    EXPECT_EQ(play.Var("Greeting"), "HELLO FROM THE SAMPLE PLUG-IN");
+    EXPECT_EQ(play.Var("Twice"), "42");
+    EXPECT_EQ(play.Var("Shout"), "QUARVEL!");
+    play.Run("GotoNextPage");
+    EXPECT_EQ(play->CurrentPage(), 2);
+    EXPECT_EQ(play->PageList().grab().toImage().pixelColor(5, 5), QColor(0, 128, 0));
+}
