@@ -5,6 +5,7 @@
 // CPU clock, taking turns; "ratio" is the plug-in's best time over the
 // built-in's best, so that work of other programs on a shared machine
 // tilts neither side.
+#include "BenchEngine.h"
 #include "script/ActionEval.h"
 #include "script/FunctionLoader.h"
 #include "script/PlugIns.h"
@@ -24,20 +25,11 @@ using namespace qv;
 
 namespace {
 
-class TQuietHost : public IActionHost, public IVarHost {};
-
-struct TEngine {
-    TQuietHost Host;
-    TVarStore Vars{&Host};
-    TCommandRegistry Registry;
-    TActionEngine Engine{Vars, Registry};
+// The benchmarks' engine with the sample plug-in loaded.
+struct TEngine : bench::TEngine {
     IPlugInServices Services;
     TPlugInManager PlugIns{Engine, Services};
     TEngine() {
-        RegisterBuiltInCommands(Registry);
-        RegisterBuiltInHandlers(Engine);
-        Engine.SetHost(&Host);
-        Vars.ShowErrors = false;
         if (PlugIns.LoadPlugIn(HostToWindowsPath(QV_SAMPLE_PLUGIN)) != kPlugInLoaded)
             throw std::runtime_error("the sample plug-in did not load");
     }
