@@ -202,12 +202,20 @@ void TActionEval::Resume() {
 
 void TActionEval::ReportActionError(int code, std::string_view text, long long number) {
     const std::string message = ActionErrorMessage(code, text, number);
+    std::string shown(Word);
+    shown += "\r\r";
+    shown += message;
+    StopWithError(code, message, shown);
+}
+
+void TActionEval::ReportScriptError(std::string_view message) {
+    StopWithError(0, std::string(message), message);
+}
+
+void TActionEval::StopWithError(int code, const std::string& message, std::string_view shown) {
     TVarStore& vars = Owner.VarStore;
     IDebugLink* link = Owner.Debug;
     if (!link) {
-        std::string shown(Word);
-        shown += "\r\r";
-        shown += message;
         vars.SetLastErrorText(shown);
         Error = code;
         Stop = true;

@@ -197,15 +197,15 @@ public:
 
     // Ends the run with a script error, or lets the debugger link decide.
     void ReportActionError(int code, std::string_view text = {}, long long number = 0);
+    // An error a script language reported while this run called it: LastError
+    // becomes `message` and the run stops, or the debugger link decides.
+    void ReportScriptError(std::string_view message);
     // Hands over to the debugger link as at an error, with the breakpoint
     // marker; false without a link.
     bool BreakPoint(std::string_view text);
     int ErrorCode() const { return Error; }
     bool Stopped() const { return Stop; }
     void SetReturn() { Returned = true; }
-    // Ends the run after this line without a message of its own (the
-    // caller has set LastError).
-    void StopRun() { Stop = true; }
 
     // Suspensions this run holds in the engine's count.
     void Suspend();
@@ -243,6 +243,9 @@ private:
     void BlockKeyword(const TParsedLine& line);
     void PrepareAll(const TParsedLine& line);
     bool Finished() const;
+    // LastError becomes `shown` and the run ends with `code`; with the
+    // debugger link, it is told `message` and its answer decides.
+    void StopWithError(int code, const std::string& message, std::string_view shown);
 
     TActionEngine& Owner;
     std::shared_ptr<const TParsedScript> Script;

@@ -167,8 +167,7 @@ void Call(TActionEval& run) {
     }
     IScriptLanguageHost* host = engine.ScriptLanguageHost();
     if (!host) {
-        vars.SetLastErrorText(UnsupportedLanguageText(language));
-        run.StopRun();
+        run.ReportScriptError(UnsupportedLanguageText(language));
         return;
     }
     const TScriptOutcome outcome = host->RunStatements(run, language, body, ScriptTimeout(vars));
@@ -176,8 +175,7 @@ void Call(TActionEval& run) {
     case TScriptOutcome::Ok:
         break;
     case TScriptOutcome::ScriptError:
-        vars.SetLastErrorText(outcome.Message);
-        run.StopRun();
+        run.ReportScriptError(outcome.Message);
         break;
     case TScriptOutcome::Failure:
         vars.SetLastErrorText(outcome.Message);

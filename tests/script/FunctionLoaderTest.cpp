@@ -226,3 +226,29 @@ TEST(CallCommand, OtherLanguagesGetTheRewrittenBody) {
     EXPECT_EQ(rig.LastError(), "No engine");
     EXPECT_EQ(rig.Get("Next"), "ran");
 }
+
+TEST(CallCommand, DebuggerLinkDecidesAboutScriptErrors) {
+    struct TLink : IDebugLink {
+        std::vector<std::string> Reports;
+        int Answer = 0;
+        int ErrorReport(const TActionEval&, const std::string& message, bool) override {
+            Reports.push_back(message);
+            return Answer;
+        }
+    } link;
+    TFunctionRig rig;
+    TRecordingLanguage host;
+    host.Answer = {TScriptOutcome::ScriptError, "Bad token", 3};
+    rig.Engine.SetScriptLanguageHost(&host);
+    rig.Engine.SetDebugLink(&link);
+    rig.Add("js", "{Quarvel Function}\nLanguage=JScript\n{End}\nnonsense(");
+    // The link answers "go on": the caller runs its next line.
+    rig.Run("Call \"js\"\nSetVar \"Next\" \"ran\"");
+    EXPECT_EQ(link.Reports, std::vector<std::string>{"Bad token"});
+    EXPECT_EQ(rig.LastError(), "Bad token");
+    EXPECT_EQ(rig.Get("Next"), "ran");
+    link.Answer = IDebugLink::kStopRun;
+    rig.Vars.SetVariable("Next", "");
+    rig.Run("Call \"js\"\nSetVar \"Next\" \"ran\"");
+    EXPECT_EQ(rig.Get("Next"), "");
+}
