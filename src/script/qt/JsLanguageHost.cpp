@@ -60,8 +60,11 @@ TScriptOutcome TJsLanguageHost::RunStatements(TActionEval& caller, std::string_v
         out.Message = UnsupportedLanguageText(language);
         return out;
     }
-    QJSEngine engine;
+    // Declared first, so the engine goes before the object it reaches.
     TPublicationObject publication(caller.Engine(), std::string(language));
+    QJSEngine engine;
+    // Without a parent the engine would take the object over and collect it.
+    QJSEngine::setObjectOwnership(&publication, QJSEngine::CppOwnership);
     QJSValue object = engine.newQObject(&publication);
     QJSValue global = engine.globalObject();
     global.setProperty("Publication", object);
@@ -73,8 +76,6 @@ TScriptOutcome TJsLanguageHost::RunStatements(TActionEval& caller, std::string_v
         TWatchdog watchdog(engine, timeoutMs);
         result = engine.evaluate(QString::fromStdString(Cp1252ToUtf8(statements)));
     }
-    // The object belongs to this frame, not to the engine's collector.
-    global.deleteProperty("Publication");
     if (!result.isError())
         return out;
     out.Kind = TScriptOutcome::ScriptError;

@@ -78,8 +78,10 @@ bool TExtensionHost::PlayEffect(const TTransitionRequest& request) {
     return drawn;
 }
 
+// The window's id once it exists; asking for it must not create the window
+// early, before its appearance is set.
 qv_handle TExtensionHost::HostWindow() {
-    return static_cast<qv_handle>(Form.winId());
+    return static_cast<qv_handle>(Form.internalWinId());
 }
 
 void TExtensionHost::Alert(std::string_view text) {
