@@ -46,13 +46,22 @@ TEST(Extensions, SamplePlugInLoadsFromThePublication) {
                  "SampleFileSize \"pic.png\" \"Size\"\n"
                  "SampleStreamSize \"pic.png\" \"Streamed\"\n"
                  "SampleStreamSize \"missing.png\" \"NoStream\"\n"
-                 "SampleQuery \"3\" \"\" \"Titles\"");
+                 "SampleQuery \"3\" \"\" \"Titles\"\n"
+                 "SampleQuery \"11\" \"Two\" \"Picture\"\n"
+                 "SampleQuery \"11\" \"Nowhere\" \"NoPicture\"");
         EXPECT_EQ(play.Var("Up"), "ABC");
         // A file parameter names the extracted copy on disk.
         EXPECT_EQ(play.Var("Size"), std::to_string(kPicture.size()));
         EXPECT_EQ(play.Var("Streamed"), std::to_string(kPicture.size()));
         EXPECT_EQ(play.Var("NoStream"), "-1");
         EXPECT_EQ(play.Var("Titles"), "One\r\nTwo\r\n");
+        // A page's picture: green page Two, the page's size.
+        const auto* picture = reinterpret_cast<const qv_image*>(std::stoull(play.Var("Picture")));
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->width, 64);
+        EXPECT_EQ(picture->height, 48);
+        EXPECT_EQ(picture->pixels[5 * picture->stride / 4 + 5], 0xFF00FF00u);
+        EXPECT_EQ(play.Var("NoPicture"), "(none)");
 
         // Loaded, then started; a page change names the new page.
         play.Run("GotoPage \"Two\"");

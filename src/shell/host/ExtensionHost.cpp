@@ -106,4 +106,16 @@ uint64_t TExtensionHost::ObjectWindow(std::string_view name) {
     return object ? static_cast<uint64_t>(object->winId()) : 0;
 }
 
+// The page drawn into the window's page picture; the handle is the address
+// of a qv_image over it, valid until the next request.
+uint64_t TExtensionHost::PagePicture(std::string_view pageName) {
+    TQVPageList& pages = Form.PageList();
+    TQVPage* page = pages.Page(pages.IndexOfPage(pageName));
+    if (!page || pageName.empty())
+        return 0;
+    PagePictureImage = page->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    PagePictureView = ImageOf(PagePictureImage);
+    return reinterpret_cast<uint64_t>(&PagePictureView);
+}
+
 } // namespace qv

@@ -6,6 +6,8 @@
 #include "script/PlugIns.h"
 #include "script/qt/JsLanguageHost.h"
 
+#include <QImage>
+
 #include <string>
 
 namespace qv {
@@ -35,12 +37,16 @@ public:
     void ShowSystemMessage(std::string_view text) override;
     std::vector<std::string> PageTitles() override;
     uint64_t ObjectWindow(std::string_view name) override;
+    uint64_t PagePicture(std::string_view pageName) override;
 
 private:
     TWorkForm& Form;
     TPlugInManager Manager;
     TJsLanguageHost Scripts;
     bool EffectsInstalled = false;
+    // The page picture plug-ins ask for, and the view of it they receive.
+    QImage PagePictureImage;
+    qv_image PagePictureView{};
 };
 
 } // namespace qv
