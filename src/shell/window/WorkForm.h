@@ -41,17 +41,18 @@ namespace qv {
 
 class TQVPageList;
 
-// The codes of the notices every plug-in is sent through its "_qvMessage".
+// The codes of the notices every plug-in is sent through its "_qvMessage"
+// (the plug-in contract names them).
 enum TPluginNotice : int {
-    kPluginFirstPaint = 1,
-    kPluginCloseAccepted = 2,
-    kPluginDeactivated = 3,
-    kPluginActivated = 4,
-    kPluginMovedOrSized = 5,
-    kPluginShowingPage = 6, // parameter: the page index
-    kPluginMinimised = 7,
-    kPluginRestored = 8,
-    kPluginDefinitionLoaded = 9,
+    kPluginFirstPaint = QV_MSG_STARTED,
+    kPluginCloseAccepted = QV_MSG_CLOSING,
+    kPluginDeactivated = QV_MSG_DEACTIVATED,
+    kPluginActivated = QV_MSG_ACTIVATED,
+    kPluginMovedOrSized = QV_MSG_MOVED,
+    kPluginShowingPage = QV_MSG_PAGE_CHANGE, // parameter: the page index
+    kPluginMinimised = QV_MSG_MINIMIZED,
+    kPluginRestored = QV_MSG_RESTORED,
+    kPluginDefinitionLoaded = QV_MSG_LOADED,
 };
 
 // What later parts of the runtime plug into the window. Each may be empty,
