@@ -1,6 +1,7 @@
 #include "script/ActionEval.h"
 
 #include "script/DateTime.h"
+#include "script/FunctionLoader.h"
 #include "script/ParsedScript.h"
 #include "script/Vars.h"
 
@@ -201,12 +202,20 @@ void TActionEval::Resume() {
 
 void TActionEval::ReportActionError(int code, std::string_view text, long long number) {
     const std::string message = ActionErrorMessage(code, text, number);
+    std::string shown(Word);
+    shown += "\r\r";
+    shown += message;
+    StopWithError(code, message, shown);
+}
+
+void TActionEval::ReportScriptError(std::string_view message) {
+    StopWithError(0, std::string(message), message);
+}
+
+void TActionEval::StopWithError(int code, const std::string& message, std::string_view shown) {
     TVarStore& vars = Owner.VarStore;
     IDebugLink* link = Owner.Debug;
     if (!link) {
-        std::string shown(Word);
-        shown += "\r\r";
-        shown += message;
         vars.SetLastErrorText(shown);
         Error = code;
         Stop = true;
@@ -487,7 +496,7 @@ TActionEngine::TActionEngine(TVarStore& vars, TCommandRegistry& registry)
 TActionEngine::~TActionEngine() = default;
 
 void TActionEngine::SetSubroutines(std::string text) {
-    Subroutines = std::move(text);
+    SubroutineText = std::move(text);
 }
 
 void TActionEngine::SetHandler(int id, TCommandHandler handler) {
@@ -549,16 +558,30 @@ const char* const kNestedTooDeepText = "Actions are nested too deeply.";
 
 int TActionEngine::RunAction(std::string_view script, uint8_t flags, uint8_t eventKind,
                              int sourceType, std::string_view runName) {
+    return RunAction(script, flags, eventKind, sourceType, runName, {});
+}
+
+int TActionEngine::RunAction(std::string_view script, uint8_t flags, uint8_t eventKind,
+                             int sourceType, std::string_view runName,
+                             const std::function<void()>& beforeFirstLine) {
     if (Live >= kMaxNestedRuns) {
         VarStore.SetLastErrorText(kNestedTooDeepText);
         return 0;
     }
     TActionEval run(*this, Parse(script), std::string(runName), flags, eventKind);
+    if (beforeFirstLine)
+        beforeFirstLine();
     return Execute(run, sourceType);
 }
 
+TFunctionLoader& TActionEngine::Functions() {
+    if (!FunctionLoader)
+        FunctionLoader = std::make_unique<TFunctionLoader>();
+    return *FunctionLoader;
+}
+
 bool TActionEngine::RunSubroutine(std::string_view name, uint8_t flags) {
-    std::shared_ptr<const TParsedScript> script = Parse(Subroutines);
+    std::shared_ptr<const TParsedScript> script = Parse(SubroutineText);
     const int label = script->FindLabel(name);
     if (label == 0)
         return false;
@@ -573,7 +596,7 @@ bool TActionEngine::RunSubroutine(std::string_view name, uint8_t flags) {
 }
 
 bool TActionEngine::SubroutineExists(std::string_view name) {
-    return Parse(Subroutines)->FindLabel(name) != 0;
+    return Parse(SubroutineText)->FindLabel(name) != 0;
 }
 
 void TActionEngine::RunPosted(const TPostedAction& action, int sourceType,
@@ -593,6 +616,7 @@ void RegisterBuiltInHandlers(TActionEngine& engine) {
     RegisterValueCommands(engine);
     RegisterFileCommands(engine);
     RegisterRegistryCommands(engine);
+    RegisterFunctionCommands(engine);
 }
 
 void TActionEngine::SeedRandomFromClock() {
@@ -605,6 +629,7 @@ void TActionEngine::Reset() {
     AbortFlag = false;
     Live = 0;
     Suspensions = 0;
+    FunctionLoader.reset();
 }
 
 } // namespace qv

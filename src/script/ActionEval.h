@@ -28,6 +28,8 @@ class TVarStore;
 class TVarStringList;
 class TActionEval;
 class TActionEngine;
+class TFunctionLoader;
+class IScriptLanguageHost;
 struct TParsedScript;
 struct TParsedLine;
 
@@ -195,6 +197,9 @@ public:
 
     // Ends the run with a script error, or lets the debugger link decide.
     void ReportActionError(int code, std::string_view text = {}, long long number = 0);
+    // An error a script language reported while this run called it: LastError
+    // becomes `message` and the run stops, or the debugger link decides.
+    void ReportScriptError(std::string_view message);
     // Hands over to the debugger link as at an error, with the breakpoint
     // marker; false without a link.
     bool BreakPoint(std::string_view text);
@@ -238,6 +243,9 @@ private:
     void BlockKeyword(const TParsedLine& line);
     void PrepareAll(const TParsedLine& line);
     bool Finished() const;
+    // LastError becomes `shown` and the run ends with `code`; with the
+    // debugger link, it is told `message` and its answer decides.
+    void StopWithError(int code, const std::string& message, std::string_view shown);
 
     TActionEngine& Owner;
     std::shared_ptr<const TParsedScript> Script;
@@ -285,6 +293,7 @@ public:
     void SetStore(IFileSource* store) { EmbeddedStore = store; }
     // The text of the publication's subroutine section.
     void SetSubroutines(std::string text);
+    const std::string& Subroutines() const { return SubroutineText; }
 
     // Escape may end the publication (its setting, or a screen saver run).
     bool EscapeEndsPublication = false;
@@ -297,6 +306,10 @@ public:
     // Runs a script to its end; the run's error code (0 when none stopped it).
     int RunAction(std::string_view script, uint8_t flags, uint8_t eventKind, int sourceType,
                   std::string_view runName);
+    // The same, calling `beforeFirstLine` once the run's local scope exists
+    // (a user function defines its parameters there).
+    int RunAction(std::string_view script, uint8_t flags, uint8_t eventKind, int sourceType,
+                  std::string_view runName, const std::function<void()>& beforeFirstLine);
     // Runs the subroutine section from the line after ":name"; false when there is none.
     bool RunSubroutine(std::string_view name, uint8_t flags);
     // Whether the subroutine section has the label ":name".
@@ -324,6 +337,15 @@ public:
     // of overflowing the stack: LastError says so and the caller goes on.
     static constexpr int kMaxNestedRuns = 500;
 
+    // The user-function loader, made on first use and dropped by Reset.
+    TFunctionLoader& Functions();
+    // Runs functions in other script languages; null: none can run.
+    IScriptLanguageHost* ScriptLanguageHost() const { return LanguageHost; }
+    void SetScriptLanguageHost(IScriptLanguageHost* host) { LanguageHost = host; }
+    // In a preview run, the authoring tool's folder of functions named
+    // without a drive; empty otherwise.
+    std::string FunctionFolder;
+
     // Random's generator; the window seeds it when it is first shown.
     std::mt19937_64 RandomGenerator;
     void SeedRandomFromClock();
@@ -345,9 +367,11 @@ private:
     IActionHost* HostPtr = &NullHost;
     IDebugLink* Debug = nullptr;
     IFileSource* EmbeddedStore = nullptr;
-    std::string Subroutines;
+    std::string SubroutineText;
     std::vector<TCommandHandler> Handlers;
     TPlugInRunner PlugInRunner;
+    std::unique_ptr<TFunctionLoader> FunctionLoader;
+    IScriptLanguageHost* LanguageHost = nullptr;
 
     int Live = 0;
     uint32_t Gen = 0;
@@ -402,6 +426,8 @@ void RegisterValueCommands(TActionEngine& engine);
 void RegisterFileCommands(TActionEngine& engine);
 // Registers RegistryRead and RegistryWrite.
 void RegisterRegistryCommands(TActionEngine& engine);
+// Registers Call (user functions).
+void RegisterFunctionCommands(TActionEngine& engine);
 // Every handler the engine itself provides; the window layer adds its own.
 void RegisterBuiltInHandlers(TActionEngine& engine);
 

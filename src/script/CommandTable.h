@@ -69,6 +69,9 @@ struct TPlugInEntryPoints {
     void* EditAction = nullptr; // looked up, never called
     void* EditEffect = nullptr; // looked up, never called
     void* About = nullptr;      // looked up, never called
+    // The library names its exports in the plain form: its execute entry
+    // also receives the index of the parameter array's last entry.
+    bool PlainForm = true;
 };
 
 struct TCommandGroup {

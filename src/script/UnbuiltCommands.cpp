@@ -26,7 +26,6 @@ constexpr const char* kUnbuilt[] = {
     "CloseWindow",
     "CustomWindow",
     "CloseCustomWindow",
-    "Call",
     "LoadIcon",
 };
 

@@ -433,6 +433,11 @@ void TEmbeddedStore::CloseStore(bool deleteExtracted) {
             Host->FontsChanged();
         Host->RestoreDisplayMode();
     }
+    if (!PrivateDir.empty()) {
+        std::error_code ec;
+        fs::remove_all(MapToHostPath(PrivateDir), ec);
+        PrivateDir.clear();
+    }
     Reset();
 }
 
@@ -543,6 +548,11 @@ int TEmbeddedStore::WriteRecordTo(const LibRec& rec, const std::string& hostPath
 TExtractResult TEmbeddedStore::ExtractEmbedded(LibRec& rec, bool uniqueName) {
     if (ExtractDir.empty())
         SetExtractOptions(ExtractOptions, {});
+    return ExtractInto(rec, ExtractDir, uniqueName);
+}
+
+TExtractResult TEmbeddedStore::ExtractInto(LibRec& rec, const std::string& folder,
+                                           bool uniqueName) {
     TExtractResult out;
     // Only the file-name part of a record name is ever used, so a name can
     // never place a file outside the extraction folder.
@@ -554,7 +564,7 @@ TExtractResult TEmbeddedStore::ExtractEmbedded(LibRec& rec, bool uniqueName) {
     }
     if (uniqueName) {
         for (int attempt = 0; attempt < 100000; ++attempt) {
-            out.Path = ExtractDir + UniqueTarget(rec, attempt);
+            out.Path = folder + UniqueTarget(rec, attempt);
             out.Result = WriteRecordTo(rec, MapToHostPath(out.Path), true, out.Error);
             if (out.Result != -1)
                 break;
@@ -564,7 +574,7 @@ TExtractResult TEmbeddedStore::ExtractEmbedded(LibRec& rec, bool uniqueName) {
             out.Error = 10001;
         }
     } else {
-        out.Path = ExtractDir + base;
+        out.Path = folder + base;
         std::string host = MapToHostPath(out.Path);
         if (HostFileExists(host)) {
             out.Result = 2;
@@ -582,6 +592,13 @@ TExtractResult TEmbeddedStore::ExtractEmbedded(LibRec& rec, bool uniqueName) {
         rec.ExtractedPath = out.Path;
     }
     return out;
+}
+
+std::string TEmbeddedStore::ResolveToDisk(std::string_view name) {
+    if (!FindEmbedded(name))
+        return {};
+    const TResolveResult resolved = ResolveFilePath(name);
+    return resolved.Result == 1 || resolved.Result == 2 ? resolved.Path : std::string();
 }
 
 TResolveResult TEmbeddedStore::ResolveFilePath(std::string_view name) {
@@ -797,6 +814,16 @@ void TEmbeddedStore::InstallFonts() {
         Host->FontsChanged();
 }
 
+std::string TEmbeddedStore::PlugInFolder() {
+    if (!PrivateDir.empty())
+        return PrivateDir;
+    std::string pattern = MapToHostPath(TempDir()) + "/plugins-XXXXXX";
+    if (!mkdtemp(pattern.data())) // made with mode 0700
+        return {};
+    PrivateDir = IncludeTrailingBackslash(HostToWindowsPath(pattern));
+    return PrivateDir;
+}
+
 void TEmbeddedStore::ExtractPlugins() {
     for (LibRec& rec : Recs)
         if (rec.Kind == kKindPluginSupport && rec.StoredSize > 0)
@@ -809,7 +836,11 @@ void TEmbeddedStore::ExtractPlugins() {
         if (Hdr.IsPreview()) {
             path = rec.Name; // the library stays where the author keeps it
         } else if (rec.StoredSize != 0) {
-            TExtractResult ex = ExtractEmbedded(Recs[i], true);
+            // Code is loaded only from a folder no one else may write to.
+            const std::string folder = PlugInFolder();
+            if (folder.empty())
+                continue;
+            TExtractResult ex = ExtractInto(Recs[i], folder, true);
             if (ex.Result != 1)
                 continue;
             RenameRecord(i, ex.Path);
@@ -818,7 +849,7 @@ void TEmbeddedStore::ExtractPlugins() {
             path = PubDir + ExtractFileName(rec.Name);
         }
         if (Host)
-            Host->LoadPlugin(path);
+            Host->LoadPlugin(path, !Hdr.IsPreview() && rec.StoredSize != 0);
     }
 }
 

@@ -70,7 +70,8 @@ public:
     virtual bool InstallFont(const std::string& /*winPath*/) { return false; }
     virtual void UninstallFont(const std::string& /*winPath*/) {}
     virtual void FontsChanged() {}
-    virtual void LoadPlugin(const std::string& /*winPath*/) {}
+    // `extracted`: the file is a copy the store wrote for loading.
+    virtual void LoadPlugin(const std::string& /*winPath*/, bool /*extracted*/) {}
     virtual void RestoreDisplayMode() {}
 };
 
@@ -178,6 +179,7 @@ public:
     // Writes a record to a Windows-style target; empty on success, else the
     // message to report.
     std::string ExtractToPath(std::string_view name, std::string_view target) override;
+    std::string ResolveToDisk(std::string_view name) override;
 
     // In a preview run, the disk file an "embedded:\\\" name stands for
     // ("EMBEDDEDFILES="); empty otherwise.
@@ -210,6 +212,10 @@ private:
     // 100 write failure, -1 the file already exists.
     int WriteRecordTo(const LibRec& rec, const std::string& hostPath, bool exclusive,
                       int& error) const;
+    TExtractResult ExtractInto(LibRec& rec, const std::string& folder, bool uniqueName);
+    // A folder of this run's own for plug-in libraries (only this user may
+    // write to it), removed when the store closes; empty when it cannot be made.
+    std::string PlugInFolder();
     // Gives a record a new name (fonts and plug-ins take their extracted path).
     void RenameRecord(size_t index, std::string name);
     const std::string* PreviewMapping(std::string_view name) const;
@@ -226,6 +232,7 @@ private:
     std::unordered_map<std::string, std::string, TAnsiCaseHash, TAnsiCaseEqual> PreviewFiles;
     std::string PubDir;
     std::string ExtractDir;
+    std::string PrivateDir; // Windows-style, with a trailing backslash
     int ExtractOptions = kDefaultExtractOp;
     IStoreHost* Host = nullptr;
 };

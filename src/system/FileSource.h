@@ -41,6 +41,10 @@ public:
     // Writes an embedded file to a Windows-style target path; empty on
     // success, else the message to report.
     virtual std::string ExtractToPath(std::string_view name, std::string_view target) = 0;
+    // The Windows-style path of a disk file holding the embedded file
+    // `name` (extracted when needed); empty when there is no such file or
+    // it cannot be written.
+    virtual std::string ResolveToDisk(std::string_view /*name*/) { return {}; }
 };
 
 } // namespace qv

@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using namespace qv;
 using qvtest::THandStore;
@@ -24,7 +26,11 @@ public:
     }
     void UninstallFont(const std::string& path) override { Uninstalled.push_back(path); }
     void FontsChanged() override { ++FontChanges; }
-    void LoadPlugin(const std::string& path) override { Plugins.push_back(path); }
+    void LoadPlugin(const std::string& path, bool extracted) override {
+        Plugins.push_back(path);
+        Extracted.push_back(extracted);
+    }
+    std::vector<bool> Extracted;
 };
 
 // A publication in <tmp>/pub/demo.exe, drive C: in <tmp>/c.
@@ -258,8 +264,15 @@ TEST_F(Extraction, FontsAndPlugins) {
     EXPECT_FALSE(fs::exists(Tmp / "out/empty.dat"));
     ASSERT_EQ(host.Plugins.size(), 2u);
     EXPECT_NE(host.Plugins[0].find(".so"), std::string::npos);
-    EXPECT_EQ(Tmp.Read("out/" + host.Plugins[0].substr(host.Plugins[0].rfind('\\') + 1)), "elf");
+    // A library is written to a folder of its own that only this user may
+    // enter, never to the extraction folder, and goes with the store.
+    const std::string library = MapToHostPath(host.Plugins[0]);
+    std::ifstream in(library, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "elf");
+    const fs::path privateDir = fs::path(library).parent_path();
+    EXPECT_EQ(fs::status(privateDir).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_TRUE(SameTextLocale(host.Plugins[1], PubWin + "outside.so"));
+    EXPECT_EQ(host.Extracted, (std::vector<bool>{true, false}));
 
     // Fonts are uninstalled and deleted at close even when nothing else is.
     std::string fontHost = MapToHostPath(host.Installed[0]);
@@ -268,6 +281,7 @@ TEST_F(Extraction, FontsAndPlugins) {
     EXPECT_EQ(host.FontChanges, 2);
     EXPECT_FALSE(fs::exists(fontHost));
     EXPECT_TRUE(fs::exists(Tmp / "out/helper.dat"));
+    EXPECT_FALSE(fs::exists(privateDir));
 }
 
 TEST_F(Extraction, PreviewRunsMapEmbeddedNamesToDiskFiles) {

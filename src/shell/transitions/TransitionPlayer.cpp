@@ -64,10 +64,10 @@ private:
     std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> Keys;
 };
 
-// Lets events happen for `milliseconds`; false when the wait was cut short
-// (the window closes, the publication is aborted), the overlay went or
-// another change came.
-bool Pause(int milliseconds, const QPointer<TTransitionOverlay>& overlay, const bool& superseded) {
+} // namespace
+
+bool PauseTransition(int milliseconds, const QPointer<TTransitionOverlay>& overlay,
+                     const bool& superseded) {
     QTimer timer;
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
@@ -82,8 +82,6 @@ bool Pause(int milliseconds, const QPointer<TTransitionOverlay>& overlay, const 
     loop.exec();
     return !overlay.isNull() && !superseded;
 }
-
-} // namespace
 
 void SetPluginEffects(TPluginEffects effects) {
     PluginEffects() = std::move(effects);
@@ -164,7 +162,7 @@ bool RenderTransition(const TTransitionRequest& request) {
         overlay->repaint();
         due += frames.Pause(k++);
         const qint64 wait = due - clock.elapsed();
-        if ((wait > 0 && !Pause(int(wait), overlay, superseded)) || superseded) {
+        if ((wait > 0 && !PauseTransition(int(wait), overlay, superseded)) || superseded) {
             cut = true;
             break;
         }

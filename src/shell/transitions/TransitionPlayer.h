@@ -35,6 +35,14 @@ struct TTransitionRequest {
 using TPluginEffects = std::function<bool(const TTransitionRequest&)>;
 void SetPluginEffects(TPluginEffects effects);
 
+class TTransitionOverlay;
+
+// Lets events happen for `milliseconds` while an effect runs; false when the
+// wait was cut short (the window closes, the publication is aborted), the
+// overlay went or another change came (`superseded`).
+bool PauseTransition(int milliseconds, const QPointer<TTransitionOverlay>& overlay,
+                     const bool& superseded);
+
 // True when the effect ran and the area ends showing the new picture. False
 // when there was nothing to animate (no effect, an unknown one, an area too
 // small) or the effect was cut short: the caller shows the new picture

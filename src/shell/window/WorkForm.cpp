@@ -85,6 +85,7 @@ TWorkForm::~TWorkForm() {
     PageController.DetachPageList();
     Pages->ClearPages();
     VarStore.ClearAll();
+    ExtensionHost.UnloadAll();
     if (Hooks.Destroying)
         Hooks.Destroying();
     PictureCache().ClearPictureCache();
@@ -192,14 +193,17 @@ int TWorkForm::Create(const std::string& publicationFile) {
     PageController.BuildPages();
     Pages->setFixedSize(std::max(1, s.ScreenWidth), std::max(1, s.ScreenHeight));
     adjustSize();
-    Notify(kPluginDefinitionLoaded);
 
     if (!s.StartPassword.empty() && ShowPasswordEntry(s.StartPassword) != TPasswordResult::Yes) {
         Loading = false;
         return kRefused;
     }
 
+    ActionEngine.FunctionFolder =
+        PubStore.Header().IsPreview() ? PubStore.Header().FunctionFolder : std::string();
     PubStore.ExtractPlugins();
+    // Sent once the plug-ins are there to hear it.
+    Notify(kPluginDefinitionLoaded);
     ObjectContext.Chained = chaining;
     ObjectContext.KeyboardNavigation = s.ShowMarquee;
     // Objects are told to initialise: pages 1 to last, then the master page.
@@ -232,6 +236,7 @@ void TWorkForm::ReleasePublication(bool clearVars) {
     Pages->ClearPages();
     if (clearVars)
         VarStore.ClearAll();
+    ExtensionHost.UnloadAll();
     if (Hooks.Destroying)
         Hooks.Destroying();
     // The next publication may use the same names for other pictures.
@@ -241,6 +246,7 @@ void TWorkForm::ReleasePublication(bool clearVars) {
 }
 
 void TWorkForm::Notify(int code, int param) {
+    ExtensionHost.SendMessage(code, param);
     if (Hooks.PluginMessage)
         Hooks.PluginMessage(code, param);
 }

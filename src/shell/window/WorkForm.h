@@ -22,6 +22,7 @@
 
 #include "shell/host/ActionHost.h"
 #include "shell/host/EventPump.h"
+#include "shell/host/ExtensionHost.h"
 #include "shell/host/VariableHost.h"
 #include "shell/pages/PageController.h"
 #include "shell/print/PrintService.h"
@@ -44,17 +45,18 @@ namespace qv {
 
 class TQVPageList;
 
-// The codes of the notices every plug-in is sent through its "_qvMessage".
+// The codes of the notices every plug-in is sent through its "_qvMessage"
+// (the plug-in contract names them).
 enum TPluginNotice : int {
-    kPluginFirstPaint = 1,
-    kPluginCloseAccepted = 2,
-    kPluginDeactivated = 3,
-    kPluginActivated = 4,
-    kPluginMovedOrSized = 5,
-    kPluginShowingPage = 6, // parameter: the page index
-    kPluginMinimised = 7,
-    kPluginRestored = 8,
-    kPluginDefinitionLoaded = 9,
+    kPluginFirstPaint = QV_MSG_STARTED,
+    kPluginCloseAccepted = QV_MSG_CLOSING,
+    kPluginDeactivated = QV_MSG_DEACTIVATED,
+    kPluginActivated = QV_MSG_ACTIVATED,
+    kPluginMovedOrSized = QV_MSG_MOVED,
+    kPluginShowingPage = QV_MSG_PAGE_CHANGE, // parameter: the page index
+    kPluginMinimised = QV_MSG_MINIMIZED,
+    kPluginRestored = QV_MSG_RESTORED,
+    kPluginDefinitionLoaded = QV_MSG_LOADED,
 };
 
 // What later parts of the runtime plug into the window. Each may be empty,
@@ -111,6 +113,7 @@ public:
     TKeyPreview& Keys() { return KeyPreview; }
     // Sounds and videos that play.
     TPlayingMedia& PlayingMedia() { return MediaSession->Playing; }
+    TExtensionHost& Extensions() { return ExtensionHost; }
 
     TVarStore& Vars() { return VarStore; }
     TActionEngine& Engine() { return ActionEngine; }
@@ -184,6 +187,9 @@ public:
     // IStoreHost
     bool InstallFont(const std::string& winPath) override;
     void UninstallFont(const std::string& winPath) override;
+    void LoadPlugin(const std::string& winPath, bool extracted) override {
+        ExtensionHost.LoadPlugIn(winPath, extracted);
+    }
 
 protected:
     bool event(QEvent* event) override;
@@ -216,6 +222,8 @@ private:
     TActionHost ActionHost{*this};
     TPageController PageController{*this};
     TKeyPreview KeyPreview{*this};
+    // Plug-ins and script languages; they go before the registry they add to.
+    TExtensionHost ExtensionHost{*this};
     // The Internet commands: the worker stops before the host it wakes goes.
     TQtNetHost NetHost;
     std::shared_ptr<TNetSession> NetSession;
