@@ -377,17 +377,29 @@ void RebuildTabOrder(const QWidget* parent) {
     }
 }
 
-TQuarvelObj* FindShortcutIn(const QWidget* parent, int value) {
+namespace {
+
+template <class TMatch> TQuarvelObj* FindObjectIn(const QWidget* parent, const TMatch& match) {
     for (TQuarvelObj* object : ObjectsOf(parent)) {
         if (!object->VisibleState() || !object->EnabledState())
             continue;
-        if (object->HotKey() == value)
+        if (match(*object))
             return object;
         if (qobject_cast<TQuarvelRepositor*>(object))
-            if (TQuarvelObj* inner = FindShortcutIn(object, value))
+            if (TQuarvelObj* inner = FindObjectIn(object, match))
                 return inner;
     }
     return nullptr;
+}
+
+} // namespace
+
+TQuarvelObj* FindShortcutIn(const QWidget* parent, int value) {
+    return FindObjectIn(parent, [value](const TQuarvelObj& o) { return o.HotKey() == value; });
+}
+
+TQuarvelObj* FindAccessKeyIn(const QWidget* parent, int key) {
+    return FindObjectIn(parent, [key](const TQuarvelObj& o) { return o.AccessKey() == key; });
 }
 
 // ---------------------------------------------------------------------------

@@ -198,6 +198,9 @@ public:
     const std::string& VarName() const { return BoundVar; }
     void SetVarName(const std::string& name);
     int HotKey() const { return ShortcutKey; }
+    // The letter or digit its caption marks as its access key (Alt with
+    // it clicks), upper-cased; 0 when none.
+    virtual int AccessKey() const { return 0; }
     int Anchor() const { return AnchorMode; }
     int TabOrder() const { return TabPosition; }
     const std::string& Hint() const { return HintText; }
@@ -404,6 +407,9 @@ void RebuildTabOrder(const QWidget* parent);
 // The first visible and enabled object below `parent` (depth first, in
 // component order) whose shortcut is `value`.
 TQuarvelObj* FindShortcutIn(const QWidget* parent, int value);
+// The same for the object whose caption marks `key` (upper-cased) as its
+// access key.
+TQuarvelObj* FindAccessKeyIn(const QWidget* parent, int key);
 // The "ANCHOR=" values: where an object docks in its surface (0: nowhere).
 enum TAnchor : int {
     kAnchorTop = 1,

@@ -506,6 +506,24 @@ TEST(Objects, ShortcutKeysClickButtonsAndFocusFields) {
     EXPECT_TRUE(field->findChild<QLineEdit*>()->hasFocus());
 }
 
+// Alt with the letter a caption marks ("^") clicks that button, check box or
+// radio button; a shortcut of its own ("KEY=") comes first, and a doubled
+// "&" marks nothing.
+TEST(Objects, AltWithACaptionsMarkedLetterClicksIt) {
+    TPlay play(OnePage(
+        Obj(3, {"NAME=Go", "W=40", "H=20", "TEXT=^Go", "OBJACTION=" + Append("go")}) +
+        Obj(3, {"NAME=Own", "Y=25", "W=40", "H=20", "TEXT=^Own", "KEY=32839", // Alt+G
+                "OBJACTION=" + Append("own")}) +
+        Obj(12, {"NAME=Tick", "Y=50", "W=80", "H=20", "TEXT=Save ^as", "VARNAME=Saved"}) +
+        Obj(3, {"NAME=Amp", "Y=75", "W=40", "H=20", "TEXT=B&B", "OBJACTION=" + Append("amp")})));
+    for (const Qt::Key key : {Qt::Key_G, Qt::Key_O, Qt::Key_A, Qt::Key_B}) {
+        QTest::keyClick(play.Form.get(), key, Qt::AltModifier);
+        play.Settle();
+    }
+    EXPECT_EQ(play.Var("Log"), "own,own,");
+    EXPECT_EQ(play.Var("Saved"), "Checked");
+}
+
 // A shortcut shows the button pressed while the window goes on handling
 // events, then clicks; objects built without a window click at once.
 TEST(Objects, AShortcutHoldsTheButtonDownWhileTheWindowRunsThenClicks) {

@@ -35,6 +35,21 @@ QString TQuarvelButton::Caption() const {
     return caption;
 }
 
+int TQuarvelButton::AccessKey() const {
+    const QString caption = Caption();
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&')
+            continue;
+        if (caption[i + 1] == '&') {
+            ++i; // a doubled "&" is a plain one
+            continue;
+        }
+        const QChar c = caption[i + 1].toUpper();
+        return c.isLetterOrNumber() && c.unicode() < 128 ? c.unicode() : 0;
+    }
+    return 0;
+}
+
 void TQuarvelButton::PressAndClick(int ms) {
     // A press that comes while the button is held is part of that press.
     if (HeldByKey)

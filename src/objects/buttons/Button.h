@@ -30,6 +30,7 @@ public:
     // The caption as shown: variables substituted, "&" doubled, "^" the
     // access-key mark.
     QString Caption() const;
+    int AccessKey() const override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -217,9 +217,16 @@ bool TKeyPreview::OfferShortcut(QKeyEvent* key) {
     TQVPage* page = pages.Page(Form.CurrentPage());
     if (!page)
         return false;
+    const bool master = Form.CurrentPage() >= 1 && page->Surface()->ShowMasterPage;
     TQuarvelObj* object = FindShortcutIn(page->Surface(), value);
-    if (!object && Form.CurrentPage() >= 1 && page->Surface()->ShowMasterPage)
+    if (!object && master)
         object = FindShortcutIn(pages.Page(0)->Surface(), value);
+    // Alt with the letter a button's caption marks clicks it, as in dialogs.
+    if (!object && (value & ~0xFF) == kShortcutAlt) {
+        object = FindAccessKeyIn(page->Surface(), value & 0xFF);
+        if (!object && master)
+            object = FindAccessKeyIn(pages.Page(0)->Surface(), value & 0xFF);
+    }
     return object && object->TakeShortcut();
 }
 
