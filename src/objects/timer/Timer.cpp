@@ -73,9 +73,11 @@ void TQuarvelTimer::Fire() {
         Resume();
 }
 
+// Leaving the page stops the timer quietly: its variable keeps the last
+// tick's count.
 void TQuarvelTimer::PageExit() {
     if (AutoStop)
-        StopAndReport();
+        Closing();
 }
 
 // Shown again: a timer left running goes on where it was, a stopped one
@@ -103,6 +105,7 @@ void TQuarvelTimer::TimerPause(bool pause) {
 
 void TQuarvelTimer::Closing() {
     Clock.stop();
+    Paused = false;
     MarkedRunning = false;
 }
 
