@@ -281,6 +281,15 @@ void TQuarvelLinkedArticle::Init() {
         BuildChains(window());
 }
 
+template <class F> void TQuarvelLinkedArticle::ForChain(F&& f) {
+    TQuarvelLinkedArticle* first = First();
+    for (TQuarvelLinkedArticle* a = first; a; a = a->LinkNext) {
+        f(*a);
+        if (a->LinkNext == first)
+            break;
+    }
+}
+
 void TQuarvelLinkedArticle::Flow() {
     TQuarvelLinkedArticle* first = First();
     if (first != this) {
@@ -301,27 +310,22 @@ void TQuarvelLinkedArticle::Flow() {
     SetWatched(Whole.get());
     const int end = Whole->characterCount() - 1;
     int pos = 0;
-    for (TQuarvelLinkedArticle* a = this; a; a = a->LinkNext) {
+    ForChain([&](TQuarvelLinkedArticle& a) {
         if (pos >= end) {
-            a->Part = {};
-            a->From = a->To = 0;
+            a.Part = {};
+            a.From = a.To = 0;
         } else {
-            const QRect box = a->ViewRect();
-            const int cut = FitInBox(*Whole, pos, box.size(), a->font(), kTextOffset);
-            a->From = pos;
-            a->To = cut;
-            a->CutPart();
+            const int cut = FitInBox(*Whole, pos, a.ViewRect().size(), a.font(), kTextOffset);
+            a.From = pos;
+            a.To = cut;
+            a.CutPart();
             pos = cut;
         }
-        a->Text.clear();
-        a->ShowPart();
+        a.Text.clear();
+        a.ShowPart();
         progress(++done);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (a->LinkNext == this)
-            break;
-    }
-    if (done < total)
-        progress(total);
+    });
     QApplication::restoreOverrideCursor();
 }
 
@@ -385,13 +389,11 @@ void TQuarvelLinkedArticle::TextVarChanged() {
         return;
     }
     // The boxes keep their share of the text, with the new values.
-    for (TQuarvelLinkedArticle* a = this; a; a = a->LinkNext) {
-        a->CutPart();
-        if (a->View)
-            FillObjectFields(*a->View->document(), *a);
-        if (a->LinkNext == this)
-            break;
-    }
+    ForChain([](TQuarvelLinkedArticle& a) {
+        a.CutPart();
+        if (a.View)
+            FillObjectFields(*a.View->document(), a);
+    });
 }
 
 void TQuarvelLinkedArticle::CutPart() {
@@ -402,15 +404,6 @@ void TQuarvelLinkedArticle::CutPart() {
     range.setPosition(From);
     range.setPosition(To, QTextCursor::KeepAnchor);
     Part = range.selection();
-}
-
-template <class F> void TQuarvelLinkedArticle::ForChain(F&& f) {
-    TQuarvelLinkedArticle* first = First();
-    for (TQuarvelLinkedArticle* a = first; a; a = a->LinkNext) {
-        f(*a);
-        if (a->LinkNext == first)
-            break;
-    }
 }
 
 void TQuarvelLinkedArticle::SetTextFile(const std::string& file) {
