@@ -56,7 +56,12 @@ void TQuarvelAnimator::Load() {
         resize(Gif.Width() + 2 * LineW, Gif.Height() + 2 * LineW);
     UpdateArea({});
     update();
-    if (IsPlaying || AutoStart)
+    PlayIfDue();
+}
+
+// Playing goes on, or starts by itself.
+void TQuarvelAnimator::PlayIfDue() {
+    if (Gif.IsOpen() && !Clock.isActive() && (IsPlaying || AutoStart))
         Play(IsPlaying ? PlayLoops : LoopCount);
 }
 
@@ -76,13 +81,11 @@ void TQuarvelAnimator::PageEnter() {
     Load();
 }
 
-// The page shows again: playing goes on, or starts by itself.
 void TQuarvelAnimator::Refresh(int param) {
     if (param != 0 || !isVisible())
         return;
     Load();
-    if (Gif.IsOpen() && !Clock.isActive() && (IsPlaying || AutoStart))
-        Play(IsPlaying ? PlayLoops : LoopCount);
+    PlayIfDue();
 }
 
 // Off its page the animation is stopped and let go; the playing state stays
@@ -129,10 +132,8 @@ void TQuarvelAnimator::Play(int loops) {
 void TQuarvelAnimator::Stop() {
     IsPlaying = false;
     Clock.stop();
-    if (AutoRewind && Gif.IsOpen() && Gif.Frame() != 0) {
-        Gif.Rewind();
-        UpdateArea(Gif.Changed());
-    }
+    if (AutoRewind && Gif.IsOpen())
+        ToFirstFrame();
 }
 
 void TQuarvelAnimator::Schedule() {
@@ -154,20 +155,22 @@ void TQuarvelAnimator::NextFrame() {
     ++LoopsDone;
     if (PlayLoops > 0 && LoopsDone >= PlayLoops) {
         IsPlaying = false;
-        if (AutoRewind && Gif.Frame() != 0) {
-            Gif.Rewind();
-            UpdateArea(Gif.Changed());
-        }
+        if (AutoRewind)
+            ToFirstFrame();
         if (Enabled)
             FireAction(DoneAction, kObjDone);
         return;
     }
-    // A single frame stays as it is; anything longer starts over.
-    if (Gif.FrameCount() != 1) {
-        Gif.Rewind();
-        UpdateArea(Gif.Changed());
-    }
+    // Anything longer than one frame starts over.
+    ToFirstFrame();
     Schedule();
+}
+
+void TQuarvelAnimator::ToFirstFrame() {
+    if (Gif.Frame() == 0)
+        return;
+    Gif.Rewind();
+    UpdateArea(Gif.Changed());
 }
 
 void TQuarvelAnimator::UpdateArea(const TGifArea& area) {
@@ -207,8 +210,7 @@ void TQuarvelAnimator::paintEvent(QPaintEvent* event) {
     if (area.isEmpty())
         return;
     // Only the part asked for: a frame usually changes a small area.
-    const QRect part =
-        event->rect() & area & QRect(area.topLeft(), QSize(Gif.Width(), Gif.Height()));
+    const QRect part = event->rect() & area & image;
     if (part.isEmpty())
         return;
     const QImage frame(reinterpret_cast<const uchar*>(Gif.Pixels()), Gif.Width(), Gif.Height(),

@@ -54,6 +54,9 @@ private:
     void Load();
     void Unload();
     void NextFrame();
+    void PlayIfDue();
+    // Back to the first frame, shown; a one-frame animation has nothing to do.
+    void ToFirstFrame();
     void Schedule();
     void UpdateArea(const TGifArea& area);
     TGifAnimation Gif;

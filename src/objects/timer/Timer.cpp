@@ -52,9 +52,7 @@ void TQuarvelTimer::StartAt(int interval) {
 }
 
 void TQuarvelTimer::StopAndReport() {
-    Clock.stop();
-    Paused = false;
-    MarkedRunning = false;
+    Halt();
     PublishValue(std::to_string(Started.isValid() ? Started.elapsed() : 0));
 }
 
@@ -77,7 +75,7 @@ void TQuarvelTimer::Fire() {
 // tick's count.
 void TQuarvelTimer::PageExit() {
     if (AutoStop)
-        Closing();
+        Halt();
 }
 
 // Shown again: a timer left running goes on where it was, a stopped one
@@ -103,7 +101,7 @@ void TQuarvelTimer::TimerPause(bool pause) {
         Resume();
 }
 
-void TQuarvelTimer::Closing() {
+void TQuarvelTimer::Halt() {
     Clock.stop();
     Paused = false;
     MarkedRunning = false;

@@ -34,13 +34,15 @@ protected:
     void PageExit() override;
     void Refresh(int param) override;
     void TimerPause(bool pause) override;
-    void Closing() override;
+    void Closing() override { Halt(); }
 
 private:
     void Fire();
     // The clock runs only for a timer marked running, not paused, whose
     // interval is not 0.
     void Resume();
+    // Stopped and no longer marked running.
+    void Halt();
     QTimer Clock;
     QElapsedTimer Started;
     bool Paused = false;
