@@ -7,13 +7,13 @@
 //   10 ms in the same process.
 #include "BenchPlay.h"
 #include "imaging/GifAnimation.h"
+#include "imaging/GifFile.h"
 #include "objects/pictures/Animator.h"
 #include "support/PictureFixtures.h"
 
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <ctime>
-#include <gif_lib.h>
 #include <list>
 
 using namespace qv;
@@ -56,21 +56,8 @@ void BM_GifFramesGiflibAlone(benchmark::State& state) {
     std::vector<GifPixelType> line(kWidth);
     int64_t frames = 0;
     for (auto _ : state) {
-        struct TSource {
-            const std::string* Bytes;
-            size_t Pos;
-        } source{&bytes, 0};
-        int error = 0;
-        GifFileType* gif = DGifOpen(
-            &source,
-            [](GifFileType* g, GifByteType* out, int size) {
-                auto* s = static_cast<TSource*>(g->UserData);
-                const size_t n = std::min(size_t(size), s->Bytes->size() - s->Pos);
-                std::memcpy(out, s->Bytes->data() + s->Pos, n);
-                s->Pos += n;
-                return int(n);
-            },
-            &error);
+        TGifFile file(bytes);
+        GifFileType* gif = file.Gif;
         GifRecordType type = UNDEFINED_RECORD_TYPE;
         while (DGifGetRecordType(gif, &type) != GIF_ERROR && type != TERMINATE_RECORD_TYPE) {
             if (type == EXTENSION_RECORD_TYPE) {
@@ -87,7 +74,6 @@ void BM_GifFramesGiflibAlone(benchmark::State& state) {
             benchmark::DoNotOptimize(line.data());
             ++frames;
         }
-        DGifCloseFile(gif, &error);
     }
     state.SetItemsProcessed(frames);
 }

@@ -124,7 +124,7 @@ void TGifAnimation::Dispose() {
 
 bool TGifAnimation::ReadFrame() {
     GifFileType* gif = File->Gif;
-    int transparent = -1, disposal = 0, delay = 0;
+    TGifControl control;
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif, &type) == GIF_ERROR || type == TERMINATE_RECORD_TYPE)
@@ -134,11 +134,7 @@ bool TGifAnimation::ReadFrame() {
             GifByteType* block = nullptr;
             if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
                 return false;
-            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
-                disposal = (block[1] >> 2) & 7;
-                delay = (block[2] | block[3] << 8) * 10;
-                transparent = (block[1] & 1) ? block[4] : -1;
-            }
+            ReadGifControl(code, block, control);
             if (!ReadExtension(gif, code, block, Loops))
                 return false;
             continue;
@@ -164,7 +160,7 @@ bool TGifAnimation::ReadFrame() {
         left, top, std::clamp<int32_t>(int64_t{desc.Left} + desc.Width, left, ScreenWidth) - left,
         std::clamp<int32_t>(int64_t{desc.Top} + desc.Height, top, ScreenHeight) - top};
     SavedOpaque = IsOpaque;
-    if (disposal == 3 && !area.Empty()) {
+    if (control.Disposal == 3 && !area.Empty()) {
         Saved.resize(static_cast<size_t>(area.Width) * area.Height);
         for (int32_t y = 0; y < area.Height; ++y)
             std::copy_n(Canvas.data() + static_cast<size_t>(area.Y + y) * ScreenWidth + area.X,
@@ -173,8 +169,8 @@ bool TGifAnimation::ReadFrame() {
         Saved = {};
     }
     ++Index;
-    Delay = delay < 20 ? 100 : delay;
-    Disposal = disposal;
+    Delay = control.DelayMs < 20 ? 100 : control.DelayMs;
+    Disposal = control.Disposal;
     Last = area;
     Dirty = Unite(Dirty, area);
 
@@ -188,6 +184,7 @@ bool TGifAnimation::ReadFrame() {
     Line.resize(static_cast<size_t>(desc.Width));
     // Clear pixels stay clear under a frame with a transparent index; a
     // frame without one over the whole screen covers them all.
+    const int transparent = control.Transparent;
     const bool covers = transparent < 0 && area.Width == ScreenWidth &&
                         area.Height == ScreenHeight && desc.Width == ScreenWidth &&
                         desc.Height == ScreenHeight;

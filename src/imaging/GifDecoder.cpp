@@ -24,8 +24,8 @@ bool FindImage(GifFileType* gif, int& transparent) {
         GifByteType* block = nullptr;
         if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
             return false;
-        if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
-            transparent = (block[1] & 1) ? block[4] : -1;
+        if (TGifControl control; ReadGifControl(code, block, control))
+            transparent = control.Transparent;
         while (block)
             if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
                 return false;

@@ -51,6 +51,24 @@ inline uint32_t GifColour(const ColorMapObject* map, int index) {
     return uint32_t{c.Red} << 16 | uint32_t{c.Green} << 8 | c.Blue;
 }
 
+// What a graphic control block says of the image after it.
+struct TGifControl {
+    int Transparent = -1; // the colour index not drawn; -1 for none
+    int Disposal = 0;     // 0-1 leave, 2 clear, 3 restore what lay below
+    int DelayMs = 0;
+};
+
+// Reads the control block when `code` and the extension's first data block
+// are one; false otherwise, leaving `control` as it was.
+inline bool ReadGifControl(int code, const GifByteType* block, TGifControl& control) {
+    if (code != GRAPHICS_EXT_FUNC_CODE || !block || block[0] < 4)
+        return false;
+    control.Disposal = (block[1] >> 2) & 7;
+    control.DelayMs = (block[2] | block[3] << 8) * 10;
+    control.Transparent = (block[1] & 1) ? block[4] : -1;
+    return true;
+}
+
 // Rows of an interlaced image come in four passes.
 constexpr int kGifPassStart[] = {0, 4, 2, 1};
 constexpr int kGifPassStep[] = {8, 8, 4, 2};

@@ -1,5 +1,7 @@
 #include "support/PictureFixtures.h"
 
+#include "imaging/GifFile.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -333,11 +335,9 @@ std::string EncodeAnimatedGif(int32_t width, int32_t height, const std::vector<u
         EGifPutImageDesc(gif, frame.X, frame.Y, frame.Width, frame.Height, frame.Interlaced,
                          nullptr);
         std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
-        static constexpr int kStart[] = {0, 4, 2, 1};
-        static constexpr int kStep[] = {8, 8, 4, 2};
         for (int pass = 0; pass < (frame.Interlaced ? 4 : 1); ++pass)
-            for (int32_t y = frame.Interlaced ? kStart[pass] : 0; y < frame.Height;
-                 y += frame.Interlaced ? kStep[pass] : 1) {
+            for (int32_t y = frame.Interlaced ? kGifPassStart[pass] : 0; y < frame.Height;
+                 y += frame.Interlaced ? kGifPassStep[pass] : 1) {
                 std::memcpy(line.data(), frame.Indices.data() + size_t(y) * size_t(frame.Width),
                             line.size());
                 EGifPutLine(gif, line.data(), frame.Width);
