@@ -382,6 +382,27 @@ size_t PackedDibPixelOffset(std::string_view dib) {
     return offset > dib.size() ? 0 : static_cast<size_t>(offset);
 }
 
+namespace {
+
+void PutLittleEndian(std::string& bytes, size_t at, uint32_t value, size_t count) {
+    for (size_t k = 0; k < count; ++k)
+        bytes[at + k] = static_cast<char>(value >> (8 * k) & 0xFF);
+}
+
+// A BMP file header for `size` bytes after it whose pixels start `offset`
+// bytes in.
+std::string FileHeader(size_t size, size_t offset) {
+    std::string header(kFileHeaderSize, '\0');
+    header[0] = 'B';
+    header[1] = 'M';
+    PutLittleEndian(header, 2,
+                    static_cast<uint32_t>(std::min<size_t>(kFileHeaderSize + size, UINT32_MAX)), 4);
+    PutLittleEndian(header, 10, static_cast<uint32_t>(kFileHeaderSize + offset), 4);
+    return header;
+}
+
+} // namespace
+
 TDecodeResult DecodePackedDib(std::string_view dib, int32_t height) {
     const size_t offset = PackedDibPixelOffset(dib);
     if (offset == 0) {
@@ -390,18 +411,10 @@ TDecodeResult DecodePackedDib(std::string_view dib, int32_t height) {
         return bad;
     }
     // A file header in front lets the BMP decoder read it as it stands.
-    std::string file(kFileHeaderSize, '\0');
-    file[0] = 'B';
-    file[1] = 'M';
+    std::string file = FileHeader(dib.size(), offset);
     file += dib;
-    auto put32 = [&file](size_t at, uint32_t v) {
-        for (size_t k = 0; k < 4; ++k)
-            file[at + k] = static_cast<char>(v >> (8 * k) & 0xFF);
-    };
-    put32(2, static_cast<uint32_t>(std::min<size_t>(file.size(), UINT32_MAX)));
-    put32(10, static_cast<uint32_t>(kFileHeaderSize + offset));
     if (height > 0 && TReader{dib}.U32(0) >= kInfoHeaderSize)
-        put32(kFileHeaderSize + 8, static_cast<uint32_t>(height));
+        PutLittleEndian(file, kFileHeaderSize + 8, static_cast<uint32_t>(height), 4);
     return DecodeBmp(file);
 }
 
@@ -430,16 +443,18 @@ TDecodeResult DecodeDeviceBitmap(std::string_view bits, int32_t width, int32_t h
         bad.Error = "bitmap data cut short";
         return bad;
     }
-    // As a packed DIB drawn from the top: its rows are 4-byte aligned.
+    // As a BMP file drawn from the top: its rows are 4-byte aligned.
     static constexpr uint8_t kStandard16[16][3] = {
         {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},  {0, 0, 128}, {128, 0, 128},
         {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
         {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
     const int colours = bpp == 1 ? 2 : bpp == 4 ? 16 : 0;
-    std::string dib(kInfoHeaderSize + size_t(colours) * 4, '\0');
-    auto put = [&dib](size_t at, uint32_t v, size_t n) {
-        for (size_t k = 0; k < n; ++k)
-            dib[at + k] = static_cast<char>(v >> (8 * k) & 0xFF);
+    const size_t header = kInfoHeaderSize + size_t(colours) * 4;
+    const size_t pixels = size_t(to) * size_t(height);
+    std::string file = FileHeader(header + pixels, header);
+    file.resize(kFileHeaderSize + header + pixels, '\0');
+    auto put = [&file](size_t at, uint32_t v, size_t n) {
+        PutLittleEndian(file, kFileHeaderSize + at, v, n);
     };
     put(0, kInfoHeaderSize, 4);
     put(4, static_cast<uint32_t>(width), 4);
@@ -452,17 +467,11 @@ TDecodeResult DecodeDeviceBitmap(std::string_view bits, int32_t width, int32_t h
         put(kInfoHeaderSize + size_t(i) * 4,
             uint32_t{c[2]} | uint32_t{c[1]} << 8 | uint32_t{c[0]} << 16, 4);
     }
-    dib.resize(dib.size() + size_t(to) * size_t(height), '\0');
-    char* out = dib.data() + kInfoHeaderSize + size_t(colours) * 4;
-    for (int32_t y = 0; y < height; ++y) {
-        const int64_t at = from * y;
-        if (at >= int64_t(bits.size()))
-            break;
-        const size_t n =
-            static_cast<size_t>(std::min<int64_t>({from, to, int64_t(bits.size()) - at}));
-        std::memcpy(out + size_t(to) * size_t(y), bits.data() + at, n);
-    }
-    return DecodePackedDib(dib);
+    char* out = file.data() + kFileHeaderSize + header;
+    const size_t row = static_cast<size_t>(std::min(from, to));
+    for (int32_t y = 0; y < height; ++y)
+        std::memcpy(out + size_t(to) * size_t(y), bits.data() + from * y, row);
+    return DecodeBmp(file);
 }
 
 } // namespace qv
