@@ -320,12 +320,19 @@ void TProgramSession::Watch(TProgramTracker& tracker) {
     tracker.WatchId = Host.WatchReadable(tracker.PidFd, [this, handle] { Ended(handle); });
 }
 
-void TProgramSession::Ended(int handle) {
+std::unique_ptr<TProgramTracker> TProgramSession::Take(int handle) {
     auto it = Kept.find(handle);
     if (it == Kept.end())
-        return;
+        return nullptr;
     std::unique_ptr<TProgramTracker> tracker = std::move(it->second);
     Kept.erase(it);
+    return tracker;
+}
+
+void TProgramSession::Ended(int handle) {
+    std::unique_ptr<TProgramTracker> tracker = Take(handle);
+    if (!tracker)
+        return;
     tracker->WatchId = 0;
     int code = 0;
     if (tracker->OwnChild)
@@ -356,11 +363,9 @@ void TProgramSession::Finish(std::unique_ptr<TProgramTracker> tracker, int exitC
 }
 
 void TProgramSession::CloseTracker(int handle) {
-    auto it = Kept.find(handle);
-    if (it == Kept.end())
+    std::unique_ptr<TProgramTracker> tracker = Take(handle);
+    if (!tracker)
         return;
-    std::unique_ptr<TProgramTracker> tracker = std::move(it->second);
-    Kept.erase(it);
     if (tracker->WatchId) {
         Host.Unwatch(tracker->WatchId);
         tracker->WatchId = 0;

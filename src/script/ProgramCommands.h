@@ -122,6 +122,8 @@ private:
 
     void Watch(TProgramTracker& tracker);
     void Ended(int handle);
+    // The tracker of `handle`, out of the kept ones; null when there is none.
+    std::unique_ptr<TProgramTracker> Take(int handle);
     void Finish(std::unique_ptr<TProgramTracker> tracker, int exitCode);
     void AdoptOrphan(pid_t pid, int pidFd);
     bool WaitForEnd(TProgramTracker& tracker, int& exitCode);
