@@ -105,11 +105,15 @@ long PeakKb() {
 }
 
 // What one built and shown page adds to the resident memory; first, so
-// that no freed memory of other runs is reused.
+// that no freed memory of other runs is reused. Only the first run of the
+// process can tell: later repetitions reuse the memory the first one freed,
+// so they report the first one's figure.
 void BM_PageMemory(benchmark::State& state) {
     Model();
-    long grown = 0;
+    static long grown = -1;
     for (auto _ : state) {
+        if (grown >= 0)
+            continue;
         const long before = ResidentKb();
         TWorld world;
         world.Build();

@@ -1,37 +1,36 @@
-// The whole runtime process playing a publication of 1 page and one of 1,000
-// pages, each page with a gradient, whose start-up action ends it at once:
-// wall time and peak resident memory of the process. The goal is that the
-// large publication costs less than twice the small one in both.
+// The whole runtime process, started as a user starts it and ended by its
+// start page once that page has been painted:
+// - a publication of 1 page and one of 1,000 gradient pages (goal: the large
+//   one costs less than twice the small one in wall time and peak memory);
+// - an empty page and a page showing a 4000×3000 JPEG in a 400×300 stretched
+//   picture (goal: at most +40 ms wall and +8 MB peak for the picture), and
+//   the empty page's CPU time against the smallest Qt Widgets program that
+//   opens a 640×480 window and paints once (goal: within 1.1×).
+#include "BenchProcess.h"
+#include "BenchSupport.h"
 #include "Compiler.h"
 #include "StoreWriter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <jpeglib.h>
 #include <map>
 #include <string>
-#include <sys/ptrace.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
-struct TSample {
-    double Seconds = 0;
-    long PeakKb = 0;
-};
+using qv::bench::Median;
+using qv::bench::RunProcess;
+using qv::bench::TProcessSample;
 
-std::map<int, std::vector<TSample>>& Samples() {
-    static std::map<int, std::vector<TSample>> samples;
+enum TPublication { kOnePage, kThousandPages, kEmptyPage, kPicturePage, kQtBaseline };
+
+std::map<int, std::vector<TProcessSample>>& Samples() {
+    static std::map<int, std::vector<TProcessSample>> samples;
     return samples;
 }
 
@@ -42,165 +41,181 @@ std::string Runtime() {
     return other && *other ? other : QUARVEL_PATH;
 }
 
+// A photograph-like picture: smooth gradients under fine noise, so the
+// encoder has as much to store as it has in a real photograph.
+std::string PhotoJpeg(int width, int height) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 85, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    qv::bench::TRandom random(25);
+    std::vector<unsigned char> row(size_t(width) * 3);
+    while (info.next_scanline < info.image_height) {
+        const int y = static_cast<int>(info.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            const int noise = static_cast<int>(random.Below(24));
+            row[size_t(x) * 3] = static_cast<unsigned char>((x * 200 / width + noise) & 0xFF);
+            row[size_t(x) * 3 + 1] = static_cast<unsigned char>((y * 200 / height + noise) & 0xFF);
+            row[size_t(x) * 3 + 2] =
+                static_cast<unsigned char>(((x + y) * 100 / (width + height) + 2 * noise) & 0xFF);
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return bytes;
+}
+
+std::string Object(int type, const std::vector<std::string>& keys) {
+    std::string text = "OBJECTTYPE=" + std::to_string(type) + "\r\n";
+    for (const std::string& key : keys)
+        text += key + "\r\n";
+    return text;
+}
+
+// The start page ends the program on its timer's first tick, which comes
+// once the page has been shown and painted.
+std::string EndAfterPaint() {
+    return Object(
+        15, {"NAME=End", "X=0", "Y=0", "W=20", "H=20", "INTERVAL=1", "OBJACTION=Exit \"\" \"\""});
+}
+
 // The publication, compiled with the runtime under test into a folder of this
 // run; each run compiles afresh, so no publication outlives its runtime.
-std::string Publication(int pages) {
+std::string Publication(TPublication which) {
     static const std::filesystem::path folder = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "qv-bench-XXXXXX").string();
         return std::filesystem::path(mkdtemp(pattern.data()));
     }();
+    // QV_BENCH_KEEP keeps them, to profile one of them by hand.
     static const struct TCleanUp {
         ~TCleanUp() {
             std::error_code error;
-            std::filesystem::remove_all(folder, error);
+            if (std::getenv("QV_BENCH_KEEP"))
+                std::printf("publications kept in %s\n", folder.c_str());
+            else
+                std::filesystem::remove_all(folder, error);
         }
     } cleanUp;
-    const std::string path = (folder / ("pages-" + std::to_string(pages))).string();
+    const std::string path = (folder / ("publication-" + std::to_string(which))).string();
     if (std::filesystem::exists(path))
         return path;
-    std::string text = "TITLE=Bench\r\nSCREENWIDTH=640\r\nSCREENHEIGHT=480\r\n"
-                       "STARTUPACTION=Exit \"\" \"\"\r\n";
-    for (int i = 1; i <= pages; ++i) {
-        text += "NEWPAGE=Page" + std::to_string(i) + "\r\nPAGESTYLE=1\r\n";
-        text += "PAGEGRADIENT1=" + std::to_string(i * 2654435761u % 0xFFFFFF) + "\r\n";
-        text += "PAGEGRADIENTDIR=" + std::to_string(i % 2) + "\r\n";
-    }
+    std::string text = "TITLE=Bench\r\nSCREENWIDTH=640\r\nSCREENHEIGHT=480\r\n";
     qv::TStoreWriter writer;
+    switch (which) {
+    case kOnePage:
+    case kThousandPages: {
+        const int pages = which == kOnePage ? 1 : 1000;
+        for (int i = 1; i <= pages; ++i) {
+            text += "NEWPAGE=Page" + std::to_string(i) + "\r\nPAGESTYLE=1\r\n";
+            text += "PAGEGRADIENT1=" + std::to_string(i * 2654435761u % 0xFFFFFF) + "\r\n";
+            text += "PAGEGRADIENTDIR=" + std::to_string(i % 2) + "\r\n";
+            if (i == 1)
+                text += EndAfterPaint();
+        }
+        break;
+    }
+    case kEmptyPage:
+        text += "NEWPAGE=Page1\r\n" + EndAfterPaint();
+        break;
+    case kPicturePage:
+        text += "NEWPAGE=Page1\r\n" + EndAfterPaint() +
+                Object(4, {"NAME=Photo", "X=100", "Y=80", "W=400", "H=300", "FILENAME=photo.jpg",
+                           "PICTSTYLE=1"});
+        writer.Add("photo.jpg", 3, PhotoJpeg(4000, 3000));
+        break;
+    case kQtBaseline:
+        return QT_BASELINE_PATH;
+    }
     writer.Add("RUNTIME.PUB", 1, text);
     qv::WritePublication(writer, Runtime(), path);
     return path;
 }
 
-// The peak resident set of a stopped process, from /proc; 0 when unknown.
-long PeakOf(pid_t pid) {
-    std::FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-    if (!status)
-        return 0;
-    long kb = 0;
-    char line[256];
-    while (std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
-            break;
-    std::fclose(status);
-    return kb;
-}
-
-// Runs the program to its end; its wall time and peak resident set. The peak
-// is read at the moment the program exits (it is traced for that one event):
-// the rusage of a child also counts the memory of the process that started
-// it, which here is this benchmark with its copy of the publication.
-TSample Play(const std::string& program) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0 &&
-            std::string(*e).rfind("QV_SNAPSHOT_DIR=", 0) != 0)
-            env.emplace_back(*e);
-    env.emplace_back("QT_QPA_PLATFORM=offscreen");
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string arg0 = program;
-    char* argv[] = {arg0.data(), nullptr};
-
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid < 0)
-        return {};
-    if (pid == 0) {
-        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        execve(program.c_str(), argv, envp.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    // The first stop comes with the exec; from then on only the exit stops it.
-    // Where tracing is not allowed the program just runs, and its rusage
-    // (an upper bound) has to do.
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return {};
-    if (WIFEXITED(status)) {
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (WEXITSTATUS(status) != 0)
-            return {};
-        return {seconds, usage.ru_maxrss};
-    }
-    ptrace(PTRACE_SETOPTIONS, pid, nullptr,
-           reinterpret_cast<void*>(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL));
-    ptrace(PTRACE_CONT, pid, nullptr, nullptr);
-    long peakKb = 0;
-    while (waitpid(pid, &status, 0) == pid) {
-        if (WIFEXITED(status) || WIFSIGNALED(status))
-            break;
-        if (!WIFSTOPPED(status))
-            continue;
-        int signal = WSTOPSIG(status);
-        if (signal == SIGTRAP && (status >> 16) == PTRACE_EVENT_EXIT) {
-            peakKb = PeakOf(pid);
-            signal = 0;
-        }
-        ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
-    }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {};
-    return {seconds, peakKb};
-}
-
-void BM_PlayPublication(benchmark::State& state) {
-    const int pages = static_cast<int>(state.range(0));
-    const std::string program = Publication(pages);
+void BM_Play(benchmark::State& state) {
+    const auto which = static_cast<TPublication>(state.range(0));
+    const std::string program = Publication(which);
     for (auto _ : state) {
-        const TSample sample = Play(program);
-        if (sample.PeakKb == 0) {
-            state.SkipWithError("the runtime failed");
+        const TProcessSample sample = RunProcess(program);
+        if (!sample.Ok) {
+            state.SkipWithError("the program failed");
             return;
         }
         state.SetIterationTime(sample.Seconds);
+        state.counters["cpu_ms"] = sample.CpuSeconds * 1000;
         state.counters["peak_MB"] = static_cast<double>(sample.PeakKb) / 1024.0;
-        Samples()[pages].push_back(sample);
+        Samples()[which].push_back(sample);
     }
 }
-BENCHMARK(BM_PlayPublication)
-    ->Arg(1)
-    ->Arg(1000)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->Unit(benchmark::kMillisecond);
+// The runs of each kind alternate with the others', so that a busy moment of
+// the machine falls on all of them alike.
+void Register() {
+    const char* names[] = {"1 page", "1,000 pages", "empty page", "picture page", "Qt baseline"};
+    for (int round = 0; round < 9; ++round)
+        for (int which = kOnePage; which <= kQtBaseline; ++which)
+            benchmark::RegisterBenchmark((std::string("BM_Play/") + names[which]).c_str(), BM_Play)
+                ->Arg(which)
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+}
 
-template <class T> double Median(std::vector<T> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? double(values[n / 2]) : (double(values[n / 2 - 1]) + double(values[n / 2])) / 2;
+struct TMedians {
+    double Ms = 0, CpuMs = 0, PeakMb = 0;
+};
+
+TMedians MediansOf(int which) {
+    std::vector<double> seconds, cpu;
+    std::vector<long> peaks;
+    for (const TProcessSample& s : Samples()[which]) {
+        seconds.push_back(s.Seconds);
+        cpu.push_back(s.CpuSeconds);
+        peaks.push_back(s.PeakKb);
+    }
+    return {Median(seconds) * 1000, Median(cpu) * 1000, Median(peaks) / 1024};
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    Register();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    auto& samples = Samples();
-    if (!samples.count(1) || !samples.count(1000))
-        return 0;
-    auto medians = [&](int pages) {
-        std::vector<double> seconds;
-        std::vector<long> peaks;
-        for (const TSample& s : samples[pages]) {
-            seconds.push_back(s.Seconds);
-            peaks.push_back(s.PeakKb);
-        }
-        return std::pair{Median(seconds) * 1000, Median(peaks) / 1024};
-    };
-    const auto [oneMs, oneMb] = medians(1);
-    const auto [manyMs, manyMb] = medians(1000);
-    std::printf("\nmedians       time (ms)   peak (MB)\n");
-    std::printf("1 page      %11.1f %11.1f\n", oneMs, oneMb);
-    std::printf("1,000 pages %11.1f %11.1f\n", manyMs, manyMb);
-    std::printf("ratio       %11.2f %11.2f   (goal: below 2 in both)\n", manyMs / oneMs,
-                manyMb / oneMb);
+    const char* names[] = {"1 page", "1,000 pages", "empty page", "picture page", "Qt baseline"};
+    std::printf("\nmedians        wall (ms)    cpu (ms)   peak (MB)\n");
+    for (int which = kOnePage; which <= kQtBaseline; ++which) {
+        if (Samples()[which].empty())
+            continue;
+        const TMedians m = MediansOf(which);
+        std::printf("%-13s %10.1f %11.1f %11.1f\n", names[which], m.Ms, m.CpuMs, m.PeakMb);
+    }
+    if (!Samples()[kOnePage].empty() && !Samples()[kThousandPages].empty()) {
+        const TMedians one = MediansOf(kOnePage), many = MediansOf(kThousandPages);
+        std::printf("1,000 pages / 1 page: wall %.2f, peak %.2f   (goal: below 2 in both)\n",
+                    many.Ms / one.Ms, many.PeakMb / one.PeakMb);
+    }
+    if (!Samples()[kEmptyPage].empty() && !Samples()[kPicturePage].empty()) {
+        const TMedians empty = MediansOf(kEmptyPage), picture = MediansOf(kPicturePage);
+        std::printf("picture page - empty page: wall %+.1f ms, peak %+.1f MB   (goal: at most "
+                    "+40 ms, +8 MB)\n",
+                    picture.Ms - empty.Ms, picture.PeakMb - empty.PeakMb);
+    }
+    if (!Samples()[kEmptyPage].empty() && !Samples()[kQtBaseline].empty())
+        std::printf("empty page / Qt baseline: cpu %.2f×   (goal: at most 1.1×)\n",
+                    MediansOf(kEmptyPage).CpuMs / MediansOf(kQtBaseline).CpuMs);
     return 0;
 }
