@@ -135,7 +135,7 @@ std::string Publication(TPublication which) {
         text += "NEWPAGE=Page1\r\n" + EndAfterPaint() +
                 Object(4, {"NAME=Photo", "X=100", "Y=80", "W=400", "H=300", "FILENAME=photo.jpg",
                            "PICTSTYLE=1"});
-        writer.Add("photo.jpg", 3, PhotoJpeg(4000, 3000));
+        writer.Add("photo.jpg", 3, PhotoJpeg(4000, 3000), qv::TCompression::Auto, 4000, 3000);
         break;
     case kQtBaseline:
         return QT_BASELINE_PATH;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <new>
+#include <vector>
 
 namespace qv {
 
@@ -28,10 +29,6 @@ bool ReadHostFile(const std::string& path, std::string& out, uint64_t limit) {
     in.seekg(0);
     in.read(out.data(), static_cast<std::streamsize>(out.size()));
     return static_cast<bool>(in);
-}
-
-bool IsMetafileFormat(TPictureFormat f) {
-    return f == TPictureFormat::Wmf || f == TPictureFormat::Emf;
 }
 
 void PutRgb(uint8_t* p, uint32_t c) {
@@ -69,7 +66,71 @@ TQVBitmap Stretch(const TQVBitmap& from, int32_t width, int32_t height) {
     return to;
 }
 
+// Each k × k block becomes the mean of its pixels (the blocks of the last
+// row and column are cut short); 1-bit pictures are not reduced.
+TQVBitmap Reduce(const TQVBitmap& from, int k) {
+    TQVBitmap to;
+    const int channels = from.Format() == TQVBitmap::TFormat::Rgb888 ? 3 : 1;
+    if (!to.Create((from.Width() + k - 1) / k, (from.Height() + k - 1) / k, from.Format()))
+        return to;
+    std::vector<uint32_t> sums(size_t(to.Width()) * channels);
+    std::vector<uint32_t> counts(size_t(to.Width()));
+    for (int32_t ty = 0; ty < to.Height(); ++ty) {
+        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(counts.begin(), counts.end(), 0);
+        const int32_t y1 = std::min(from.Height(), (ty + 1) * k);
+        for (int32_t y = ty * k; y < y1; ++y) {
+            const uint8_t* src = from.ScanLine(y);
+            for (int32_t x = 0; x < from.Width(); ++x) {
+                const size_t tx = size_t(x / k);
+                for (int c = 0; c < channels; ++c)
+                    sums[tx * channels + c] += src[size_t(x) * channels + c];
+                ++counts[tx];
+            }
+        }
+        uint8_t* dst = to.ScanLine(ty);
+        for (size_t tx = 0; tx < counts.size(); ++tx)
+            for (int c = 0; c < channels; ++c)
+                dst[tx * channels + c] =
+                    static_cast<uint8_t>((sums[tx * channels + c] + counts[tx] / 2) / counts[tx]);
+    }
+    return to;
+}
+
+// A decoded picture brought down to 1/k of its size once, so that only the
+// smaller copy is kept.
+void ReduceDecoded(TDecodedPicture& picture, int k) {
+    if (k <= 1 || picture.Reduction > 1 || picture.Bitmap.Empty() ||
+        picture.Bitmap.Format() == TQVBitmap::TFormat::Mono)
+        return;
+    TQVBitmap bitmap = Reduce(picture.Bitmap, k);
+    if (bitmap.Empty())
+        return;
+    std::optional<TQVBitmap> alpha;
+    if (picture.Alpha) {
+        alpha = Reduce(*picture.Alpha, k);
+        if (alpha->Empty())
+            return;
+    }
+    picture.FullWidth = picture.Bitmap.Width();
+    picture.FullHeight = picture.Bitmap.Height();
+    picture.Reduction = k;
+    picture.Bitmap = std::move(bitmap);
+    picture.Alpha = std::move(alpha);
+}
+
 } // namespace
+
+TDecodeResult DecodePicture(std::string_view bytes, TPictureFormat format, int reduction) {
+    if (reduction != 2 && reduction != 4 && reduction != 8)
+        reduction = 1;
+    if (format == TPictureFormat::Jpeg)
+        return DecodeJpegReduced(bytes, reduction);
+    TDecodeResult result = DecodePicture(bytes, format);
+    if (result.Ok())
+        ReduceDecoded(result.Picture, reduction);
+    return result;
+}
 
 TDecodeResult DecodePicture(std::string_view bytes, TPictureFormat format) {
     switch (format) {
@@ -122,12 +183,14 @@ TQVPicture::TQVPicture() {
 
 void TQVPicture::MarkBad() {
     Bad = true;
+    Reduction_ = 1;
     Bitmap_ = MakePlaceholder();
     Alpha_.reset();
     Metafile_ = {};
 }
 
-bool TQVPicture::Load(std::string_view bytes, TPictureFormat format) {
+bool TQVPicture::Load(std::string_view bytes, TPictureFormat format, int reduction) {
+    Reduction_ = 1;
     try {
         if (IsMetafileFormat(format)) {
             TMetafile metafile;
@@ -139,9 +202,12 @@ bool TQVPicture::Load(std::string_view bytes, TPictureFormat format) {
             Bitmap_ = std::move(rendered);
             Params_.Format = Metafile_.Enhanced ? TPictureFormat::Emf : TPictureFormat::Wmf;
         } else {
-            TDecodeResult result = DecodePicture(bytes, format);
+            TDecodeResult result = DecodePicture(bytes, format, reduction);
             if (!result.Ok())
                 return false;
+            Reduction_ = result.Picture.Reduction;
+            FullWidth_ = result.Picture.FullWidth;
+            FullHeight_ = result.Picture.FullHeight;
             Bitmap_ = std::move(result.Picture.Bitmap);
             Alpha_ = std::move(result.Picture.Alpha);
             Params_.Format = format;
@@ -151,12 +217,12 @@ bool TQVPicture::Load(std::string_view bytes, TPictureFormat format) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    Params_.Width = Width();
-    Params_.Height = Height();
+    Params_.Width = FullWidth();
+    Params_.Height = FullHeight();
     return true;
 }
 
-bool TQVPicture::LoadPictureFile(const std::string& hostPath) {
+bool TQVPicture::LoadPictureFile(const std::string& hostPath, int reduction) {
     Bad = true;
     Alpha_.reset();
     Metafile_ = {};
@@ -164,7 +230,7 @@ bool TQVPicture::LoadPictureFile(const std::string& hostPath) {
     const TPictureFormat format = FormatByExtension(hostPath);
     std::string bytes;
     if (format != TPictureFormat::Unknown && ReadHostFile(hostPath, bytes, kMaxPictureFileBytes) &&
-        Load(bytes, format)) {
+        Load(bytes, format, reduction)) {
         Params_.FileName = hostPath;
         Bad = false;
         return true;
@@ -173,7 +239,7 @@ bool TQVPicture::LoadPictureFile(const std::string& hostPath) {
     return false;
 }
 
-bool TQVPicture::LoadPictureStream(std::string_view bytes) {
+bool TQVPicture::LoadPictureStream(std::string_view bytes, int reduction) {
     const TPictureFormat format = FormatBySignature(bytes);
     if (format == TPictureFormat::Unknown)
         return false;
@@ -181,7 +247,7 @@ bool TQVPicture::LoadPictureStream(std::string_view bytes) {
     Alpha_.reset();
     Metafile_ = {};
     Params_ = {};
-    if (Load(bytes, format)) {
+    if (Load(bytes, format, reduction)) {
         Bad = false;
         return true;
     }

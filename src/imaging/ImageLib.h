@@ -28,6 +28,11 @@ struct TPictureParams {
 // Decodes a whole picture held in memory with the decoder of `format`.
 // Metafiles are not raster pictures: they answer an error here.
 TDecodeResult DecodePicture(std::string_view bytes, TPictureFormat format);
+// The same, at 1/`reduction` of its size (2, 4 or 8; each side rounded up)
+// for a picture that is only ever drawn that small: JPEG by libjpeg's own
+// scaling, the others decoded whole and then reduced once, by the mean of
+// each block. 1-bit pictures and other values keep the whole size.
+TDecodeResult DecodePicture(std::string_view bytes, TPictureFormat format, int reduction);
 
 // The picture shown for anything that cannot be decoded: a red cross in a
 // framed white square, 21 × 22 pixels.
@@ -39,10 +44,12 @@ public:
 
     // Decodes a disk file (a host path), choosing the decoder by extension.
     // On failure the picture is bad and shows the placeholder.
-    bool LoadPictureFile(const std::string& hostPath);
+    // A `reduction` above 1 asks for a copy that much smaller, for drawing
+    // at a small size (see DecodePicture).
+    bool LoadPictureFile(const std::string& hostPath, int reduction = 1);
     // Decodes an embedded picture, choosing the decoder by signature. Bytes
     // of no known format change nothing (the picture is not bad then either).
-    bool LoadPictureStream(std::string_view bytes);
+    bool LoadPictureStream(std::string_view bytes, int reduction = 1);
     // Reads only the header of a disk file (decoder by extension) into the
     // parameters. A metafile reports its size less 1 each way; a failure
     // answers Unknown with a size of 32 × 32.
@@ -64,11 +71,16 @@ public:
 
     int32_t Width() const { return IsMetafile() ? Metafile_.Width : Bitmap_.Width(); }
     int32_t Height() const { return IsMetafile() ? Metafile_.Height : Bitmap_.Height(); }
+    // How many times smaller than the picture the bitmap is (1: whole), and
+    // the picture's own size, which size queries answer.
+    int Reduction() const { return Reduction_; }
+    int32_t FullWidth() const { return Reduction_ > 1 ? FullWidth_ : Width(); }
+    int32_t FullHeight() const { return Reduction_ > 1 ? FullHeight_ : Height(); }
     // Neither side above 1 pixel.
     bool Empty() const { return Width() <= 1 && Height() <= 1; }
 
 private:
-    bool Load(std::string_view bytes, TPictureFormat format);
+    bool Load(std::string_view bytes, TPictureFormat format, int reduction);
     void MarkBad();
 
     TQVBitmap Bitmap_;
@@ -76,6 +88,9 @@ private:
     TMetafile Metafile_;
     TPictureParams Params_;
     bool Bad = false;
+    int Reduction_ = 1;
+    int32_t FullWidth_ = 0;
+    int32_t FullHeight_ = 0;
 };
 
 // Whether drawing goes through BlendPicture: below full opacity, or with an

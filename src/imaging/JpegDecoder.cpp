@@ -45,6 +45,7 @@ struct TJpegJob {
     jpeg_progress_mgr* Progress = nullptr;
     TDecodedPicture* Out = nullptr;
     std::vector<uint8_t>* Cmyk = nullptr;
+    int Reduction = 1;
     const char* Error = "damaged JPEG data";
 };
 
@@ -72,12 +73,21 @@ bool ReadJpeg(jpeg_decompress_struct& d, TJpegJob& job) {
     }
     const bool cmyk = d.jpeg_color_space == JCS_CMYK || d.jpeg_color_space == JCS_YCCK;
     d.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    // libjpeg scales by 1/2, 1/4 and 1/8 inside its inverse DCT, which costs
+    // less than decoding the whole picture, and holds only the smaller one.
+    d.scale_num = 1;
+    d.scale_denom = static_cast<unsigned int>(job.Reduction);
     jpeg_start_decompress(&d);
     TQVBitmap& bitmap = job.Out->Bitmap;
     if (!bitmap.Create(static_cast<int32_t>(d.output_width), static_cast<int32_t>(d.output_height),
                        TQVBitmap::TFormat::Rgb888)) {
         job.Error = "picture too large";
         return false;
+    }
+    if (job.Reduction > 1) {
+        job.Out->Reduction = job.Reduction;
+        job.Out->FullWidth = static_cast<int32_t>(d.image_width);
+        job.Out->FullHeight = static_cast<int32_t>(d.image_height);
     }
     if (cmyk)
         job.Cmyk->resize(size_t{d.output_width} * 4);
@@ -103,7 +113,7 @@ bool ReadJpeg(jpeg_decompress_struct& d, TJpegJob& job) {
 
 } // namespace
 
-TDecodeResult DecodeJpeg(std::string_view bytes) {
+TDecodeResult DecodeJpegReduced(std::string_view bytes, int reduction) {
     TDecodeResult result;
     jpeg_decompress_struct d{};
     TJpegErrors errors{};
@@ -113,7 +123,9 @@ TDecodeResult DecodeJpeg(std::string_view bytes) {
     jpeg_progress_mgr progress{};
     progress.progress_monitor = OnJpegProgress;
     std::vector<uint8_t> cmyk;
-    TJpegJob job{bytes, &errors, &progress, &result.Picture, &cmyk};
+    TJpegJob job{bytes,     &errors,
+                 &progress, &result.Picture,
+                 &cmyk,     reduction == 2 || reduction == 4 || reduction == 8 ? reduction : 1};
     const bool ok = ReadJpeg(d, job);
     jpeg_destroy_decompress(&d);
     if (!ok) {
@@ -121,6 +133,10 @@ TDecodeResult DecodeJpeg(std::string_view bytes) {
         result.Error = job.Error;
     }
     return result;
+}
+
+TDecodeResult DecodeJpeg(std::string_view bytes) {
+    return DecodeJpegReduced(bytes, 1);
 }
 
 } // namespace qv

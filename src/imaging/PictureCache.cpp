@@ -64,9 +64,19 @@ std::optional<TPictureRegion> PictureRegion(const TQVBitmap& bitmap, uint32_t co
     return region;
 }
 
-TPictureCache::TEntries::iterator TPictureCache::Find(std::string_view name) {
+int PictureReduction(int32_t naturalWidth, int32_t naturalHeight, int32_t drawnWidth,
+                     int32_t drawnHeight) {
+    if (drawnWidth <= 0 || drawnHeight <= 0)
+        return 1;
+    for (int k = 8; k > 1; k /= 2)
+        if ((naturalWidth + k - 1) / k >= drawnWidth && (naturalHeight + k - 1) / k >= drawnHeight)
+            return k;
+    return 1;
+}
+
+TPictureCache::TEntries::iterator TPictureCache::Find(std::string_view name, int reduction) {
     for (auto it = Entries.begin(); it != Entries.end();) {
-        if (!SameTextLocale(it->Name, name)) {
+        if (it->Reduction != reduction || !SameTextLocale(it->Name, name)) {
             ++it;
             continue;
         }
@@ -104,38 +114,101 @@ bool TPictureCache::EvictOne() {
     return false;
 }
 
+TPictureCache::TEntries::iterator TPictureCache::NewEntry(std::string_view name, int reduction) {
+    Entries.push_front({});
+    auto it = Entries.begin();
+    it->Name = name;
+    it->Reduction = reduction;
+    return it;
+}
+
 void TPictureCache::Load(TEntry& entry, std::optional<std::string_view> stream) {
     ++Loads_;
+    entry.Picture = std::make_unique<TQVPicture>();
     TQVPicture& picture = *entry.Picture;
     std::string bytes;
     if (stream) {
-        picture.LoadPictureStream(*stream);
+        picture.LoadPictureStream(*stream, entry.Reduction);
     } else if (Source && Source->LoadEmbeddedToMemory(entry.Name, bytes) == 0) {
-        picture.LoadPictureStream(bytes);
+        picture.LoadPictureStream(bytes, entry.Reduction);
     } else {
         entry.HostPath = Source ? Source->HostPath(entry.Name) : entry.Name;
-        picture.LoadPictureFile(entry.HostPath);
+        picture.LoadPictureFile(entry.HostPath, entry.Reduction);
         entry.FileStamp = FileStamp(entry.HostPath);
     }
-    entry.HasAlpha = picture.Alpha().has_value();
+    Finish(entry);
+}
+
+// Takes the picture a worker decoded, waiting for it when it is not done
+// yet; false when the worker left it to the caller.
+bool TPictureCache::Finish(TEntry& entry) {
+    if (entry.Pending.valid())
+        entry.Picture = entry.Pending.get();
+    if (!entry.Picture)
+        return false;
+    entry.HasAlpha = entry.Picture->Alpha().has_value();
+    return true;
+}
+
+void TPictureCache::PrefetchPicture(std::string_view name, int reduction) {
+    if (name.empty() || Find(name, reduction) != Entries.end())
+        return;
+    // Only finding the file happens here; reading, unpacking and decoding,
+    // which touch nothing shared, run on the worker.
+    TEmbeddedLoader loader = Source ? Source->EmbeddedLoader(name) : TEmbeddedLoader{};
+    std::string hostPath;
+    if (!loader) {
+        hostPath = Source ? Source->HostPath(name) : std::string(name);
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(hostPath, error))
+            return;
+    }
+    if (IsMetafileFormat(FormatByExtension(hostPath.empty() ? name : hostPath)))
+        return;
+    if (Entries.size() >= static_cast<size_t>(Capacity_) && !EvictOne())
+        return;
+    auto it = NewEntry(name, reduction);
+    ++Loads_;
+    if (!hostPath.empty()) {
+        it->HostPath = hostPath;
+        it->FileStamp = FileStamp(hostPath);
+    }
+    it->Pending = std::async(
+        std::launch::async,
+        [loader = std::move(loader), hostPath, reduction]() -> std::unique_ptr<TQVPicture> {
+            auto picture = std::make_unique<TQVPicture>();
+            if (!loader) {
+                picture->LoadPictureFile(hostPath, reduction);
+                return picture;
+            }
+            std::string bytes;
+            if (loader(bytes) != 0 || IsMetafileFormat(FormatBySignature(bytes)))
+                return nullptr;
+            picture->LoadPictureStream(bytes, reduction);
+            return picture;
+        });
 }
 
 TCachedPicture TPictureCache::GetCachedPicture(std::string_view name,
                                                std::optional<std::string_view> stream,
                                                bool markInUse, int32_t width, int32_t height,
-                                               uint32_t transparentColour) {
+                                               uint32_t transparentColour, int reduction) {
     TCachedPicture result;
     if (name.empty())
         return result;
-    auto it = Find(name);
+    auto it = Find(name, reduction);
+    if (it != Entries.end() && it->Pending.valid()) {
+        // A prefetched picture that gave nothing is read again below.
+        if (!Finish(*it) || it->Picture->Bitmap().Empty()) {
+            Entries.erase(it);
+            it = Entries.end();
+        }
+    }
     if (it == Entries.end()) {
         if (Entries.size() >= static_cast<size_t>(Capacity_))
             EvictOne();
         for (;;) {
-            Entries.push_front({});
-            it = Entries.begin();
-            it->Name = name;
-            it->Picture = std::make_unique<TQVPicture>();
+            it = NewEntry(name, reduction);
             Load(*it, stream);
             if (!it->Picture->Bitmap().Empty())
                 break;

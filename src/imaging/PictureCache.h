@@ -9,6 +9,7 @@
 #include "system/FileSource.h"
 
 #include <cstdint>
+#include <future>
 #include <list>
 #include <memory>
 #include <optional>
@@ -43,6 +44,12 @@ struct TCachedPicture {
     const TPictureRegion* Region = nullptr; // owned by the cache; none when null
 };
 
+// How many times smaller (1, 2, 4 or 8) a picture of `natural` size may be
+// decoded when it is only ever drawn at `drawn` size: the most that still
+// leaves it at least that large each way.
+int PictureReduction(int32_t naturalWidth, int32_t naturalHeight, int32_t drawnWidth,
+                     int32_t drawnHeight);
+
 struct TPictureProbe {
     bool Found = false;
     int32_t Width = 0;
@@ -60,10 +67,16 @@ public:
     // The picture of that name: from `stream` when given (by signature), else
     // from the embedded store, else from the disk file (by extension; the
     // placeholder when that fails). Width and height -1 mean the natural size.
-    // A picture marked in use is never evicted until released.
+    // A picture marked in use is never evicted until released. A
+    // `reduction` above 1 asks for the copy decoded that many times smaller
+    // (see PictureReduction), kept apart from the whole picture.
     TCachedPicture GetCachedPicture(std::string_view name, std::optional<std::string_view> stream,
                                     bool markInUse, int32_t width, int32_t height,
-                                    uint32_t transparentColour);
+                                    uint32_t transparentColour, int reduction = 1);
+    // Starts decoding the picture on a worker thread, so that a later
+    // GetCachedPicture finds it ready (or waits for the rest of the work).
+    // Nothing happens when it is already held or being decoded.
+    void PrefetchPicture(std::string_view name, int reduction = 1);
     void ReleaseCachedPicture(const TQVPicture* picture);
     // A new capacity (clamped to 1..100) empties the cache; the same one keeps
     // it. Pictures in use stay valid until released, but are no longer found.
@@ -80,7 +93,10 @@ public:
 private:
     struct TEntry {
         std::string Name;
+        int Reduction = 1;
         std::unique_ptr<TQVPicture> Picture;
+        // The decode a worker is doing for it; Picture is set once it is taken.
+        std::future<std::unique_ptr<TQVPicture>> Pending;
         int32_t RegionWidth = 0;
         int32_t RegionHeight = 0;
         uint32_t RegionColour = 0;
@@ -92,10 +108,12 @@ private:
     };
     using TEntries = std::list<TEntry>;
 
-    TEntries::iterator Find(std::string_view name);
+    TEntries::iterator Find(std::string_view name, int reduction);
     TEntries::iterator Drop(TEntries::iterator it);
     bool EvictOne();
+    TEntries::iterator NewEntry(std::string_view name, int reduction);
     void Load(TEntry& entry, std::optional<std::string_view> stream);
+    bool Finish(TEntry& entry);
     const TPictureRegion* Region(TEntry& entry, int32_t width, int32_t height, uint32_t colour);
 
     IFileSource* Source = nullptr;

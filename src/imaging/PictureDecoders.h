@@ -17,6 +17,9 @@ TDecodeResult DecodePng(std::string_view bytes);
 
 // libjpeg. Grey, colour and CMYK (Adobe's inverted form too) all become 24-bit.
 TDecodeResult DecodeJpeg(std::string_view bytes);
+// A reduction of 2, 4 or 8 decodes the picture at that fraction of its size
+// (each side rounded up); any other value decodes it whole.
+TDecodeResult DecodeJpegReduced(std::string_view bytes, int reduction);
 
 // libtiff: the first directory, any compression libtiff reads (LZW and the
 // CCITT group 3 and 4 codings included). One-bit, one-sample pictures stay

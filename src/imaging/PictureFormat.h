@@ -28,4 +28,8 @@ TPictureFormat FormatByExtension(std::string_view fileName);
 // decides, in a fixed order (a JPEG test comes before the TIFF one and so on).
 TPictureFormat FormatBySignature(std::string_view bytes);
 
+inline bool IsMetafileFormat(TPictureFormat f) {
+    return f == TPictureFormat::Wmf || f == TPictureFormat::Emf;
+}
+
 } // namespace qv

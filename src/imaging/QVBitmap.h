@@ -63,6 +63,11 @@ private:
 struct TDecodedPicture {
     TQVBitmap Bitmap;
     std::optional<TQVBitmap> Alpha;
+    // Set when the picture was decoded smaller than it is: how many times
+    // smaller each side is, and its own size.
+    int Reduction = 1;
+    int32_t FullWidth = 0;
+    int32_t FullHeight = 0;
 };
 
 // What every decoder returns: on failure an empty picture and a short reason.

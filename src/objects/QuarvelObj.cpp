@@ -588,8 +588,12 @@ uint32_t PictureColour(int32_t value) {
     return ColorFromRef(value).rgb() & 0xFFFFFF;
 }
 
+std::string TQuarvelObj::ShownFileName(const std::string& file) const {
+    return Ctx ? Ctx->Substitute(file) : file;
+}
+
 const TQVPicture* TQuarvelObj::ShownPicture(TObjectPicture& holder, const std::string& file) const {
-    return holder.Get(Ctx ? Ctx->Substitute(file) : file);
+    return holder.Get(ShownFileName(file));
 }
 
 QImage TQuarvelObj::PictureImage(TObjectPicture& holder, const std::string& file,

@@ -334,6 +334,8 @@ protected:
     static std::span<const TObjProperty> ShortcutProperties();
     static std::span<const TObjProperty> VarProperties();
     static std::span<const TObjProperty> CaptionProperties();
+    // A file name as shown: its variables substituted.
+    std::string ShownFileName(const std::string& file) const;
     // The picture of `file` (variables substituted) that `holder` holds.
     const TQVPicture* ShownPicture(TObjectPicture& holder, const std::string& file) const;
     // That picture at its own size, without the pixels of `transColor`

@@ -681,25 +681,44 @@ std::unique_ptr<TRecordReader> TEmbeddedStore::OpenRecord(const LibRec& rec) con
     return std::make_unique<TRecordReader>(Source ? *Source : *empty, rec);
 }
 
-bool TEmbeddedStore::LoadRecord(const LibRec& rec, std::string& out) const {
-    auto reader = OpenRecord(rec);
-    if (!reader->Good()) { // never allocate what a damaged record claims
+namespace {
+
+bool ReadWholeRecord(TRecordReader& reader, std::string& out) {
+    if (!reader.Good()) { // never allocate what a damaged record claims
         out.clear();
         return false;
     }
     try {
-        out.resize(static_cast<size_t>(std::max<int64_t>(reader->Total(), 0)));
+        out.resize(static_cast<size_t>(std::max<int64_t>(reader.Total(), 0)));
     } catch (const std::bad_alloc&) {
         out.clear();
         return false;
     }
     char probe;
-    if (reader->Read(out.data(), out.size()) != static_cast<int64_t>(out.size()) ||
-        reader->Read(&probe, 1) != 0) {
+    if (reader.Read(out.data(), out.size()) != static_cast<int64_t>(out.size()) ||
+        reader.Read(&probe, 1) != 0) {
         out.clear();
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool TEmbeddedStore::LoadRecord(const LibRec& rec, std::string& out) const {
+    return ReadWholeRecord(*OpenRecord(rec), out);
+}
+
+TEmbeddedLoader TEmbeddedStore::EmbeddedLoader(std::string_view name) {
+    const LibRec* rec = FindConst(name);
+    if (!rec || !Source)
+        return {};
+    // The record and the source are held by value: the store may change its
+    // directory or close while the loader runs.
+    return [source = Source, rec = *rec](std::string& out) {
+        TRecordReader reader(*source, rec);
+        return ReadWholeRecord(reader, out) ? 0 : 2;
+    };
 }
 
 int TEmbeddedStore::LoadEmbeddedToMemory(std::string_view name, std::string& out) {

@@ -171,6 +171,7 @@ public:
 
     // 0 with the bytes, 1 no such record, 2 the copy failed.
     int LoadEmbeddedToMemory(std::string_view name, std::string& out) override;
+    TEmbeddedLoader EmbeddedLoader(std::string_view name) override;
     // Loads a record's bytes; false when they are damaged or unreadable.
     bool LoadRecord(const LibRec& rec, std::string& out) const;
     // -2 no such record, 0 past the end, -100 read failure, else bytes read.
@@ -220,7 +221,8 @@ private:
     void RenameRecord(size_t index, std::string name);
     const std::string* PreviewMapping(std::string_view name) const;
 
-    std::unique_ptr<TByteSource> Source;
+    // Shared with the loaders handed to other threads, which may outlive the store.
+    std::shared_ptr<TByteSource> Source;
     bool Open = false;
     bool HideDefinition = false;
     TStoreHeader Hdr;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,10 @@ struct TEmbeddedFileInfo {
     bool Alpha = false;
 };
 
+// Reads (and unpacks) one embedded file into its argument; 0 with the
+// bytes, 2 when reading fails. Safe to run on any thread.
+using TEmbeddedLoader = std::function<int(std::string&)>;
+
 class IFileSource {
 public:
     virtual ~IFileSource() = default;
@@ -27,6 +33,19 @@ public:
     virtual bool FindFile(std::string_view name, TEmbeddedFileInfo* info = nullptr) const = 0;
     // 0 with the bytes, 1 no such embedded file, 2 reading it failed.
     virtual int LoadEmbeddedToMemory(std::string_view name, std::string& out) = 0;
+    // What LoadEmbeddedToMemory does, to be done later on a worker thread
+    // (unpacking a large file costs as much as decoding it); null when no
+    // such embedded file exists.
+    virtual TEmbeddedLoader EmbeddedLoader(std::string_view name) {
+        auto bytes = std::make_shared<std::string>();
+        const int result = LoadEmbeddedToMemory(name, *bytes);
+        if (result == 1)
+            return {};
+        return [result, bytes](std::string& out) {
+            out = std::move(*bytes);
+            return result;
+        };
+    }
     // The embedded name that a bare file name (or ":" + resource name)
     // stands for; the name unchanged when there is none.
     virtual std::string ResolveEmbeddedName(std::string_view name) const = 0;

@@ -265,6 +265,50 @@ namespace {
 
 // The cache over a real store: embedded pictures by record, others on disk
 // through their Windows-style path.
+// The smallest of 1/8, 1/4 and 1/2 that still covers the drawn size.
+TEST(PictureReduction, LargestStepNotBelowTheDrawnSize) {
+    const struct {
+        int W, H, DrawnW, DrawnH, Expected;
+    } cases[] = {
+        {4000, 3000, 400, 300, 8}, {4000, 3000, 500, 375, 8}, {4000, 3000, 501, 300, 4},
+        {800, 600, 400, 300, 2},   {800, 600, 401, 300, 1},   {801, 601, 101, 76, 8},
+        {801, 601, 102, 76, 4},    {800, 600, 800, 600, 1},   {800, 600, 1600, 1200, 1},
+        {800, 600, 0, 300, 1},     {800, 600, 100, 600, 1},   {4000, 3000, 2000, 10, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PictureReduction(c.W, c.H, c.DrawnW, c.DrawnH), c.Expected)
+            << c.W << "x" << c.H << " drawn " << c.DrawnW << "x" << c.DrawnH;
+}
+
+// A prefetched picture is decoded once, on a worker, from a compressed store
+// record, even when the store has closed meanwhile; the reduced copy is a
+// separate entry whose size queries answer the picture's own size.
+TEST(PictureCache, PrefetchDecodesOnceAtTheReducedSize) {
+    TStoreWriter writer;
+    writer.Add("BIG.PNG", kKindPicture, EncodePng(Gradient(90, 60)), TCompression::Always, 90, 60);
+    auto store = std::make_unique<TEmbeddedStore>();
+    ASSERT_EQ(store->OpenStore(MemorySource(writer.Build(0)), "pub.exe", "Z:\\pubs\\", {}), 0);
+    TPictureCache cache(store.get());
+    cache.PrefetchPicture("big.png", 4);
+    cache.PrefetchPicture("BIG.PNG", 4); // already on its way
+    EXPECT_EQ(cache.Loads(), 1u);
+    store->CloseStore(false);
+
+    const TCachedPicture small =
+        cache.GetCachedPicture("big.png", std::nullopt, false, -1, -1, kNoTransparentColour, 4);
+    ASSERT_TRUE(small.Ok);
+    EXPECT_EQ(cache.Loads(), 1u);
+    EXPECT_EQ(small.Picture->Reduction(), 4);
+    EXPECT_EQ(small.Picture->Width(), 23);
+    EXPECT_EQ(small.Picture->Height(), 15);
+    EXPECT_EQ(small.Picture->FullWidth(), 90);
+    EXPECT_EQ(small.Picture->Params().Height, 60);
+
+    // A file that is not there is not prefetched, and costs no entry.
+    cache.PrefetchPicture("missing.png", 2);
+    EXPECT_EQ(cache.Loads(), 1u);
+}
+
 TEST(StoreFileSource, ServesTheStoreThenTheDisk) {
     TStoreWriter writer;
     writer.Add("LOGO.PNG", kKindPicture, EncodePng(Gradient(4, 3)), TCompression::Auto, 4, 3, true);

@@ -1,6 +1,7 @@
 #include "imaging/qt/PagePicture.h"
 
 #include "imaging/ImageLib.h"
+#include "imaging/PictureFormat.h"
 #include "imaging/qt/QVImageView.h"
 #include "system/FileSource.h"
 
@@ -13,6 +14,14 @@ QImage ToQImage(const TQVBitmap& bitmap) {
 QImage LoadPagePicture(IFileSource& store, const std::string& name) {
     std::string bytes;
     if (name.empty() || store.LoadEmbeddedToMemory(name, bytes) != 0)
+        return {};
+    return DecodePagePicture(bytes);
+}
+
+QImage DecodePagePicture(std::string_view bytes) {
+    // Metafiles are left out before they are read: their text would need
+    // the ui's fonts, which other threads must not touch.
+    if (IsMetafileFormat(FormatBySignature(bytes)))
         return {};
     TQVPicture picture;
     if (!picture.LoadPictureStream(bytes) || picture.BadImage() || picture.IsMetafile() ||

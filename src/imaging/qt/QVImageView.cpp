@@ -191,18 +191,45 @@ void TQVImageView::DrawPictureRect(QPainter& painter, bool smooth, int opacity,
 // ---------------------------------------------------------------------------
 // Pictures of page objects
 
-const TQVPicture* TObjectPicture::Get(const std::string& name) {
-    if (Looked && name == Name)
+const TPictureProbe& TObjectPicture::Probe(const std::string& name) {
+    if (!ProbedName || *ProbedName != name) {
+        Probed = name.empty() ? TPictureProbe{} : PictureCache().ProbePicture(name);
+        ProbedName = name;
+    }
+    return Probed;
+}
+
+QSize TObjectPicture::NaturalSize(const std::string& name) {
+    const TPictureProbe& probe = Probe(name);
+    return probe.Found ? QSize(probe.Width, probe.Height) : QSize();
+}
+
+int TObjectPicture::ReductionFor(const std::string& name, QSize drawn) {
+    if (drawn.isEmpty())
+        return 1;
+    const QSize natural = NaturalSize(name);
+    return PictureReduction(natural.width(), natural.height(), drawn.width(), drawn.height());
+}
+
+void TObjectPicture::Prefetch(const std::string& name, QSize drawn) {
+    if (!NaturalSize(name).isEmpty())
+        PictureCache().PrefetchPicture(name, ReductionFor(name, drawn));
+}
+
+const TQVPicture* TObjectPicture::Get(const std::string& name, QSize drawn) {
+    const int reduction = ReductionFor(name, drawn);
+    if (Looked && name == Name && reduction == Reduction)
         return Pic;
-    Release();
+    ReleasePicture();
     Name = name;
     Looked = true;
+    Reduction = reduction;
     // A missing file shows nothing: only existing ones reach the decoder,
     // whose failures show the placeholder.
-    if (name.empty() || !PictureCache().ProbePicture(name).Found)
+    if (name.empty() || !Probe(name).Found)
         return nullptr;
-    const TCachedPicture got =
-        PictureCache().GetCachedPicture(name, std::nullopt, true, -1, -1, kNoTransparentColour);
+    const TCachedPicture got = PictureCache().GetCachedPicture(name, std::nullopt, true, -1, -1,
+                                                               kNoTransparentColour, reduction);
     if (!got.Ok)
         return nullptr;
     Pic = got.Picture;
@@ -214,7 +241,7 @@ const TQVPicture* TObjectPicture::Get(const std::string& name) {
     return Pic;
 }
 
-void TObjectPicture::Release() {
+void TObjectPicture::ReleasePicture() {
     if (Pic)
         PictureCache().ReleaseCachedPicture(Pic);
     Pic = nullptr;
@@ -223,8 +250,13 @@ void TObjectPicture::Release() {
     MaskRegion = QRegion();
 }
 
+void TObjectPicture::Release() {
+    ReleasePicture();
+    ProbedName.reset(); // the file may come or go before the next look
+}
+
 QSize TObjectPicture::Size() const {
-    return Pic ? QSize(Pic->Width(), Pic->Height()) : QSize();
+    return Pic ? QSize(Pic->FullWidth(), Pic->FullHeight()) : QSize();
 }
 
 // The region of the pixels that are not of the colour, at the size drawn:
@@ -235,12 +267,12 @@ const QRegion* TObjectPicture::Mask(QSize size, uint32_t colour) {
         return nullptr;
     if (HasMask && MaskSize == size && MaskColour == colour)
         return &MaskRegion;
-    const TCachedPicture got = PictureCache().GetCachedPicture(Name, std::nullopt, false,
-                                                               size.width(), size.height(), colour);
+    const TCachedPicture got = PictureCache().GetCachedPicture(
+        Name, std::nullopt, false, size.width(), size.height(), colour, Reduction);
     const TPictureRegion* runs = got.Ok && got.Picture == Pic ? got.Region : nullptr;
     std::optional<TPictureRegion> own;
     if (!runs) {
-        const bool natural = size == Size() && !Pic->IsMetafile() &&
+        const bool natural = size == QSize(Pic->Width(), Pic->Height()) && !Pic->IsMetafile() &&
                              Pic->Bitmap().Format() != TQVBitmap::TFormat::Mono;
         own = PictureRegion(
             natural ? Pic->Bitmap() : Pic->ResizedPictureCopy(size.width(), size.height()), colour);

@@ -4,11 +4,13 @@
 #pragma once
 
 #include "imaging/ImageLib.h"
+#include "imaging/PictureCache.h"
 
 #include <QImage>
 #include <QRect>
 #include <QRegion>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class QPainter;
@@ -73,7 +75,16 @@ public:
     // The picture of `name` (variables already substituted), looked up the
     // first time it is asked for; null when no such file exists, or it holds
     // no picture. A file that exists but does not decode is the placeholder.
-    const TQVPicture* Get(const std::string& name);
+    // With a `drawn` size smaller than the picture, and no colour to leave
+    // out, it may be a copy decoded smaller (never below that size), which
+    // costs less to decode, hold and draw; its size queries still answer
+    // the picture's own size.
+    const TQVPicture* Get(const std::string& name, QSize drawn = {});
+    // Has the picture cache start decoding what Get(name, drawn) will ask for.
+    void Prefetch(const std::string& name, QSize drawn = {});
+    // The size of `name`'s picture from its header or the store's directory,
+    // without decoding it; empty when unknown.
+    QSize NaturalSize(const std::string& name);
     // Lets the cache evict the picture; the next Get looks it up again.
     void Release();
     // The size of the picture last got; empty when there is none.
@@ -91,9 +102,17 @@ public:
 private:
     const QRegion* Mask(QSize size, uint32_t colour);
 
+    const TPictureProbe& Probe(const std::string& name);
+    void ReleasePicture();
+    int ReductionFor(const std::string& name, QSize drawn);
+
     std::string Name;
     bool Looked = false;
+    int Reduction = 1;
     const TQVPicture* Pic = nullptr;
+    // The last name probed, and what the probe found.
+    std::optional<std::string> ProbedName;
+    TPictureProbe Probed;
     // The mask of the last size and colour drawn.
     bool HasMask = false;
     QSize MaskSize;

@@ -102,6 +102,39 @@ void TQuarvelPicture::Loaded() {
     BuildScrollBox();
 }
 
+QSize TQuarvelPicture::DrawnSize(const std::string& name) const {
+    const QRect area = ImageArea();
+    if (area.isEmpty() || ScrollBars || MouseScrollable ||
+        PictureColour(TransColor) != kNoTransparentColour)
+        return {};
+    const QSize natural = Shown.NaturalSize(name);
+    if (natural.isEmpty())
+        return {};
+    const QSize aspect = natural.scaled(area.size(), Qt::KeepAspectRatio);
+    switch (PaintMode) {
+    case pStretch:
+        return area.size();
+    case pStretchAspect:
+        return aspect;
+    case pAuto: {
+        const QSize zoomed = natural * (ZoomFactor / 100.0);
+        return zoomed.width() > area.width() || zoomed.height() > area.height() ? aspect : QSize();
+    }
+    default:
+        return {};
+    }
+}
+
+const TQVPicture* TQuarvelPicture::Picture() const {
+    const std::string name = ShownFileName(ImageFile);
+    return Shown.Get(name, DrawnSize(name));
+}
+
+void TQuarvelPicture::PrefetchPicture() {
+    const std::string name = ShownFileName(ImageFile);
+    Shown.Prefetch(name, DrawnSize(name));
+}
+
 QSize TQuarvelPicture::ZoomedSize() const {
     return ImageSize() * (ZoomFactor / 100.0);
 }

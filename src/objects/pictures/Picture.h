@@ -54,6 +54,9 @@ public:
     void ReloadContents() override;
     // The zoom in percent (see ZoomPercent) for pictures at their own size.
     void SetZoomFactor(int percent);
+    // Has the picture cache start decoding the image as it will be drawn,
+    // while the page waits to be shown.
+    void PrefetchPicture();
 
 protected:
     const std::string& WatchedText() const override { return ImageFile; }
@@ -67,7 +70,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    const TQVPicture* Picture() const { return ShownPicture(Shown, ImageFile); }
+    // The image to draw: a copy decoded smaller when it is only ever drawn
+    // smaller (see DrawnSize); its size queries answer the image's own size.
+    const TQVPicture* Picture() const;
     QSize ImageSize() const { return Picture() ? Shown.Size() : QSize(0, 0); }
     QSize ZoomedSize() const;
     // Where the image may show: inside the frame.
@@ -75,6 +80,10 @@ protected:
 
 private:
     void BuildScrollBox();
+    // The size the image is drawn at, when zoom, panning, scrolling and a
+    // colour left out never ask for more of it: the stretching modes; empty
+    // when it is drawn whole.
+    QSize DrawnSize(const std::string& name) const;
     mutable TObjectPicture Shown;
     QPoint Pan;
     std::optional<QPoint> PanFrom;

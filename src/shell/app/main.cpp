@@ -13,10 +13,12 @@
 #include "store/RunMode.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 
 using namespace qv;
 
@@ -60,13 +62,13 @@ int main(int argc, char** argv) {
     InstallMetafileTextPainter();
     // A burst of registry writes is saved once, shortly after it ends; the
     // services save whatever is left when the program ends.
-    services.RegistryStore.SetDirtyNotifier([&services] {
-        QTimer::singleShot(kRegistryFlushDelayMs, [&services] {
-            if (!services.RegistryStore.Flush())
-                std::fprintf(stderr, "quarvel: registry not saved: %s\n",
-                             services.RegistryStore.Problem().c_str());
-        });
-    });
+    auto saveRegistry = [&services] {
+        if (!services.RegistryStore.Flush())
+            std::fprintf(stderr, "quarvel: registry not saved: %s\n",
+                         services.RegistryStore.Problem().c_str());
+    };
+    services.RegistryStore.SetDirtyNotifier(
+        [saveRegistry] { QTimer::singleShot(kRegistryFlushDelayMs, saveRegistry); });
     if (plan.Action == TEntryPlan::kPreview &&
         RunSaverPreview(plan.RunMode.ParentWindow, plan.PublicationFile))
         return 0;
@@ -78,32 +80,45 @@ int main(int argc, char** argv) {
     // Messages before the definition is read carry the file's name as title.
     QApplication::setApplicationName(QString::fromStdString(
         Cp1252ToUtf8(BaseTitle(plan.PlayerMode ? ownFile : plan.PublicationFile))));
-    TSingleInstance single(QString::fromStdString(Cp1252ToUtf8(BaseTitle(plan.PublicationFile))));
-    TWorkForm window;
-    window.AcceptStore = [&](const TEmbeddedStore& store) {
-        if (!store.Header().SingleInstance || single.Acquire())
-            return true;
-        single.HandOver(QByteArray::fromStdString(ProcessEntry().CommandLine),
-                        static_cast<quint32>(params.size()));
-        return false;
-    };
-    const int created = window.Create(plan.PublicationFile);
-    // A second copy that handed its command line over, or a start password
-    // not given: the program ends quietly.
-    if (created == TWorkForm::kHandedOver || created == TWorkForm::kRefused)
-        return 0;
-    if (created != 0)
-        return 1;
-    QObject::connect(&single, &TSingleInstance::commandLineReceived, &window,
-                     [&window](const QByteArray& text, quint32) {
-                         SetCommandLineText(text.toStdString());
-                         window.CommandLineChanged();
-                         if (window.isMinimized())
-                             window.showNormal();
-                         window.raise();
-                         window.activateWindow();
-                     });
-    window.show();
-    const int code = app.exec();
+    int code = 0;
+    {
+        TSingleInstance single(
+            QString::fromStdString(Cp1252ToUtf8(BaseTitle(plan.PublicationFile))));
+        TWorkForm window;
+        window.AcceptStore = [&](const TEmbeddedStore& store) {
+            if (!store.Header().SingleInstance || single.Acquire())
+                return true;
+            single.HandOver(QByteArray::fromStdString(ProcessEntry().CommandLine),
+                            static_cast<quint32>(params.size()));
+            return false;
+        };
+        const int created = window.Create(plan.PublicationFile);
+        // A second copy that handed its command line over, or a start password
+        // not given: the program ends quietly.
+        if (created == TWorkForm::kHandedOver || created == TWorkForm::kRefused)
+            return 0;
+        if (created != 0)
+            return 1;
+        QObject::connect(&single, &TSingleInstance::commandLineReceived, &window,
+                         [&window](const QByteArray& text, quint32) {
+                             SetCommandLineText(text.toStdString());
+                             window.CommandLineChanged();
+                             if (window.isMinimized())
+                                 window.showNormal();
+                             window.raise();
+                             window.activateWindow();
+                         });
+        window.show();
+        code = app.exec();
+    } // the window's end: plug-ins unloaded, extracted files deleted, the instance lock freed
+    // Nothing after this saves anything but the registry, and a clipboard
+    // the program still owns, which Qt's own teardown hands over to the
+    // desktop's clipboard keeper. Otherwise the program ends here rather than
+    // tearing down Qt and its fonts, which costs time and keeps nothing.
+    saveRegistry();
+    if (!QGuiApplication::clipboard()->ownsClipboard()) {
+        std::fflush(nullptr);
+        ::_exit(code);
+    }
     return code;
 }

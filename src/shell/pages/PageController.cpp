@@ -5,6 +5,7 @@
 #include "imaging/qt/PagePicture.h"
 #include "objects/ObjectFactory.h"
 #include "objects/QuarvelObj.h"
+#include "objects/pictures/Picture.h"
 #include "objects/shapes/QuarvelShapes.h"
 #include "platform/qt/AnsiText.h"
 #include "script/CommandIds.h"
@@ -142,9 +143,44 @@ QImage TPageController::WallpaperPicture(const QString& fileName) {
     auto it = Wallpapers.find(fileName);
     if (it != Wallpapers.end())
         return *it;
-    QImage picture = LoadPagePicture(Form.Store(), Utf8ToCp1252(fileName.toStdString()));
+    QImage picture;
+    if (auto pending = PendingWallpapers.find(fileName); pending != PendingWallpapers.end()) {
+        picture = pending->second.get();
+        PendingWallpapers.erase(pending);
+    } else {
+        picture = LoadPagePicture(Form.Store(), Utf8ToCp1252(fileName.toStdString()));
+    }
     Wallpapers.insert(fileName, picture);
     return picture;
+}
+
+void TPageController::PrefetchWallpaper(const QString& fileName) {
+    if (fileName.isEmpty() || Wallpapers.contains(fileName) || PendingWallpapers.count(fileName))
+        return;
+    TEmbeddedLoader loader = Form.Store().EmbeddedLoader(Utf8ToCp1252(fileName.toStdString()));
+    if (!loader)
+        return;
+    PendingWallpapers.emplace(fileName,
+                              std::async(std::launch::async, [loader = std::move(loader)] {
+                                  std::string bytes;
+                                  return loader(bytes) == 0 ? DecodePagePicture(bytes) : QImage();
+                              }));
+}
+
+void TPageController::PrefetchPictures(int index) {
+    const TQVPageList& pages = Form.PageList();
+    TQVPage* page = pages.Page(index);
+    if (!page)
+        return;
+    std::vector<TQuarvelBackground*> surfaces{page->Surface()};
+    if (index >= 1 && page->Surface()->ShowMasterPage)
+        surfaces.push_back(pages.Page(0)->Surface());
+    for (TQuarvelBackground* surface : surfaces) {
+        PrefetchWallpaper(surface->Look.WallpaperFile);
+        for (TQuarvelPicture* picture : surface->findChildren<TQuarvelPicture*>())
+            if (picture->VisibleState())
+                picture->PrefetchPicture();
+    }
 }
 
 int TPageController::ChooseStartPage() const {

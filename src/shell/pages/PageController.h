@@ -12,6 +12,8 @@
 #include <QString>
 #include <QTimer>
 #include <deque>
+#include <future>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +57,10 @@ public:
     // Object messages go to the objects of a page and, when it shows the
     // master page, to the master page's objects too.
     void SendToPage(int index, int message, bool withMaster = true, int param = 0);
+    // Starts decoding the pictures page `index` shows (its wallpaper and its
+    // picture objects, and the master page's when it shows it) on worker
+    // threads, so that its first paint finds them ready.
+    void PrefetchPictures(int index);
     // The object named `name` (without case): in the open custom windows,
     // on the current page, then on every page in index order.
     TQuarvelObj* FindObject(std::string_view name) const;
@@ -88,8 +94,11 @@ private:
     bool ShowSlide(int position, TActionEval* run);
     void SlideshowTimerTimer();
 
+    void PrefetchWallpaper(const QString& fileName);
+
     TWorkForm& Form;
     QHash<QString, QImage> Wallpapers;
+    std::map<QString, std::future<QImage>> PendingWallpapers;
     bool CustomPalette = false;
     bool StartupDone = false;
     std::deque<int> PageHistory;

@@ -316,6 +316,9 @@ void TWorkForm::FirstPaint() {
     if (QGuiApplication::applicationState() == Qt::ApplicationActive)
         OpeningActivationSeen = true;
     if (!CloseSequence.Chaining()) {
+        // The start page's pictures decode on worker threads while the
+        // window waits.
+        PageController.PrefetchPictures(Pages->PageIndex());
         WindowPump.ProcessPending();
         WindowPump.ProcessEventsFor(150, false);
         if (ShuttingDown())

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -157,4 +158,69 @@ TEST(ImageView, MetafileTextIsDrawn) {
         EXPECT_GT(dark, 20);
         EXPECT_EQ(stray, 0);
     }
+}
+
+// A photograph-like picture: smooth gradients, grain of a few levels and a
+// hard-edged disc.
+TImage Photo(int width, int height) {
+    TImage image{width, height, {}};
+    uint32_t seed = 25;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = int(seed >> 28) - 8;
+            const int dx = x - width / 3, dy = y - height / 2;
+            const bool disc = dx * dx + dy * dy < (height / 4) * (height / 4);
+            auto level = [&](int v) { return uint32_t(std::clamp(v + grain, 0, 255)); };
+            const uint32_t r = level(disc ? 230 : x * 200 / width);
+            const uint32_t g = level(disc ? 40 : y * 200 / height);
+            const uint32_t b = level(disc ? 60 : (x + y) * 100 / (width + height) + 80);
+            image.Pixels.push_back(0xFF000000u | r << 16 | g << 8 | b);
+        }
+    return image;
+}
+
+// A picture decoded smaller for a small drawn size looks, once drawn, like
+// the whole picture drawn at that size, JPEG (reduced by libjpeg) and PNG
+// (reduced after decoding) alike: within a mean of 3 levels per channel when
+// drawn smooth, and of 5 when drawn by nearest pixel, where the whole
+// picture shows single grains that the smaller one has averaged.
+TEST(ImageView, ReducedDecodeDrawsLikeTheWholePicture) {
+    const TImage image = Photo(800, 600);
+    const struct {
+        const char* Format;
+        std::string Bytes;
+    } files[] = {{"jpeg", fixtures::EncodeJpeg(image, 90)}, {"png", fixtures::EncodePng(image)}};
+    const QSize drawn[] = {{400, 300}, {300, 300}, {210, 140}, {130, 97}, {100, 75}};
+    for (const auto& file : files)
+        for (const QSize size : drawn)
+            for (const bool smooth : {false, true}) {
+                const int k = PictureReduction(800, 600, size.width(), size.height());
+                SCOPED_TRACE(testing::Message() << file.Format << " " << size.width() << "x"
+                                                << size.height() << " smooth " << smooth);
+                ASSERT_GT(k, 1);
+                TQVImageView whole, reduced;
+                ASSERT_TRUE(whole.Picture().LoadPictureStream(file.Bytes));
+                ASSERT_TRUE(reduced.Picture().LoadPictureStream(file.Bytes, k));
+                ASSERT_EQ(reduced.Picture().Reduction(), k);
+                EXPECT_EQ(reduced.Picture().Width(), (800 + k - 1) / k);
+                EXPECT_EQ(reduced.Picture().FullWidth(), 800);
+                EXPECT_EQ(reduced.Picture().FullHeight(), 600);
+                const QRect rect(QPoint(0, 0), size);
+                auto draw = [&](const TQVImageView& view) {
+                    return Paint(
+                        [&](QPainter& p) { view.DrawPictureRect(p, smooth, kOpacityNormal, rect); },
+                        size.width(), size.height());
+                };
+                const QImage a = draw(whole), b = draw(reduced);
+                double sum = 0;
+                for (int y = 0; y < size.height(); ++y)
+                    for (int x = 0; x < size.width(); ++x) {
+                        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                        sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                               std::abs(qBlue(p) - qBlue(q));
+                    }
+                const double mean = sum / (3.0 * size.width() * size.height());
+                EXPECT_LE(mean, smooth ? 3.0 : 5.0);
+            }
 }
