@@ -55,6 +55,8 @@ public:
     virtual void SetMuted(bool /*muted*/) {}
     // Loudness 0 to 1 of this device's output.
     virtual void SetVolume(double /*volume*/) {}
+    // Pictures a second (0 without video, or when the file does not say).
+    virtual double FrameRate() const { return 0; }
     // The picture's own size (0 x 0 without video).
     virtual TMciRect SourceRect() const { return {}; }
     // Shows the picture at a place, hides it again; 0 or an error.

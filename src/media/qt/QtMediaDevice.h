@@ -48,6 +48,7 @@ public:
     int ShowVideo(const TVideoPlacement& placement) override;
     void HideVideo() override;
     std::optional<TMciRect> VideoRect() const override;
+    double FrameRate() const override;
 
     // Plays without end until the device goes (the looping wave sound).
     void SetInfiniteLoop();
