@@ -281,9 +281,9 @@ int TMciInterpreter::OpenSource(const TMediaSource& source, std::string kind,
     if (id == 0)
         return kMciOutOfMemory;
     std::optional<TWavInfo> wave;
+    uint64_t size = 0;
     if (kind == "wav" || kind == "waveaudio") {
         std::string head;
-        uint64_t size = 0;
         const int read = ReadMediaHead(source, head, size);
         if (read != 0)
             return read;
@@ -293,7 +293,8 @@ int TMciInterpreter::OpenSource(const TMediaSource& source, std::string kind,
         wave = info;
     }
     int error = 0;
-    std::unique_ptr<IMediaDevice> media = Backend.CreateDevice(kind, error);
+    std::unique_ptr<IMediaDevice> media =
+        Backend.CreateDevice(kind, wave ? &*wave : nullptr, size, error);
     if (!media)
         return error ? error : kMciDeviceNotInstalled;
     error = media->Open(source);

@@ -86,7 +86,8 @@ public:
     bool Synth = false;      // MIDI files open
     int Waits = 0;
 
-    std::unique_ptr<qv::IMediaDevice> CreateDevice(const std::string& kind, int& error) override {
+    std::unique_ptr<qv::IMediaDevice> CreateDevice(const std::string& kind, const qv::TWavInfo*,
+                                                   uint64_t, int& error) override {
         if (!Synth && (kind == "mid" || kind == "rmi" || kind == "sequencer")) {
             error = 306; // no synthesiser
             return nullptr;
