@@ -45,8 +45,10 @@ void TPcmFeed::Reset(const char* data, qint64 size, qint64 begin, qint64 end, bo
     End = end;
     Loop = loop && size > 0;
     Read = 0;
-    if (!isOpen())
-        open(QIODevice::ReadOnly);
+    // Unbuffered: nothing of an earlier play may wait in a read-ahead.
+    if (isOpen())
+        close();
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
 qint64 TPcmFeed::bytesAvailable() const {
@@ -178,6 +180,8 @@ int TQtWaveDevice::Play(uint64_t fromMs, std::optional<uint64_t> toMs) {
             State = TMediaMode::Stopped;
             return kMciHardware;
         }
+        // A sink started again waits for word that there is data to read.
+        emit Feed.readyRead();
         return 0;
     }
     // Without an output (or with nothing to play) the play starts now; an
