@@ -3,25 +3,32 @@
 //   (goal: below 10 µs each), beside the bare reading of the same string
 //   as the reference in the same run;
 // - starting an embedded 10 s wave file (from memory, as PlaySoundFile
-//   plays a file of the store) until the player's position moves, its
-//   first samples handed to the sound output (goal: below 50 ms); where
-//   there is no output (sound_output=0), until the file is opened, probed
-//   and playing on the silent clock;
-// - the process's CPU share while that sound plays for 2 s (reported).
-// The Qt back-end runs with the FFmpeg engine; without a sound output the
-// samples are decoded but go nowhere.
+//   plays a file of the store): from the command until the sound output
+//   takes its first buffer, the first read of the samples the output pulls
+//   from (goal: below 50 ms). The reference in the same run is the media
+//   player the file played on before, timed until its position first
+//   moves (its first samples handed on). Where there is no output
+//   (sound_output=0) the samples are drawn by the device's own clock, and
+//   the media player is timed until it plays;
+// - the process's CPU share while that sound plays for 2 s, on our path
+//   and on the media player (reported).
+// The Qt back-end runs with the FFmpeg engine. Which output the figures
+// came from is printed as "output".
 #include "media/MciInterpreter.h"
 #include "media/MciParser.h"
 #include "media/PlayingMedia.h"
 #include "media/WavFile.h"
 #include "media/qt/QtMediaBackend.h"
 #include "media/qt/QtMediaDevice.h"
+#include "media/qt/QtWaveDevice.h"
 #include "support/NullMediaBackend.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QAudioDevice>
 #include <QElapsedTimer>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <chrono>
 #include <sys/resource.h>
@@ -90,24 +97,52 @@ struct TPlayRig {
     }
 };
 
-// From the play command to the player decoding and playing its first buffer.
+// From the play command to the sound output's first read of the samples.
 void BM_StartEmbeddedWave(benchmark::State& state) {
     TPlayRig rig;
     auto& [backend, mci, playing, request] = rig;
+    QElapsedTimer clock;
+    qint64 firstNs = -1;
+    backend.FirstBuffer = [&] {
+        if (firstNs < 0)
+            firstNs = clock.nsecsElapsed();
+    };
     int started = 0;
-    qint64 commandNs = 0;
+    int ourDevice = 0;
     for (auto _ : state) {
-        QElapsedTimer clock;
+        firstNs = -1;
         clock.start();
         std::string error;
         const int id = playing.PlayMediaFile(request, error);
-        commandNs += clock.nsecsElapsed();
-        auto* device = static_cast<TQtMediaDevice*>(mci.Device(uint16_t(id)));
-        if (device) {
-            // With a sound output: until the player has handed its first
-            // samples on and its position moves. Without one the sound
-            // plays on its clock from the moment the command returns.
-            QMediaPlayer& player = device->Player();
+        backend.WaitUntil([&] { return firstNs >= 0; }, 2000);
+        state.SetIterationTime(double(firstNs >= 0 ? firstNs : clock.nsecsElapsed()) / 1e9);
+        if (firstNs >= 0)
+            ++started;
+        if (dynamic_cast<TQtWaveDevice*>(mci.Device(uint16_t(id))))
+            ++ourDevice;
+        playing.StopAllMedia();
+    }
+    state.counters["started"] = started;
+    state.counters["wave_device"] = ourDevice;
+    state.counters["sound_output"] = TQtMediaBackend::HasAudioOutput() ? 1 : 0;
+}
+BENCHMARK(BM_StartEmbeddedWave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The reference: the same file on the media player, opened and started by
+// the command, until its position first moves (without an output: until it
+// plays on its clock).
+void BM_StartEmbeddedWaveMediaPlayer(benchmark::State& state) {
+    TQtMediaBackend backend;
+    TMediaSource source;
+    source.Name = "EMBEDDED\\TEN.WAV";
+    source.Bytes = TenSecondWave();
+    int started = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        TQtMediaDevice device(backend);
+        if (device.Open(source) == 0 && device.Play(0, std::nullopt) == 0) {
+            QMediaPlayer& player = device.Player();
             if (TQtMediaBackend::HasAudioOutput())
                 backend.WaitUntil(
                     [&] {
@@ -115,18 +150,17 @@ void BM_StartEmbeddedWave(benchmark::State& state) {
                                player.position() > 0;
                     },
                     2000);
-            if (device->Mode() == TMediaMode::Playing)
+            if (device.Mode() == TMediaMode::Playing)
                 ++started;
         }
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        playing.StopAllMedia();
     }
     state.counters["started"] = started;
-    // The command alone: the file opened and probed, and the player started.
-    state.counters["command_ms"] = double(commandNs) / 1e6 / double(state.iterations());
-    state.counters["sound_output"] = TQtMediaBackend::HasAudioOutput() ? 1 : 0;
 }
-BENCHMARK(BM_StartEmbeddedWave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StartEmbeddedWaveMediaPlayer)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 double CpuSeconds() {
     rusage usage{};
@@ -135,13 +169,21 @@ double CpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Arg 0: our wave device; 1: the media player, for reference.
 void BM_CpuWhilePlaying(benchmark::State& state) {
     TPlayRig rig;
     auto& [backend, mci, playing, request] = rig;
     double share = 0;
     for (auto _ : state) {
-        std::string error;
-        playing.PlayMediaFile(request, error);
+        std::unique_ptr<TQtMediaDevice> player;
+        if (state.range(0) == 1) {
+            player = std::make_unique<TQtMediaDevice>(backend);
+            player->Open(request.Source);
+            player->Play(0, std::nullopt);
+        } else {
+            std::string error;
+            playing.PlayMediaFile(request, error);
+        }
         const double cpu = CpuSeconds();
         QElapsedTimer clock;
         clock.start();
@@ -151,7 +193,7 @@ void BM_CpuWhilePlaying(benchmark::State& state) {
     }
     state.counters["cpu_share_percent"] = share * 100;
 }
-BENCHMARK(BM_CpuWhilePlaying)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CpuWhilePlaying)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -161,6 +203,9 @@ int main(int argc, char** argv) {
     TQtMediaBackend::SelectPlaybackEngine();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+    benchmark::AddCustomContext("output", output.isNull() ? "none (no sound output)"
+                                                          : output.description().toStdString());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

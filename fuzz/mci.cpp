@@ -17,6 +17,7 @@ using qvfuzz::Check;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     qvtest::TNullMediaBackend backend;
+    backend.Synth = true; // MIDI files open too, for their time formats
     TMciInterpreter mci(backend);
     // Every file name stands for the same short wave file in memory.
     auto wave = std::make_shared<const std::string>(qvtest::WaveFixture(40));

@@ -68,6 +68,10 @@ bool WriteMediaSeeds(const fs::path& root) {
         "open \"c:\\my files\\v.avi\" type avivideo alias v\nput v destination at 0 0 320 "
         "240\nwindow v state show\nwhere v destination\nplay v repeat\nseek v to end\nclose all",
         "play b.wav wait\ncapability b.wav has video\nstatus x mode",
+        "open s.mid alias s\nset s time format smpte 30 drop\nseek s to 0:1:0:2\nstatus s "
+        "position\nopen t.cda type cdaudio alias cd\nset cd time format tmsf\nplay cd from "
+        "1:0:2:74 to 1:0:3\nstatus cd length\nopen v.avi alias v\nset v time format frames\n"
+        "play v from 1 to 2",
     };
     std::string tone = qv::MakeToneWav(440, 20, 8000);
     std::string extensible = tone;

@@ -2,6 +2,7 @@
 
 #include "common/TextUtils.h"
 #include "media/MciErrors.h"
+#include "media/MciTimeFormat.h"
 #include "media/MediaFiles.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ struct TMciInterpreter::TDevice {
     std::string Kind; // extension or type word
     std::unique_ptr<IMediaDevice> Media;
     std::optional<TWavInfo> Wave;
-    std::string TimeFormat = "milliseconds";
+    TMciTimeFormat TimeFormat = TMciTimeFormat::Milliseconds;
     TMciNotifyFn Pending; // the notice a command asked for and has yet to get
     bool AutoOpened = false;
     uint64_t Plays = 0;             // counts the plays started, so an old end is told apart
@@ -71,20 +72,33 @@ uint16_t TMciInterpreter::NewId() const {
     return 0;
 }
 
-uint64_t TMciInterpreter::ToMs(const TDevice& d, uint64_t value) const {
-    if (d.Wave && d.TimeFormat == "samples" && d.Wave->SampleRate)
-        return value * 1000 / d.Wave->SampleRate;
-    if (d.Wave && d.TimeFormat == "bytes" && d.Wave->ByteRate)
-        return value * 1000 / d.Wave->ByteRate;
-    return value;
+namespace {
+
+// What positions of `format` are counted by. Only frames ask the device,
+// whose answer may cost more than a status query should.
+TMciTimeBase TimeBase(const std::optional<TWavInfo>& wave, const IMediaDevice& media,
+                      TMciTimeFormat format) {
+    TMciTimeBase base;
+    if (wave) {
+        base.SampleRate = wave->SampleRate;
+        base.ByteRate = wave->ByteRate;
+        base.DataSize = wave->DataSize;
+    }
+    if (format == TMciTimeFormat::Frames)
+        base.FrameRate = media.FrameRate();
+    return base;
 }
 
-uint64_t TMciInterpreter::FromMs(const TDevice& d, uint64_t ms) const {
-    if (d.Wave && d.TimeFormat == "samples")
-        return ms * d.Wave->SampleRate / 1000;
-    if (d.Wave && d.TimeFormat == "bytes")
-        return std::min<uint64_t>(d.Wave->DataSize, ms * d.Wave->ByteRate / 1000);
-    return ms;
+} // namespace
+
+bool TMciInterpreter::ToMs(const TDevice& d, uint32_t value, uint64_t& ms) const {
+    return MciTimeToMs(d.TimeFormat, value, TimeBase(d.Wave, *d.Media, d.TimeFormat), ms);
+}
+
+std::string TMciInterpreter::PositionText(const TDevice& d, uint64_t ms, bool length) const {
+    const uint32_t value =
+        MciTimeFromMs(d.TimeFormat, ms, TimeBase(d.Wave, *d.Media, d.TimeFormat), length);
+    return MciTimeText(d.TimeFormat, value, length);
 }
 
 void TMciInterpreter::EndNotice(TDevice& d, int flags) {
@@ -182,11 +196,8 @@ TMciReply TMciInterpreter::Execute(const TMciRequest& r, const TMciNotifyFn& not
         EndNotice(*d, kMciNotifyAborted);
         const uint64_t length = d->Media->LengthMs();
         uint64_t to = r.ToEnd ? length : 0;
-        if (r.To) {
-            to = ToMs(*d, *r.To);
-            if (to > length)
-                return {kMciOutOfRange, {}};
-        }
+        if (r.To && (!ToMs(*d, *r.To, to) || to > length))
+            return {kMciOutOfRange, {}};
         d->Media->Stop();
         d->Media->Seek(to);
         break;
@@ -270,9 +281,9 @@ int TMciInterpreter::OpenSource(const TMediaSource& source, std::string kind,
     if (id == 0)
         return kMciOutOfMemory;
     std::optional<TWavInfo> wave;
+    uint64_t size = 0;
     if (kind == "wav" || kind == "waveaudio") {
         std::string head;
-        uint64_t size = 0;
         const int read = ReadMediaHead(source, head, size);
         if (read != 0)
             return read;
@@ -282,7 +293,8 @@ int TMciInterpreter::OpenSource(const TMediaSource& source, std::string kind,
         wave = info;
     }
     int error = 0;
-    std::unique_ptr<IMediaDevice> media = Backend.CreateDevice(kind, error);
+    std::unique_ptr<IMediaDevice> media =
+        Backend.CreateDevice(kind, wave ? &*wave : nullptr, size, error);
     if (!media)
         return error ? error : kMciDeviceNotInstalled;
     error = media->Open(source);
@@ -341,18 +353,14 @@ bool TMciInterpreter::WaitForPlay(uint16_t id, uint64_t play) {
 int TMciInterpreter::Play(TDevice& d, const TMciRequest& r, const TMciNotifyFn& notify) {
     const uint64_t length = d.Media->LengthMs();
     uint64_t from = d.Media->PositionMs();
-    if (r.From) {
-        from = ToMs(d, *r.From);
-        if (from > length)
-            return kMciOutOfRange;
-    }
+    if (r.From && (!ToMs(d, *r.From, from) || from > length))
+        return kMciOutOfRange;
     std::optional<uint64_t> to;
     if (r.To) {
-        to = ToMs(d, *r.To);
-        if (*to > length)
+        uint64_t ms = 0;
+        if (!ToMs(d, *r.To, ms) || ms > length || ms < from)
             return kMciOutOfRange;
-        if (*to < from)
-            return kMciOutOfRange;
+        to = ms;
     }
     if (r.Notify && notify)
         Remember(d, notify);
@@ -425,19 +433,19 @@ int TMciInterpreter::Status(TDevice& d, const std::string& item, std::string& an
             break;
         }
     } else if (item == "position") {
-        answer = Number(FromMs(d, m.PositionMs()));
+        answer = PositionText(d, m.PositionMs());
     } else if (item == "length") {
-        answer = Number(FromMs(d, m.LengthMs()));
+        answer = PositionText(d, m.LengthMs(), true);
     } else if (item == "ready") {
         answer = m.Mode() == TMediaMode::NotReady ? "false" : "true";
     } else if (item == "time format") {
-        answer = d.TimeFormat;
+        answer = MciTimeFormatName(d.TimeFormat);
     } else if (item == "media present") {
         answer = "true";
     } else if (item == "number of tracks" || item == "current track") {
         answer = "1";
     } else if (item == "start position") {
-        answer = "0";
+        answer = PositionText(d, 0);
     } else if (d.Wave && item == "channels") {
         answer = Number(d.Wave->Channels);
     } else if (d.Wave && item == "samplespersec") {
@@ -478,15 +486,12 @@ int TMciInterpreter::SetFormat(TDevice& d, const TMciRequest& r) {
         d.Media->SetMuted(!*r.AudioOn);
     if (r.TimeFormat.empty())
         return 0;
-    if (r.TimeFormat == "milliseconds" || r.TimeFormat == "ms") {
-        d.TimeFormat = "milliseconds";
-        return 0;
-    }
-    if (d.Wave && (r.TimeFormat == "samples" || r.TimeFormat == "bytes")) {
-        d.TimeFormat = r.TimeFormat;
-        return 0;
-    }
-    return kMciBadTimeFormat;
+    const std::optional<TMciTimeFormat> format = MciTimeFormatFromName(r.TimeFormat);
+    if (!format || !MciDeviceTakesFormat(MediaDeviceType(d.Kind, d.Media->HasVideo()), *format,
+                                         TimeBase(d.Wave, *d.Media, *format)))
+        return kMciBadTimeFormat;
+    d.TimeFormat = *format;
+    return 0;
 }
 
 int TMciInterpreter::Window(TDevice& d, const TMciRequest& r) {

@@ -88,8 +88,10 @@ private:
     void Remember(TDevice& d, const TMciNotifyFn& notify);
     void PlaybackEnded(uint16_t id, uint64_t play, bool ok);
     bool WaitForPlay(uint16_t id, uint64_t play);
-    uint64_t ToMs(const TDevice& d, uint64_t value) const;
-    uint64_t FromMs(const TDevice& d, uint64_t ms) const;
+    // A position of the device's time format in milliseconds; false when
+    // the value does not name a position of that format.
+    bool ToMs(const TDevice& d, uint32_t value, uint64_t& ms) const;
+    std::string PositionText(const TDevice& d, uint64_t ms, bool length = false) const;
 
     IMediaBackend& Backend;
     std::map<uint16_t, std::unique_ptr<TDevice>> Devices;

@@ -145,6 +145,15 @@ int ParseArguments(TWordReader& words, TMciRequest& r) {
             if (words.AtEnd() || words.TakeLower() != "format")
                 return kMciUnrecognizedKeyword;
             error = TakeWord(words, r.TimeFormat, true, kMciMissingParameter);
+            // Some formats are several words: "smpte 30 drop", "song pointer".
+            if (error == kMciOk && r.TimeFormat == "smpte" && !words.AtEnd()) {
+                r.TimeFormat += " " + words.TakeLower();
+                if (!words.AtEnd() && words.Lower() == "drop")
+                    r.TimeFormat += " " + words.TakeLower();
+            } else if (error == kMciOk && r.TimeFormat == "song" && !words.AtEnd() &&
+                       words.Lower() == "pointer") {
+                r.TimeFormat += " " + words.TakeLower();
+            }
         } else if (r.Verb == TMciVerb::Set && word == "audio") {
             if (words.AtEnd() || words.TakeLower() != "all" || words.AtEnd())
                 return kMciUnrecognizedKeyword;
@@ -206,17 +215,36 @@ int ParseArguments(TWordReader& words, TMciRequest& r) {
 } // namespace
 
 bool ParseMciInteger(std::string_view word, uint32_t& value) {
-    if (word.empty() || word.size() > 10)
-        return false;
-    uint64_t v = 0;
-    for (char c : word) {
-        if (c < '0' || c > '9')
+    // Positions with parts ("1:02:30") pack one part a byte, the first
+    // part lowest; each part then fits a byte.
+    uint64_t total = 0;
+    int shift = 0;
+    size_t start = 0;
+    for (;;) {
+        const size_t colon = word.find(':', start);
+        const std::string_view part = word.substr(start, colon - start);
+        if (part.empty() || part.size() > 10)
             return false;
-        v = v * 10 + uint64_t(c - '0');
+        uint64_t v = 0;
+        for (char c : part) {
+            if (c < '0' || c > '9')
+                return false;
+            v = v * 10 + uint64_t(c - '0');
+        }
+        const bool parted = shift > 0 || colon != std::string_view::npos;
+        if (parted && v > 255)
+            return false;
+        total |= v << shift;
+        if (colon == std::string_view::npos)
+            break;
+        shift += 8;
+        if (shift > 24)
+            return false;
+        start = colon + 1;
     }
-    if (v > 0xFFFFFFFFu)
+    if (total > 0xFFFFFFFFu)
         return false;
-    value = uint32_t(v);
+    value = uint32_t(total);
     return true;
 }
 

@@ -73,8 +73,10 @@ int SplitMciWords(std::string_view text, std::vector<std::string>& words);
 // Reads a command string; 0 or the MCI error number of the first fault.
 int ParseMciCommand(std::string_view text, TMciRequest& request);
 
-// An unsigned 32-bit decimal number as MCI reads it; false for anything
-// else (signs, other characters, values beyond 32 bits).
+// An unsigned 32-bit decimal number as MCI reads it, or up to four parts
+// of a position with colons between them ("1:02:30"), packed one part a
+// byte with the first part lowest; false for anything else (signs, other
+// characters, values beyond 32 bits, parts beyond a byte).
 bool ParseMciInteger(std::string_view word, uint32_t& value);
 
 } // namespace qv

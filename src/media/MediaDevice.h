@@ -5,6 +5,7 @@
 #pragma once
 
 #include "media/MciParser.h"
+#include "media/WavFile.h"
 
 #include <cstdint>
 #include <functional>
@@ -55,6 +56,8 @@ public:
     virtual void SetMuted(bool /*muted*/) {}
     // Loudness 0 to 1 of this device's output.
     virtual void SetVolume(double /*volume*/) {}
+    // Pictures a second (0 without video, or when the file does not say).
+    virtual double FrameRate() const { return 0; }
     // The picture's own size (0 x 0 without video).
     virtual TMciRect SourceRect() const { return {}; }
     // Shows the picture at a place, hides it again; 0 or an error.
@@ -75,8 +78,10 @@ public:
     // A device for a file of this extension ("wav", "mp3" … lower case,
     // no dot) or a device type word ("waveaudio", "sequencer", "mpegvideo");
     // null with the MCI error when this system has none (MIDI without a
-    // synthesiser).
-    virtual std::unique_ptr<IMediaDevice> CreateDevice(const std::string& kind, int& error) = 0;
+    // synthesiser). `wave` is the header of a wave file and its whole
+    // size, null for other files.
+    virtual std::unique_ptr<IMediaDevice>
+    CreateDevice(const std::string& kind, const TWavInfo* wave, uint64_t size, int& error) = 0;
     // Loops a wave file until stopped or replaced (one at a time).
     virtual bool PlayLoopingWave(const TMediaSource& source) = 0;
     virtual void StopLoopingWave() = 0;

@@ -31,6 +31,10 @@ std::string MediaDeviceType(const std::string& kind, bool video) {
         return "waveaudio";
     if (kind == "mid" || kind == "rmi" || kind == "midi" || kind == "sequencer")
         return "sequencer";
+    if (kind == "cda" || kind == "cdaudio")
+        return "cdaudio";
+    if (kind == "videodisc" || kind == "vcr")
+        return kind;
     if (kind == "avi" || kind == "avivideo")
         return video ? "digitalvideo" : "mpegvideo";
     return "mpegvideo";

@@ -3,6 +3,7 @@
 #include "media/MciErrors.h"
 #include "media/MciInterpreter.h"
 #include "media/MciParser.h"
+#include "media/MciTimeFormat.h"
 #include "media/WavFile.h"
 #include "support/NullMediaBackend.h"
 #include "support/TempDir.h"
@@ -70,6 +71,39 @@ TEST(MciParser, ReadsTheWordsOfACommand) {
     ASSERT_EQ(ParseMciCommand("open sequencer!song.mid alias s", r), 0);
     EXPECT_EQ(r.Type, "sequencer");
     EXPECT_EQ(r.Device, "song.mid");
+}
+
+TEST(MciParser, PositionsWithPartsPackOneAByte) {
+    TMciRequest r;
+    ASSERT_EQ(ParseMciCommand("play m from 1:2:3:4 to 0:0:5", r), 0);
+    EXPECT_EQ(r.From, 0x04030201u);
+    EXPECT_EQ(r.To, 0x050000u);
+    ASSERT_EQ(ParseMciCommand("set m time format SMPTE 30 Drop", r), 0);
+    EXPECT_EQ(r.TimeFormat, "smpte 30 drop");
+    for (const char* bad : {"play m from 1:256", "play m from 1:2:3:4:5", "play m from :1",
+                            "play m from 1:", "play m from 1::2"}) {
+        EXPECT_EQ(ParseMciCommand(bad, r), kMciBadInteger) << bad;
+    }
+}
+
+// Every position read in a format and read back names the same position:
+// this catches drop-frame and rounding faults over two hours of media.
+TEST(MciTimeFormat, PositionsSurviveTheWayThereAndBack) {
+    TMciTimeBase base;
+    base.FrameRate = 29.97;
+    using F = TMciTimeFormat;
+    for (F format :
+         {F::Frames, F::Hms, F::Msf, F::Tmsf, F::Smpte24, F::Smpte25, F::Smpte30, F::Smpte30Drop}) {
+        for (uint64_t ms = 0; ms < 2 * 3600 * 1000; ms += 997) {
+            const uint32_t value = MciTimeFromMs(format, ms, base);
+            uint64_t back = 0;
+            ASSERT_TRUE(MciTimeToMs(format, value, base, back))
+                << MciTimeFormatName(format) << " " << ms;
+            ASSERT_LE(back, ms) << MciTimeFormatName(format);
+            ASSERT_EQ(MciTimeFromMs(format, back, base), value)
+                << MciTimeFormatName(format) << " " << ms;
+        }
+    }
 }
 
 TEST(WavHeader, ReadsPcmAndRefusesBrokenHeaders) {
@@ -192,6 +226,97 @@ TEST_F(MciInterpreterTest, PlayingAFileOpensAndClosesItForThatPlay) {
     EXPECT_EQ(Backend.Waits, 1);
     Backend.Drain();
     EXPECT_EQ(Mci.OpenCount(), 0u);
+}
+
+// Each device type takes the formats it takes on the system the scripts
+// were written for; positions go in and come out in the format set.
+TEST_F(MciInterpreterTest, TimeFormatsByDevice) {
+    Backend.Synth = true;
+    for (const char* name : {"v.avi", "s.mid", "t.cda", "d.vd"})
+        Dir.Write(name, "RIFF");
+    const std::string open[] = {
+        "open \"" + Dir / "a.wav" + "\" alias w",
+        "open \"" + Dir / "v.avi" + "\" alias v",
+        "open \"" + Dir / "s.mid" + "\" alias s",
+        "open \"" + Dir / "t.cda" + "\" type cdaudio alias cd",
+        "open \"" + Dir / "d.vd" + "\" type videodisc alias vd",
+    };
+    for (const std::string& command : open)
+        ASSERT_EQ(Send(command).Error, 0) << command;
+    // The wave lasts 1 s; the others 200 s.
+    for (const char* name : {"s.mid", "t.cda", "d.vd", "v.avi"})
+        Backend.Find(name)->Length = 200000;
+
+    struct TCase {
+        const char* Command;
+        int Error;
+        const char* Answer;
+    };
+    const TCase cases[] = {
+        {"set w time format frames", kMciBadTimeFormat, ""},
+        {"set w time format tmsf", kMciBadTimeFormat, ""},
+        {"set w time format smpte 25", kMciBadTimeFormat, ""},
+        {"set w time format song pointer", kMciBadTimeFormat, ""},
+        {"set w time format bytes", 0, ""},
+        {"status w length", 0, "16000"},
+        {"play w from 8000", 0, ""},
+        {"status w position", 0, "8000"},
+
+        {"set v time format hms", kMciBadTimeFormat, ""},
+        {"set v time format frames", 0, ""},
+        {"status v time format", 0, "frames"},
+        {"status v length", 0, "5000"},
+        {"play v from 50 to 100", 0, ""},
+        {"status v position", 0, "50"},
+        {"seek v to 5001", kMciOutOfRange, ""},
+
+        {"set s time format frames", kMciBadTimeFormat, ""},
+        {"set s time format smpte 25", 0, ""},
+        {"status s length", 0, "00:03:20:00"},
+        {"status s start position", 0, "00:00:00:00"},
+        {"play s from 0:0:2:10", 0, ""},
+        {"status s position", 0, "00:00:02:10"},
+        {"play s from 0:0:2:25", kMciOutOfRange, ""},
+        {"play s from 0:0:60:0", kMciOutOfRange, ""},
+        {"set s time format smpte 24", 0, ""},
+        {"status s position", 0, "00:00:02:09"},
+        {"set s time format smpte 30 drop", 0, ""},
+        {"status s time format", 0, "smpte 30 drop"},
+        {"seek s to 0:1:0:0", kMciOutOfRange, ""},
+        {"seek s to 0:1:0:2", 0, ""},
+        {"status s position", 0, "00:01:00:02"},
+        {"seek s to 0:3:20:2", kMciOutOfRange, ""},
+
+        {"set cd time format frames", kMciBadTimeFormat, ""},
+        {"set cd time format tmsf", 0, ""},
+        {"status cd length", 0, "03:20:00"},
+        {"status cd start position", 0, "01:00:00:00"},
+        {"play cd from 1:1:2:3", 0, ""},
+        {"status cd position", 0, "01:01:02:03"},
+        {"play cd from 2", kMciOutOfRange, ""},
+        {"play cd from 1:3:20:1", kMciOutOfRange, ""},
+        {"set cd time format msf", 0, ""},
+        {"status cd position", 0, "01:02:03"},
+        {"seek cd to 0:59:75", kMciOutOfRange, ""},
+        {"seek cd to 3:20:0", 0, ""},
+        {"status cd position", 0, "03:20:00"},
+
+        {"set vd time format milliseconds", kMciBadTimeFormat, ""},
+        {"set vd time format hms", 0, ""},
+        {"status vd length", 0, "00:03:20"},
+        {"seek vd to 0:2:5", 0, ""},
+        {"status vd position", 0, "00:02:05"},
+        {"seek vd to 0:60:0", kMciOutOfRange, ""},
+    };
+    for (const TCase& c : cases) {
+        const TMciReply reply = Send(c.Command);
+        EXPECT_EQ(reply.Error, c.Error) << c.Command;
+        EXPECT_EQ(reply.Text, c.Answer) << c.Command;
+    }
+    // The device played what the positions named.
+    EXPECT_EQ(Backend.Find("v.avi")->Position, 2000u);
+    EXPECT_EQ(Backend.Find("v.avi")->End, 4000u);
+    EXPECT_EQ(Backend.Find("d.vd")->Position, 125000u);
 }
 
 TEST_F(MciInterpreterTest, VideoWindowsArePlacedAndAnswered) {

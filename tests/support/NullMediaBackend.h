@@ -23,6 +23,7 @@ public:
 
     int Open(const qv::TMediaSource& source) override;
     bool HasVideo() const override { return Video; }
+    double FrameRate() const override { return Video ? 25 : 0; }
     uint64_t LengthMs() const override { return Length; }
     uint64_t PositionMs() const override { return Position; }
     qv::TMediaMode Mode() const override { return State; }
@@ -82,10 +83,12 @@ public:
     double Volume = 1;
     uint64_t Tick = 1000;
     bool WaitsFinish = true; // a wait plays the sounds to their end
+    bool Synth = false;      // MIDI files open
     int Waits = 0;
 
-    std::unique_ptr<qv::IMediaDevice> CreateDevice(const std::string& kind, int& error) override {
-        if (kind == "mid" || kind == "rmi" || kind == "sequencer") {
+    std::unique_ptr<qv::IMediaDevice> CreateDevice(const std::string& kind, const qv::TWavInfo*,
+                                                   uint64_t, int& error) override {
+        if (!Synth && (kind == "mid" || kind == "rmi" || kind == "sequencer")) {
             error = 306; // no synthesiser
             return nullptr;
         }

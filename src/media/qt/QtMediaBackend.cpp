@@ -5,13 +5,11 @@
 #include "media/MidiSynth.h"
 #include "media/WavFile.h"
 #include "media/qt/QtMediaDevice.h"
+#include "media/qt/QtWaveDevice.h"
 #include "script/EventPump.h"
 #include "system/FileOps.h"
 
 #include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -47,9 +45,9 @@ constexpr TThemeSound kThemeSounds[] = {
 
 // A MIDI file: rendered to a wave in memory on a worker thread while the
 // window stays alive, then played as that wave.
-class TQtMidiDevice : public TQtMediaDevice {
+class TQtMidiDevice : public TQtWaveDevice {
 public:
-    using TQtMediaDevice::TQtMediaDevice;
+    using TQtWaveDevice::TQtWaveDevice;
 
     // Rendering is much faster than playing; a minute covers long songs.
     static constexpr uint64_t kRenderTimeoutMs = 60000;
@@ -79,7 +77,7 @@ public:
         TMediaSource rendered;
         rendered.Name = source.Name + ".wav";
         rendered.Bytes = std::move(wave);
-        return TQtMediaDevice::Open(rendered);
+        return TQtWaveDevice::Open(rendered);
     }
 };
 
@@ -113,7 +111,17 @@ bool TQtMediaBackend::HasAudioOutput() {
     return !QMediaDevices::audioOutputs().isEmpty();
 }
 
-std::unique_ptr<IMediaDevice> TQtMediaBackend::CreateDevice(const std::string& kind, int& error) {
+std::unique_ptr<IQtSoundDevice> TQtMediaBackend::WaveDevice(const TWavInfo& wave, uint64_t size) {
+    if (TQtWaveDevice::Plays(wave, size))
+        return std::make_unique<TQtWaveDevice>(*this);
+    return std::make_unique<TQtMediaDevice>(*this);
+}
+
+std::unique_ptr<IMediaDevice> TQtMediaBackend::CreateDevice(const std::string& kind,
+                                                            const TWavInfo* wave, uint64_t size,
+                                                            int& error) {
+    if (wave)
+        return WaveDevice(*wave, size);
     // MIDI needs a synthesiser and a sound font; discs a drive, never offered here.
     const bool midi = kind == "mid" || kind == "midi" || kind == "rmi" || kind == "sequencer";
     if (midi && !MidiSoundFont().empty())
@@ -132,7 +140,7 @@ bool TQtMediaBackend::PlayLoopingWave(const TMediaSource& source) {
     TWavInfo info;
     if (ReadMediaHead(source, head, size) != 0 || !ReadWavHeader(head, size, info))
         return false;
-    auto device = std::make_unique<TQtMediaDevice>(*this);
+    std::unique_ptr<IQtSoundDevice> device = WaveDevice(info, size);
     if (device->Open(source) != 0)
         return false;
     device->SetInfiniteLoop();
@@ -148,32 +156,24 @@ void TQtMediaBackend::StopLoopingWave() {
 
 void TQtMediaBackend::PlayWaveBytes(std::string bytes) {
     TWavInfo info;
-    if (!ReadWavHeader(bytes, bytes.size(), info) || info.FormatTag != 1 ||
-        info.BitsPerSample != 16)
-        return;
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull())
+    if (!HasAudioOutput() || !ReadWavHeader(bytes, bytes.size(), info) ||
+        !TQtWaveDevice::Plays(info, bytes.size()))
         return; // no sound output: a beep is nothing to wait for
-    QAudioFormat format;
-    format.setSampleRate(int(info.SampleRate));
-    format.setChannelCount(info.Channels);
-    format.setSampleFormat(QAudioFormat::Int16);
-    auto* sink = new QAudioSink(device, format, this);
-    sink->setVolume(float(Volume));
-    auto* buffer = new QBuffer(sink);
-    buffer->setData(QByteArray(bytes.data() + info.DataOffset, qsizetype(info.DataSize)));
-    buffer->open(QIODevice::ReadOnly);
-    OneShots.insert(sink);
-    connect(sink, &QAudioSink::stateChanged, this, [this, sink](QAudio::State state) {
-        if (state == QAudio::IdleState || state == QAudio::StoppedState) {
-            OneShots.erase(sink);
-            sink->stop();
-            sink->deleteLater();
-        }
-    });
     if (BeepStarted)
         BeepStarted(bytes);
-    sink->start(buffer);
+    auto* device = new TQtWaveDevice(*this);
+    TMediaSource source;
+    source.Name = "BEEP.WAV";
+    source.Bytes = std::make_shared<const std::string>(std::move(bytes));
+    if (device->Open(source) != 0 || device->Play(0, std::nullopt) != 0) {
+        delete device;
+        return;
+    }
+    OneShots.insert(device);
+    device->Finished = [this, device](bool) {
+        if (OneShots.erase(device))
+            device->deleteLater();
+    };
 }
 
 void TQtMediaBackend::PlayOnce(const std::string& path) {
@@ -211,7 +211,7 @@ void TQtMediaBackend::PlaySystemSound(TSystemSound sound) {
 
 void TQtMediaBackend::SetOutputVolume(double volume) {
     Volume = std::clamp(volume, 0.0, 1.0);
-    for (TQtMediaDevice* device : Devices)
+    for (IQtSoundDevice* device : Devices)
         device->ApplyVolume();
 }
 

@@ -1,6 +1,7 @@
-// The media back-end on Qt Multimedia: one QMediaPlayer per device (sound
-// through a QAudioOutput, pictures into a QVideoWidget on the page area),
-// generated beeps through a QAudioSink, the desktop's sound theme for the
+// The media back-end on Qt Multimedia: plain wave files, rendered MIDI and
+// generated beeps through a QAudioSink fed from memory; everything else on
+// one QMediaPlayer per device (sound through a QAudioOutput, pictures into
+// a QVideoWidget on the page area); the desktop's sound theme for the
 // system sounds. Embedded files play from memory.
 #pragma once
 
@@ -17,7 +18,13 @@ class QWidget;
 
 namespace qv {
 
-class TQtMediaDevice;
+// What the back-end asks of each of its devices beyond playing: to loop
+// without end (the looping wave sound) and to follow the output volume.
+class IQtSoundDevice : public IMediaDevice {
+public:
+    virtual void SetInfiniteLoop() = 0;
+    virtual void ApplyVolume() = 0;
+};
 
 class TQtMediaBackend : public QObject, public IMediaBackend {
     Q_OBJECT
@@ -33,7 +40,8 @@ public:
     // Whether this system has a sound output at all.
     static bool HasAudioOutput();
 
-    std::unique_ptr<IMediaDevice> CreateDevice(const std::string& kind, int& error) override;
+    std::unique_ptr<IMediaDevice> CreateDevice(const std::string& kind, const TWavInfo* wave,
+                                               uint64_t size, int& error) override;
     bool PlayLoopingWave(const TMediaSource& source) override;
     void StopLoopingWave() override;
     void PlayWaveBytes(std::string bytes) override;
@@ -51,16 +59,22 @@ public:
     std::function<bool()> InputSuspended;
     // Called with the bytes of each beep handed to the sound output.
     std::function<void(const std::string&)> BeepStarted;
+    // Called when the output takes the first samples of a wave file's play.
+    std::function<void()> FirstBuffer;
+
+    // Devices tell the back-end they live, to follow its volume.
+    void Attach(IQtSoundDevice* device) { Devices.insert(device); }
+    void Detach(IQtSoundDevice* device) { Devices.erase(device); }
 
 private:
-    friend class TQtMediaDevice;
-    void Attach(TQtMediaDevice* device) { Devices.insert(device); }
-    void Detach(TQtMediaDevice* device) { Devices.erase(device); }
+    // The device a wave file plays on: our own for plain samples, the media
+    // player for the rest.
+    std::unique_ptr<IQtSoundDevice> WaveDevice(const TWavInfo& wave, uint64_t size);
     void PlayOnce(const std::string& path);
 
     double Volume = 1;
-    std::set<TQtMediaDevice*> Devices;
-    std::unique_ptr<TQtMediaDevice> Looping;
+    std::set<IQtSoundDevice*> Devices;
+    std::unique_ptr<IQtSoundDevice> Looping;
     std::set<QObject*> OneShots; // beeps and theme sounds that play and go
 };
 

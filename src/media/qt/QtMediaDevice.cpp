@@ -192,6 +192,12 @@ void TQtMediaDevice::SetInfiniteLoop() {
     MediaPlayer->setLoops(QMediaPlayer::Infinite);
 }
 
+double TQtMediaDevice::FrameRate() const {
+    if (!MediaPlayer->hasVideo())
+        return 0;
+    return MediaPlayer->metaData().value(QMediaMetaData::VideoFrameRate).toReal();
+}
+
 TMciRect TQtMediaDevice::SourceRect() const {
     const QSize size = MediaPlayer->metaData().value(QMediaMetaData::Resolution).toSize();
     if (!MediaPlayer->hasVideo() || !size.isValid())

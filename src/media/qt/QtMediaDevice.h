@@ -4,7 +4,7 @@
 // ends when its length has passed, as it would where it can be heard.
 #pragma once
 
-#include "media/MediaDevice.h"
+#include "media/qt/QtMediaBackend.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -21,9 +21,7 @@ class QVideoWidget;
 
 namespace qv {
 
-class TQtMediaBackend;
-
-class TQtMediaDevice : public QObject, public IMediaDevice {
+class TQtMediaDevice : public QObject, public IQtSoundDevice {
     Q_OBJECT
 
 public:
@@ -48,10 +46,11 @@ public:
     int ShowVideo(const TVideoPlacement& placement) override;
     void HideVideo() override;
     std::optional<TMciRect> VideoRect() const override;
+    double FrameRate() const override;
 
     // Plays without end until the device goes (the looping wave sound).
-    void SetInfiniteLoop();
-    void ApplyVolume();
+    void SetInfiniteLoop() override;
+    void ApplyVolume() override;
     QMediaPlayer& Player() { return *MediaPlayer; }
 
 protected:

@@ -29,6 +29,7 @@
 #include "shell/splash/SplashScreen.h"
 #include "shell/window/CloseSequence.h"
 #include "shell/window/Cursors.h"
+#include "shell/window/DisplayWatch.h"
 #include "shell/window/FindHost.h"
 #include "shell/window/KeyPreview.h"
 #include "shell/window/ObjectHost.h"
@@ -234,6 +235,9 @@ private:
     TQtMediaBackend MediaBackend;
     TQtMediaHost MediaHost;
     std::shared_ptr<TMediaSession> MediaSession;
+    // A change of the display settings stops whatever plays: videos were
+    // placed for the old screen.
+    TDisplayWatch DisplayWatch{[this] { MediaSession->Playing.StopAllMedia(); }};
     // Declared after the parts it reads, so it goes before them: waits still
     // running end before the rest of the window does.
     TEventPump WindowPump{ActionEngine, [this] { return CloseSequence.ShuttingDown(); }};

@@ -1,10 +1,13 @@
 // The media commands in a real main window: a publication's embedded wave
 // plays from memory, waits hold the script until it has played, and the
-// window's close stops whatever still plays.
+// window's close, or a change of the display settings, stops whatever
+// still plays.
 #include "media/WavFile.h"
 #include "support/Play.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVideoWidget>
 
 using namespace qv;
@@ -111,6 +114,23 @@ TEST(MediaWindow, VideosShowCentredOnThePageArea) {
     EXPECT_GE(clock.elapsed(), 800);
     EXPECT_LT(clock.elapsed(), 4000);
     EXPECT_EQ(play->PlayingMedia().Count(), 0u);
+}
+
+// The offscreen screen cannot change its mode, so the test announces the
+// change the way the screen would.
+TEST(MediaWindow, DisplayChangesStopEverything) {
+    TPlay play(Publication(),
+               {{"chime.wav", MakeToneWav(660, 300, 8000)}, {"clip.avi", AviFixture(10)}});
+    ASSERT_EQ(play.Created, 0);
+    play.Run("PlaySoundFile \"chime.wav\" \"Loop\"\nPlayVideoFile \"0\" \"0\" \"-1\" \"-1\" "
+             "\"clip.avi\" \"Loop\"");
+    ASSERT_EQ(play->PlayingMedia().Count(), 2u);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    emit screen->geometryChanged(QRect(0, 0, 640, 480));
+    EXPECT_EQ(play->PlayingMedia().Count(), 2u); // told once the change is complete
+    QCoreApplication::processEvents();
+    EXPECT_EQ(play->PlayingMedia().Count(), 0u);
+    EXPECT_EQ(play->PageList().findChild<QVideoWidget*>(), nullptr);
 }
 
 } // namespace
