@@ -10,13 +10,13 @@
 #include "BenchSupport.h"
 #include "Compiler.h"
 #include "StoreWriter.h"
+#include "support/PictureFixtures.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <jpeglib.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,44 +39,6 @@ std::map<int, std::vector<TProcessSample>>& Samples() {
 std::string Runtime() {
     const char* other = std::getenv("QV_BENCH_RUNTIME");
     return other && *other ? other : QUARVEL_PATH;
-}
-
-// A photograph-like picture: smooth gradients under fine noise, so the
-// encoder has as much to store as it has in a real photograph.
-std::string PhotoJpeg(int width, int height) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 85, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    qv::bench::TRandom random(25);
-    std::vector<unsigned char> row(size_t(width) * 3);
-    while (info.next_scanline < info.image_height) {
-        const int y = static_cast<int>(info.next_scanline);
-        for (int x = 0; x < width; ++x) {
-            const int noise = static_cast<int>(random.Below(24));
-            row[size_t(x) * 3] = static_cast<unsigned char>((x * 200 / width + noise) & 0xFF);
-            row[size_t(x) * 3 + 1] = static_cast<unsigned char>((y * 200 / height + noise) & 0xFF);
-            row[size_t(x) * 3 + 2] =
-                static_cast<unsigned char>(((x + y) * 100 / (width + height) + 2 * noise) & 0xFF);
-        }
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string bytes(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    return bytes;
 }
 
 std::string Object(int type, const std::vector<std::string>& keys) {
@@ -135,7 +97,8 @@ std::string Publication(TPublication which) {
         text += "NEWPAGE=Page1\r\n" + EndAfterPaint() +
                 Object(4, {"NAME=Photo", "X=100", "Y=80", "W=400", "H=300", "FILENAME=photo.jpg",
                            "PICTSTYLE=1"});
-        writer.Add("photo.jpg", 3, PhotoJpeg(4000, 3000), qv::TCompression::Auto, 4000, 3000);
+        writer.Add("photo.jpg", 3, qv::fixtures::EncodeJpeg(qv::fixtures::Photo(4000, 3000), 85),
+                   qv::TCompression::Auto, 4000, 3000);
         break;
     case kQtBaseline:
         return QT_BASELINE_PATH;

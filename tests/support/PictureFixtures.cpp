@@ -151,6 +151,25 @@ TImage Gradient(int32_t width, int32_t height) {
     return image;
 }
 
+TImage Photo(int32_t width, int32_t height) {
+    TImage image{width, height, {}};
+    image.Pixels.reserve(size_t(width) * size_t(height));
+    uint32_t seed = 25;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = int(seed >> 28) - 8;
+            const int dx = x - width / 3, dy = y - height / 2;
+            const bool disc = dx * dx + dy * dy < (height / 4) * (height / 4);
+            auto level = [&](int v) { return uint32_t(std::clamp(v + grain, 0, 255)); };
+            const uint32_t r = level(disc ? 230 : x * 200 / width);
+            const uint32_t g = level(disc ? 40 : y * 200 / height);
+            const uint32_t b = level(disc ? 60 : (x + y) * 100 / (width + height) + 80);
+            image.Pixels.push_back(0xFF000000u | r << 16 | g << 8 | b);
+        }
+    return image;
+}
+
 std::string EncodePng(const TImage& image, TPngKind kind, bool interlaced) {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

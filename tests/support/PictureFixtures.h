@@ -30,6 +30,9 @@ std::string Rows24(const TImage& image);
 // An opaque picture of smooth gradients with a few hard edges, which
 // compresses like a photograph rather than like a flat area.
 TImage Gradient(int32_t width, int32_t height);
+// A photograph-like picture: smooth gradients, grain of a few levels and a
+// hard-edged disc.
+TImage Photo(int32_t width, int32_t height);
 
 enum class TPngKind { Rgb, Rgba, GreyAlpha, Grey, Palette };
 std::string EncodePng(const TImage& image, TPngKind kind = TPngKind::Rgb, bool interlaced = false);

@@ -160,33 +160,13 @@ TEST(ImageView, MetafileTextIsDrawn) {
     }
 }
 
-// A photograph-like picture: smooth gradients, grain of a few levels and a
-// hard-edged disc.
-TImage Photo(int width, int height) {
-    TImage image{width, height, {}};
-    uint32_t seed = 25;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int grain = int(seed >> 28) - 8;
-            const int dx = x - width / 3, dy = y - height / 2;
-            const bool disc = dx * dx + dy * dy < (height / 4) * (height / 4);
-            auto level = [&](int v) { return uint32_t(std::clamp(v + grain, 0, 255)); };
-            const uint32_t r = level(disc ? 230 : x * 200 / width);
-            const uint32_t g = level(disc ? 40 : y * 200 / height);
-            const uint32_t b = level(disc ? 60 : (x + y) * 100 / (width + height) + 80);
-            image.Pixels.push_back(0xFF000000u | r << 16 | g << 8 | b);
-        }
-    return image;
-}
-
 // A picture decoded smaller for a small drawn size looks, once drawn, like
 // the whole picture drawn at that size, JPEG (reduced by libjpeg) and PNG
 // (reduced after decoding) alike: within a mean of 3 levels per channel when
 // drawn smooth, and of 5 when drawn by nearest pixel, where the whole
 // picture shows single grains that the smaller one has averaged.
 TEST(ImageView, ReducedDecodeDrawsLikeTheWholePicture) {
-    const TImage image = Photo(800, 600);
+    const TImage image = fixtures::Photo(800, 600);
     const struct {
         const char* Format;
         std::string Bytes;
