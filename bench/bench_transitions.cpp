@@ -101,8 +101,8 @@ void BM_Frame(benchmark::State& state, int effect) {
         state.SetIterationTime(double(drawn - warmed) * 1e-9);
         frame = (frame + 1) % frames.Count();
     }
-    state.counters["memcpy_us"] = benchmark::Counter(
-        double(Median(samples.Memcpy)) * 1e-3, benchmark::Counter::kDefaults);
+    state.counters["memcpy_us"] =
+        benchmark::Counter(double(Median(samples.Memcpy)) * 1e-3, benchmark::Counter::kDefaults);
 }
 
 void PrintTable() {
