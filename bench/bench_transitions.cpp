@@ -24,6 +24,7 @@ using namespace qv;
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int kWarmUps = 3;
 
 QImage Picture(int seed) {
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
@@ -85,14 +86,16 @@ void BM_Frame(benchmark::State& state, int effect) {
         benchmark::ClobberMemory();
     };
     for (auto _ : state) {
-        // Each is timed the second time in a row, with what it touches as
-        // warm as it gets: the best case for the reference as much as for
-        // the effect.
-        copy();
+        // Each is timed the last of several times in a row, with what it
+        // touches as warm as it gets: the best case for the reference as
+        // much as for the effect.
+        for (int i = 1; i < kWarmUps; ++i)
+            copy();
         const int64_t start = ThreadNanoseconds();
         copy();
         const int64_t copied = ThreadNanoseconds();
-        draw();
+        for (int i = 1; i < kWarmUps; ++i)
+            draw();
         const int64_t warmed = ThreadNanoseconds();
         draw();
         const int64_t drawn = ThreadNanoseconds();
