@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
     for (int effect = kEffectDissolve; effect < kEffectCount; ++effect)
         benchmark::RegisterBenchmark(kEffectNames[effect], BM_Frame, effect)
             ->UseManualTime()
+            ->MinTime(0.2)
             ->Repetitions(5)
             ->ReportAggregatesOnly(true)
             ->Unit(benchmark::kMicrosecond);
