@@ -364,6 +364,8 @@ TEST(TransitionFrames, EveryFrameMatchesTheEffectDrawnStepByStep) {
         cases.push_back({effect, 64, 48, 0, 1});
         cases.push_back({effect, 64, 48, 7, 1});
         cases.push_back({effect, 37, 23, 3, 1});
+        // Rows long enough that their pieces take the long-copy path.
+        cases.push_back({effect, 301, 20, 0, 1});
     }
     for (int speed : {0, 5, 10}) {
         cases.push_back({kEffectPageTurn, 64, 48, speed, -1});

@@ -46,6 +46,8 @@ namespace {
 
 constexpr int kBlock = 8;
 constexpr int kWeaveSquare = 10;
+// Below this a string move's start-up costs more than it saves.
+constexpr size_t kStringMoveBytes = 512;
 
 uint32_t* Row(QImage& image, int y) {
     return reinterpret_cast<uint32_t*>(image.scanLine(y));
@@ -69,7 +71,20 @@ void CopyPixels(uint32_t* to, const uint32_t* from, int count, ptrdiff_t ahead =
             __builtin_prefetch(b + i, 1);
         }
     }
-    std::memcpy(to, from, size_t(count) * sizeof(uint32_t));
+    const size_t bytes = size_t(count) * sizeof(uint32_t);
+#if defined(__x86_64__) && defined(__GNUC__)
+    // For a piece of a row the library's memcpy picks vector moves; the
+    // processor's string move, which it uses for a whole frame, keeps up
+    // better with the two pictures read side by side.
+    if (bytes >= kStringMoveBytes) {
+        void* d = to;
+        const void* s = from;
+        size_t n = bytes;
+        asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
+        return;
+    }
+#endif
+    std::memcpy(to, from, bytes);
 }
 
 // The picture as the area shows it: placed at the top-left corner over
