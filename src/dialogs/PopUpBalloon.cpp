@@ -20,8 +20,6 @@ constexpr QColor kCream(255, 251, 240);
 constexpr int kShadow = 2;
 constexpr int kRounding = 8;
 
-constexpr int kTextFlags = Qt::TextWordWrap | Qt::TextExpandTabs;
-
 } // namespace
 
 TQuarvelBalloon::TQuarvelBalloon(QWidget* parent) : QWidget(parent) {
@@ -112,13 +110,8 @@ void TQuarvelBalloon::paintEvent(QPaintEvent*) {
     painter.drawPath(outline);
     painter.setRenderHint(QPainter::Antialiasing, false);
 
-    const QRect area = Body().adjusted(XOffset, YOffset, -XOffset, -YOffset);
-    painter.setFont(font());
-    painter.setPen(Qt::black);
-    MeasuredTextHeight = painter.boundingRect(area, kTextFlags | Alignment, Text).height();
-    const Qt::Alignment vertical =
-        MeasuredTextHeight < area.height() ? Qt::AlignVCenter : Qt::AlignTop;
-    painter.drawText(area, kTextFlags | Alignment | vertical, Text);
+    MeasuredTextHeight = DrawPopupText(
+        painter, Body().adjusted(XOffset, YOffset, -XOffset, -YOffset), Alignment, Text);
 }
 
 TPopUpBalloonForm::TPopUpBalloonForm(QWidget* owner)

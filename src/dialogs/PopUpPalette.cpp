@@ -15,6 +15,16 @@
 
 namespace qv {
 
+int DrawPopupText(QPainter& painter, const QRect& area, Qt::Alignment alignment,
+                  const QString& text) {
+    const int flags = Qt::TextWordWrap | Qt::TextExpandTabs | int(alignment);
+    painter.setPen(Qt::black);
+    const int height = painter.boundingRect(area, flags, text).height();
+    painter.drawText(area, flags | (height < area.height() ? Qt::AlignVCenter : Qt::AlignTop),
+                     text);
+    return height;
+}
+
 TPopUpPalette::TPopUpPalette(QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                          Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint) {

@@ -16,7 +16,15 @@
 #include <functional>
 #include <optional>
 
+class QPainter;
+
 namespace qv {
+
+// Draws a popup's text into `area` with the painter's font, word-wrapped,
+// tabs expanded and "&" as it is, centred vertically when it is shorter than
+// the area; answers the height the text takes.
+int DrawPopupText(QPainter& painter, const QRect& area, Qt::Alignment alignment,
+                  const QString& text);
 
 class TPopUpPalette : public QWidget {
     Q_OBJECT

@@ -21,8 +21,6 @@ constexpr QColor kShadowColour(148, 148, 148);
 constexpr QColor kShadowEnd(220, 220, 220);
 constexpr QColor kShadowNearEnd(188, 188, 188);
 
-constexpr int kTextFlags = Qt::TextWordWrap | Qt::TextExpandTabs;
-
 } // namespace
 
 TQuarvelStickyNote::TQuarvelStickyNote(QWidget* parent)
@@ -53,13 +51,8 @@ void TQuarvelStickyNote::paintEvent(QPaintEvent*) {
         }
     }
 
-    const QRect area = box.adjusted(XOffset, YOffset, -XOffset, -YOffset);
-    painter.setFont(font());
-    painter.setPen(Qt::black);
-    MeasuredTextHeight = painter.boundingRect(area, kTextFlags | Alignment, Text).height();
-    const Qt::Alignment vertical =
-        MeasuredTextHeight < area.height() ? Qt::AlignVCenter : Qt::AlignTop;
-    painter.drawText(area, kTextFlags | Alignment | vertical, Text);
+    MeasuredTextHeight =
+        DrawPopupText(painter, box.adjusted(XOffset, YOffset, -XOffset, -YOffset), Alignment, Text);
 }
 
 TPopUpStickyNoteForm::TPopUpStickyNoteForm(QWidget* owner)
@@ -76,10 +69,10 @@ QSize TPopUpStickyNoteForm::NoteSize(const QString& text, int screenWidth) const
     const int widest = screenWidth - note.ShadowSize - 10;
     if (width > widest) {
         width = widest;
-        textHeight =
-            QFontMetrics(font())
-                .boundingRect(QRect(0, 0, width - 2 * note.XOffset, INT_MAX / 4), kTextFlags, text)
-                .height();
+        textHeight = QFontMetrics(font())
+                         .boundingRect(QRect(0, 0, width - 2 * note.XOffset, INT_MAX / 4),
+                                       Qt::TextWordWrap | Qt::TextExpandTabs, text)
+                         .height();
     }
     return {width, textHeight + 2 * note.YOffset + note.ShadowSize};
 }
