@@ -7,6 +7,8 @@
 #include "shell/transitions/TransitionPlayer.h"
 #include "shell/window/WorkForm.h"
 
+#include <algorithm>
+
 namespace qv {
 
 void TPopupHost::RegisterCommands(TActionEngine& engine) {
@@ -35,7 +37,8 @@ QCursor TPopupHost::AppCursor() {
 }
 
 void TPopupHost::SetIdleHandling(bool enabled) {
-    Form.Actions().SetReturnEnabled(enabled);
+    OpenPopups = std::max(0, OpenPopups + (enabled ? -1 : 1));
+    Form.Actions().SetReturnEnabled(OpenPopups == 0);
 }
 
 bool TPopupHost::PlayEffect(QWidget* host, const QImage& before, const QImage& after,

@@ -27,6 +27,8 @@ public:
 
 private:
     TWorkForm& Form;
+    // Popups open now: one may open from an action that runs inside another.
+    int OpenPopups = 0;
 };
 
 } // namespace qv
