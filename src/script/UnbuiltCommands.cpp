@@ -8,7 +8,6 @@ namespace qv {
 namespace {
 
 constexpr const char* kUnbuilt[] = {
-    "Balloon",         "StickyNote",          "PopUpImage",        "Menu",         "MenuEx",
     "PlayCartoonFile", "MoveObjectAlongPath", "StopMovingObject",  "ShowMenuItem", "HideMenuItem",
     "EnableMenuItem",  "DisableMenuItem",     "SendMail",          "ImageWindow",  "TextWindow",
     "CloseWindow",     "CustomWindow",        "CloseCustomWindow", "LoadIcon",

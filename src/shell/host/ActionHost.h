@@ -32,6 +32,8 @@ public:
     // The idle timer runs when the publication returns after a quiet spell.
     void StartIdleTimer();
     void StopIdleTimer() { IdleTimer.stop(); }
+    // Whether the idle timer's return action may run; held while a popup is open.
+    void SetReturnEnabled(bool enabled) { ReturnEnabled = enabled; }
 
     // IActionHost
     void RestartInactivityTimer() override;

@@ -44,6 +44,7 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     RegisterDialogCommands(ActionEngine, *this, Model, PubStore);
     FindHost.RegisterCommands(ActionEngine);
     ObjectHost.RegisterCommands(ActionEngine);
+    PopupHost.RegisterCommands(ActionEngine);
     ActionEngine.SetHandler(kCmdHelpTopic, [this](TActionEval& run) { OpenHelp(run.Param(1)); });
     NetHost.Title = [this] { return Model.Settings.Title; };
     NetHost.Language = [this](int code) {

@@ -33,6 +33,7 @@
 #include "shell/window/FindHost.h"
 #include "shell/window/KeyPreview.h"
 #include "shell/window/ObjectHost.h"
+#include "shell/window/PopupHost.h"
 
 #include <QMainWindow>
 #include <deque>
@@ -220,6 +221,7 @@ private:
     TPrintService PrintService{*this};
     TFindHost FindHost{*this};
     TObjectHost ObjectHost{*this};
+    TPopupHost PopupHost{*this};
     TActionHost ActionHost{*this};
     TPageController PageController{*this};
     TKeyPreview KeyPreview{*this};
