@@ -58,5 +58,5 @@ private:
 // its fields and fill them in, named and typed after the library's own.
 #define QV_LIBRARY_FIELD(name) decltype(&::name) name = nullptr;
 #define QV_LIBRARY_RESOLVER(LIST)                                                                  \
-    [](::qv::TSharedLibrary& library, auto& functions) { LIST(QV_LIBRARY_RESOLVE_ONE) }
-#define QV_LIBRARY_RESOLVE_ONE(name) library.Resolve(functions.name, #name);
+    [](::qv::TSharedLibrary& opened, auto& table) { LIST(QV_LIBRARY_RESOLVE_ONE) }
+#define QV_LIBRARY_RESOLVE_ONE(name) opened.Resolve(table.name, #name);
