@@ -35,7 +35,7 @@ bool FindImage(const TGifFunctions& lib, GifFileType* gif, int& transparent) {
 std::string Decode(std::string_view bytes, TDecodedPicture& out) {
     TGifFile file(bytes);
     if (!file.Lib)
-        return Giflib().Error();
+        return LibraryFunctions<TGifFunctions>().Error();
     const TGifFunctions& lib = *file.Lib;
     GifFileType* gif = file.Gif;
     if (!gif)

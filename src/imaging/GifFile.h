@@ -23,15 +23,12 @@ namespace qv {
     X(DGifGetCodeNext)                                                                             \
     X(DGifGetLine)
 
-struct TGifFunctions {
-    QV_GIF_FUNCTIONS(QV_LIBRARY_FIELD)
-};
-
-const TLibraryFunctions<TGifFunctions>& Giflib();
+QV_LIBRARY_TABLE(TGifFunctions, "libgif.so.7", QV_GIF_FUNCTIONS)
 
 class TGifFile {
 public:
-    explicit TGifFile(std::string_view bytes) : Lib(Giflib().Get()), Source{bytes} {
+    explicit TGifFile(std::string_view bytes)
+        : Lib(LibraryFunctions<TGifFunctions>().Get()), Source{bytes} {
         int error = 0;
         if (Lib)
             Gif = Lib->DGifOpen(&Source, Read, &error);

@@ -24,15 +24,7 @@ namespace {
     X(TIFFRGBAImageOK)                                                                             \
     X(TIFFReadRGBAImageOriented)
 
-struct TTiffFunctions {
-    QV_TIFF_FUNCTIONS(QV_LIBRARY_FIELD)
-};
-
-const TLibraryFunctions<TTiffFunctions>& Libtiff() {
-    static const TLibraryFunctions<TTiffFunctions> functions(
-        "libtiff.so.6", QV_LIBRARY_RESOLVER(QV_TIFF_FUNCTIONS));
-    return functions;
-}
+QV_LIBRARY_TABLE(TTiffFunctions, "libtiff.so.6", QV_TIFF_FUNCTIONS)
 
 struct TTiffSource {
     std::string_view Bytes;
@@ -91,7 +83,8 @@ int QuietTiff(TIFF*, void*, const char*, const char*, va_list) {
 // Owns the open file, so every way out closes it.
 class TTiffFile {
 public:
-    explicit TTiffFile(std::string_view bytes) : Lib(Libtiff().Get()), Source{bytes} {
+    explicit TTiffFile(std::string_view bytes)
+        : Lib(LibraryFunctions<TTiffFunctions>().Get()), Source{bytes} {
         if (!Lib)
             return;
         TIFFOpenOptions* options = Lib->TIFFOpenOptionsAlloc();
@@ -121,7 +114,7 @@ private:
 std::string Decode(std::string_view bytes, TDecodedPicture& out) {
     TTiffFile file(bytes);
     if (!file.Lib)
-        return Libtiff().Error();
+        return LibraryFunctions<TTiffFunctions>().Error();
     const TTiffFunctions& lib = *file.Lib;
     TIFF* tiff = file.Tiff;
     if (!tiff)

@@ -55,16 +55,8 @@ std::string StereoHeader(uint32_t dataSize) {
     X(fluid_player_stop)                                                                           \
     X(delete_fluid_player)
 
-struct TFluidSynthFunctions {
-    QV_FLUIDSYNTH_FUNCTIONS(QV_LIBRARY_FIELD)
-};
-
 // FluidSynth and its audio stack are opened by the first MIDI file.
-const TFluidSynthFunctions* FluidSynth() {
-    static const TLibraryFunctions<TFluidSynthFunctions> functions(
-        "libfluidsynth.so.3", QV_LIBRARY_RESOLVER(QV_FLUIDSYNTH_FUNCTIONS));
-    return functions.Get();
-}
+QV_LIBRARY_TABLE(TFluidSynthFunctions, "libfluidsynth.so.3", QV_FLUIDSYNTH_FUNCTIONS)
 #endif
 
 } // namespace
@@ -92,7 +84,7 @@ int RenderMidiToWave(const std::string& midi, std::string& wave, const std::atom
         return kMciDeviceNotInstalled;
     if (midi.size() < 14 || midi.compare(0, 4, "MThd") != 0)
         return kMciInvalidFile;
-    const TFluidSynthFunctions* found = FluidSynth();
+    const TFluidSynthFunctions* found = LibraryFunctions<TFluidSynthFunctions>().Get();
     if (!found)
         return kMciDeviceNotInstalled;
     const TFluidSynthFunctions& lib = *found;

@@ -95,14 +95,11 @@ bool ValidHost(std::string_view host) {
     X(curl_slist_append)                                                                           \
     X(curl_slist_free_all)
 
-struct TCurlFunctions {
-    QV_CURL_FUNCTIONS(QV_LIBRARY_FIELD)
-};
+QV_LIBRARY_TABLE(TCurlFunctions, "libcurl.so.4", QV_CURL_FUNCTIONS)
 
 // libcurl, opened and set up by the first request; null when it is missing.
 const TCurlFunctions* Libcurl(std::string& error) {
-    static const TLibraryFunctions<TCurlFunctions> functions(
-        "libcurl.so.4", QV_LIBRARY_RESOLVER(QV_CURL_FUNCTIONS));
+    const TLibraryFunctions<TCurlFunctions>& functions = LibraryFunctions<TCurlFunctions>();
     static std::once_flag once;
     const TCurlFunctions* lib = functions.Get();
     if (!lib) {

@@ -34,14 +34,12 @@ private:
     std::string Failure;
 };
 
-// The function table `TFunctions` of one library. Held in a function-local
-// static, it is loaded once, by whichever thread asks first, and shared after.
+// The loaded table of one library; `TFunctions` is made by QV_LIBRARY_TABLE.
 template <typename TFunctions> class TLibraryFunctions {
 public:
-    template <typename TResolve>
-    TLibraryFunctions(const char* soname, TResolve resolve) : Library(soname) {
+    explicit TLibraryFunctions(const char* soname) : Library(soname) {
         if (Library.Usable())
-            resolve(Library, Functions);
+            TFunctions::Resolve(Library, Functions);
     }
     // Null when the library or one of its functions is missing.
     const TFunctions* Get() const { return Library.Usable() ? &Functions : nullptr; }
@@ -52,11 +50,25 @@ private:
     TFunctions Functions{};
 };
 
+// The table of `TFunctions`, held in a function-local static: loaded once,
+// by whichever thread asks first, and shared after.
+template <typename TFunctions> const TLibraryFunctions<TFunctions>& LibraryFunctions() {
+    static const TLibraryFunctions<TFunctions> functions(TFunctions::kSoname);
+    return functions;
+}
+
 } // namespace qv
 
-// A table lists its functions once, as X(name) X(name) ...; these two make
-// its fields and fill them in, named and typed after the library's own.
+// QV_LIBRARY_TABLE(TName, "libname.so.N", LIST) makes the table `TName`, with
+// one field per function that LIST names as X(name) X(name) ..., each named
+// and typed after the library's own.
+#define QV_LIBRARY_TABLE(TName, soname, LIST)                                                      \
+    struct TName {                                                                                 \
+        static constexpr const char* kSoname = soname;                                             \
+        LIST(QV_LIBRARY_FIELD)                                                                     \
+        static void Resolve(::qv::TSharedLibrary& opened, TName& table) {                          \
+            LIST(QV_LIBRARY_RESOLVE_ONE)                                                           \
+        }                                                                                          \
+    };
 #define QV_LIBRARY_FIELD(name) decltype(&::name) name = nullptr;
-#define QV_LIBRARY_RESOLVER(LIST)                                                                  \
-    [](::qv::TSharedLibrary& opened, auto& table) { LIST(QV_LIBRARY_RESOLVE_ONE) }
 #define QV_LIBRARY_RESOLVE_ONE(name) opened.Resolve(table.name, #name);

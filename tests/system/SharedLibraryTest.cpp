@@ -13,14 +13,13 @@ namespace {
 
 #define ZLIB_FUNCTIONS(X) X(zlibVersion) X(crc32)
 
-struct TZlibFunctions {
-    ZLIB_FUNCTIONS(QV_LIBRARY_FIELD)
-};
+QV_LIBRARY_TABLE(TZlibFunctions, "libz.so.1", ZLIB_FUNCTIONS)
+
+// Another table of the same library, first asked for by many threads at once.
+QV_LIBRARY_TABLE(TCrcFunctions, "libz.so.1", ZLIB_FUNCTIONS)
 
 const TLibraryFunctions<TZlibFunctions>& Zlib() {
-    static const TLibraryFunctions<TZlibFunctions> functions("libz.so.1",
-                                                             QV_LIBRARY_RESOLVER(ZLIB_FUNCTIONS));
-    return functions;
+    return LibraryFunctions<TZlibFunctions>();
 }
 
 } // namespace
@@ -33,33 +32,25 @@ TEST(SharedLibrary, CallsGoThroughTheTable) {
 }
 
 TEST(SharedLibrary, AMissingLibraryOrFunctionIsToldClearly) {
-    TLibraryFunctions<TZlibFunctions> absent("libqv-not-there.so.9",
-                                             QV_LIBRARY_RESOLVER(ZLIB_FUNCTIONS));
+    TLibraryFunctions<TZlibFunctions> absent("libqv-not-there.so.9");
     EXPECT_EQ(absent.Get(), nullptr);
     EXPECT_NE(absent.Error().find("libqv-not-there.so.9 is not installed"), std::string::npos)
         << absent.Error();
 
     // libc has neither function: the first one missing is named.
-    TLibraryFunctions<TZlibFunctions> lacking("libc.so.6", QV_LIBRARY_RESOLVER(ZLIB_FUNCTIONS));
+    TLibraryFunctions<TZlibFunctions> lacking("libc.so.6");
     EXPECT_EQ(lacking.Get(), nullptr);
     EXPECT_EQ(lacking.Error(), "libc.so.6 has no function zlibVersion (a version too old?)");
 }
 
 TEST(SharedLibrary, ThreadsAskingTogetherShareOneTable) {
-    struct TLocal {
-        static const TLibraryFunctions<TZlibFunctions>& Get() {
-            static const TLibraryFunctions<TZlibFunctions> functions(
-                "libz.so.1", QV_LIBRARY_RESOLVER(ZLIB_FUNCTIONS));
-            return functions;
-        }
-    };
-    std::vector<const TZlibFunctions*> seen(8);
+    std::vector<const TCrcFunctions*> seen(8);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < seen.size(); ++i)
-        threads.emplace_back([&seen, i] { seen[i] = TLocal::Get().Get(); });
+        threads.emplace_back([&seen, i] { seen[i] = LibraryFunctions<TCrcFunctions>().Get(); });
     for (std::thread& t : threads)
         t.join();
     ASSERT_NE(seen[0], nullptr);
-    for (const TZlibFunctions* table : seen)
+    for (const TCrcFunctions* table : seen)
         EXPECT_EQ(table, seen[0]);
 }

@@ -15,15 +15,11 @@ namespace {
 
 #define QV_XTEST_FUNCTIONS(X) X(xcb_test_fake_input)
 
-struct TXTestFunctions {
-    QV_XTEST_FUNCTIONS(QV_LIBRARY_FIELD)
-};
-
 // Injected keys and clicks are the XTEST library's only use: opened at the first.
+QV_LIBRARY_TABLE(TXTestFunctions, "libxcb-xtest.so.0", QV_XTEST_FUNCTIONS)
+
 const TXTestFunctions* XTest() {
-    static const TLibraryFunctions<TXTestFunctions> functions(
-        "libxcb-xtest.so.0", QV_LIBRARY_RESOLVER(QV_XTEST_FUNCTIONS));
-    return functions.Get();
+    return LibraryFunctions<TXTestFunctions>().Get();
 }
 
 // A reply freed when it goes out of scope.
