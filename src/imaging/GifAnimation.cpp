@@ -19,12 +19,13 @@ TGifArea Unite(const TGifArea& a, const TGifArea& b) {
 }
 
 // Reads the rest of an extension, noting the repeat count of a looping block.
-bool ReadExtension(GifFileType* gif, int code, GifByteType* block, int& loops) {
+bool ReadExtension(const TGifFunctions& lib, GifFileType* gif, int code, GifByteType* block,
+                   int& loops) {
     const bool looping = code == APPLICATION_EXT_FUNC_CODE && block && block[0] == 11 &&
                          (std::memcmp(block + 1, "NETSCAPE2.0", 11) == 0 ||
                           std::memcmp(block + 1, "ANIMEXTS1.0", 11) == 0);
     while (block) {
-        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+        if (lib.DGifGetExtensionNext(gif, &block) == GIF_ERROR)
             return false;
         if (looping && block && block[0] >= 3 && block[1] == 1)
             loops = block[2] | block[3] << 8;
@@ -33,13 +34,13 @@ bool ReadExtension(GifFileType* gif, int code, GifByteType* block, int& loops) {
 }
 
 // Skips the coded pixels of an image that is not drawn.
-bool SkipImage(GifFileType* gif) {
+bool SkipImage(const TGifFunctions& lib, GifFileType* gif) {
     int codeSize = 0;
     GifByteType* block = nullptr;
-    if (DGifGetCode(gif, &codeSize, &block) == GIF_ERROR)
+    if (lib.DGifGetCode(gif, &codeSize, &block) == GIF_ERROR)
         return false;
     while (block)
-        if (DGifGetCodeNext(gif, &block) == GIF_ERROR)
+        if (lib.DGifGetCodeNext(gif, &block) == GIF_ERROR)
             return false;
     return true;
 }
@@ -124,22 +125,23 @@ void TGifAnimation::Dispose() {
 
 bool TGifAnimation::ReadFrame() {
     GifFileType* gif = File->Gif;
+    const TGifFunctions& lib = *File->Lib;
     TGifControl control;
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif, &type) == GIF_ERROR || type == TERMINATE_RECORD_TYPE)
+        if (lib.DGifGetRecordType(gif, &type) == GIF_ERROR || type == TERMINATE_RECORD_TYPE)
             return false;
         if (type == EXTENSION_RECORD_TYPE) {
             int code = 0;
             GifByteType* block = nullptr;
-            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
+            if (lib.DGifGetExtension(gif, &code, &block) == GIF_ERROR)
                 return false;
             ReadGifControl(code, block, control);
-            if (!ReadExtension(gif, code, block, Loops))
+            if (!ReadExtension(lib, gif, code, block, Loops))
                 return false;
             continue;
         }
-        if (type != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif) == GIF_ERROR)
+        if (type != IMAGE_DESC_RECORD_TYPE || lib.DGifGetImageDesc(gif) == GIF_ERROR)
             return false;
         break;
     }
@@ -176,7 +178,7 @@ bool TGifAnimation::ReadFrame() {
 
     if (desc.Width <= 0 || desc.Height <= 0 ||
         int64_t{desc.Width} * desc.Height > kMaxPicturePixels)
-        return SkipImage(gif);
+        return SkipImage(lib, gif);
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i)
@@ -193,7 +195,7 @@ bool TGifAnimation::ReadFrame() {
         const int start = desc.Interlace ? kGifPassStart[pass] : 0;
         const int step = desc.Interlace ? kGifPassStep[pass] : 1;
         for (int fy = start; fy < desc.Height; fy += step) {
-            if (DGifGetLine(gif, Line.data(), desc.Width) == GIF_ERROR)
+            if (lib.DGifGetLine(gif, Line.data(), desc.Width) == GIF_ERROR)
                 return false; // cut short: what came shows
             const int64_t y = int64_t{desc.Top} + fy;
             if (y < area.Y || y >= area.Y + area.Height)

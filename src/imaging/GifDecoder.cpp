@@ -11,34 +11,37 @@ namespace {
 
 // Skips extension blocks until the first image descriptor, noting the
 // transparent index of a graphic control block (-1 when there is none).
-bool FindImage(GifFileType* gif, int& transparent) {
+bool FindImage(const TGifFunctions& lib, GifFileType* gif, int& transparent) {
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif, &type) == GIF_ERROR)
+        if (lib.DGifGetRecordType(gif, &type) == GIF_ERROR)
             return false;
         if (type == IMAGE_DESC_RECORD_TYPE)
-            return DGifGetImageDesc(gif) != GIF_ERROR;
+            return lib.DGifGetImageDesc(gif) != GIF_ERROR;
         if (type != EXTENSION_RECORD_TYPE)
             return false;
         int code = 0;
         GifByteType* block = nullptr;
-        if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
+        if (lib.DGifGetExtension(gif, &code, &block) == GIF_ERROR)
             return false;
         if (TGifControl control; ReadGifControl(code, block, control))
             transparent = control.Transparent;
         while (block)
-            if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+            if (lib.DGifGetExtensionNext(gif, &block) == GIF_ERROR)
                 return false;
     }
 }
 
 std::string Decode(std::string_view bytes, TDecodedPicture& out) {
     TGifFile file(bytes);
+    if (!file.Lib)
+        return LibraryFunctions<TGifFunctions>().Error();
+    const TGifFunctions& lib = *file.Lib;
     GifFileType* gif = file.Gif;
     if (!gif)
         return "not a GIF file";
     int transparent = -1;
-    if (!FindImage(gif, transparent))
+    if (!FindImage(lib, gif, transparent))
         return "no image in the GIF file";
     const GifImageDesc& frame = gif->Image;
     const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
@@ -74,7 +77,7 @@ std::string Decode(std::string_view bytes, TDecodedPicture& out) {
         const int start = frame.Interlace ? kGifPassStart[pass] : 0;
         const int step = frame.Interlace ? kGifPassStep[pass] : 1;
         for (int fy = start; fy < frame.Height; fy += step) {
-            if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR)
+            if (lib.DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR)
                 return "damaged GIF data";
             const int64_t y = int64_t{frame.Top} + fy;
             if (y >= height)

@@ -1,6 +1,8 @@
 // giflib over bytes held in memory, shared by the still decoder and the
-// animation player.
+// animation player. giflib is opened at the first GIF.
 #pragma once
+
+#include "system/SharedLibrary.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,20 +12,37 @@
 
 namespace qv {
 
+#define QV_GIF_FUNCTIONS(X)                                                                        \
+    X(DGifOpen)                                                                                    \
+    X(DGifCloseFile)                                                                               \
+    X(DGifGetRecordType)                                                                           \
+    X(DGifGetImageDesc)                                                                            \
+    X(DGifGetExtension)                                                                            \
+    X(DGifGetExtensionNext)                                                                        \
+    X(DGifGetCode)                                                                                 \
+    X(DGifGetCodeNext)                                                                             \
+    X(DGifGetLine)
+
+QV_LIBRARY_TABLE(TGifFunctions, "libgif.so.7", QV_GIF_FUNCTIONS)
+
 class TGifFile {
 public:
-    explicit TGifFile(std::string_view bytes) : Source{bytes} {
+    explicit TGifFile(std::string_view bytes)
+        : Lib(LibraryFunctions<TGifFunctions>().Get()), Source{bytes} {
         int error = 0;
-        Gif = DGifOpen(&Source, Read, &error);
+        if (Lib)
+            Gif = Lib->DGifOpen(&Source, Read, &error);
     }
     ~TGifFile() {
         int error = 0;
         if (Gif)
-            DGifCloseFile(Gif, &error);
+            Lib->DGifCloseFile(Gif, &error);
     }
     TGifFile(const TGifFile&) = delete;
     TGifFile& operator=(const TGifFile&) = delete;
 
+    // Null when giflib is not installed.
+    const TGifFunctions* Lib;
     GifFileType* Gif = nullptr;
 
 private:

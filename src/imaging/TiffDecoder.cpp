@@ -1,6 +1,7 @@
 // TIFF through libtiff, reading from memory. libtiff's RGBA interface covers
 // every photometric interpretation and compression it knows.
 #include "imaging/PictureDecoders.h"
+#include "system/SharedLibrary.h"
 
 #include <cstring>
 #include <tiffio.h>
@@ -9,6 +10,21 @@
 namespace qv {
 
 namespace {
+
+#define QV_TIFF_FUNCTIONS(X)                                                                       \
+    X(TIFFOpenOptionsAlloc)                                                                        \
+    X(TIFFOpenOptionsSetErrorHandlerExtR)                                                          \
+    X(TIFFOpenOptionsSetWarningHandlerExtR)                                                        \
+    X(TIFFOpenOptionsSetMaxSingleMemAlloc)                                                         \
+    X(TIFFOpenOptionsFree)                                                                         \
+    X(TIFFClientOpenExt)                                                                           \
+    X(TIFFClose)                                                                                   \
+    X(TIFFGetField)                                                                                \
+    X(TIFFGetFieldDefaulted)                                                                       \
+    X(TIFFRGBAImageOK)                                                                             \
+    X(TIFFReadRGBAImageOriented)
+
+QV_LIBRARY_TABLE(TTiffFunctions, "libtiff.so.6", QV_TIFF_FUNCTIONS)
 
 struct TTiffSource {
     std::string_view Bytes;
@@ -67,23 +83,28 @@ int QuietTiff(TIFF*, void*, const char*, const char*, va_list) {
 // Owns the open file, so every way out closes it.
 class TTiffFile {
 public:
-    explicit TTiffFile(std::string_view bytes) : Source{bytes} {
-        TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-        TIFFOpenOptionsSetErrorHandlerExtR(options, QuietTiff, nullptr);
-        TIFFOpenOptionsSetWarningHandlerExtR(options, QuietTiff, nullptr);
+    explicit TTiffFile(std::string_view bytes)
+        : Lib(LibraryFunctions<TTiffFunctions>().Get()), Source{bytes} {
+        if (!Lib)
+            return;
+        TIFFOpenOptions* options = Lib->TIFFOpenOptionsAlloc();
+        Lib->TIFFOpenOptionsSetErrorHandlerExtR(options, QuietTiff, nullptr);
+        Lib->TIFFOpenOptionsSetWarningHandlerExtR(options, QuietTiff, nullptr);
         // Strip buffers and tables beyond a full picture's worth are lies.
-        TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxPicturePixels * 4);
-        Tiff = TIFFClientOpenExt("picture", "r", &Source, ReadTiff, WriteTiff, SeekTiff, CloseTiff,
-                                 SizeTiff, MapTiff, UnmapTiff, options);
-        TIFFOpenOptionsFree(options);
+        Lib->TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxPicturePixels * 4);
+        Tiff = Lib->TIFFClientOpenExt("picture", "r", &Source, ReadTiff, WriteTiff, SeekTiff,
+                                      CloseTiff, SizeTiff, MapTiff, UnmapTiff, options);
+        Lib->TIFFOpenOptionsFree(options);
     }
     ~TTiffFile() {
         if (Tiff)
-            TIFFClose(Tiff);
+            Lib->TIFFClose(Tiff);
     }
     TTiffFile(const TTiffFile&) = delete;
     TTiffFile& operator=(const TTiffFile&) = delete;
 
+    // Null when libtiff is not installed.
+    const TTiffFunctions* Lib;
     TIFF* Tiff = nullptr;
 
 private:
@@ -92,27 +113,30 @@ private:
 
 std::string Decode(std::string_view bytes, TDecodedPicture& out) {
     TTiffFile file(bytes);
+    if (!file.Lib)
+        return LibraryFunctions<TTiffFunctions>().Error();
+    const TTiffFunctions& lib = *file.Lib;
     TIFF* tiff = file.Tiff;
     if (!tiff)
         return "not a TIFF file";
     uint32_t width = 0;
     uint32_t height = 0;
-    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) ||
-        !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height))
+    if (!lib.TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) ||
+        !lib.TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height))
         return "no picture size";
     if (width == 0 || height == 0 || int64_t{width} * height > kMaxPicturePixels)
         return "picture too large or empty";
     char message[1024] = {};
-    if (!TIFFRGBAImageOK(tiff, message))
+    if (!lib.TIFFRGBAImageOK(tiff, message))
         return "unsupported TIFF layout";
     std::vector<uint32_t> raster(size_t{width} * height);
-    if (!TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 1))
+    if (!lib.TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 1))
         return "damaged TIFF data";
 
     uint16_t bits = 0;
     uint16_t samples = 0;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    lib.TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    lib.TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
     const bool mono = bits == 1 && samples == 1;
     const auto w = static_cast<int32_t>(width);
     const auto h = static_cast<int32_t>(height);
@@ -142,9 +166,9 @@ bool ProbeTiffSize(std::string_view bytes, int32_t& width, int32_t& height) {
     TTiffFile file(bytes);
     uint32_t w = 0;
     uint32_t h = 0;
-    if (!file.Tiff || !TIFFGetField(file.Tiff, TIFFTAG_IMAGEWIDTH, &w) ||
-        !TIFFGetField(file.Tiff, TIFFTAG_IMAGELENGTH, &h) || w == 0 || h == 0 || w > INT32_MAX ||
-        h > INT32_MAX)
+    if (!file.Tiff || !file.Lib->TIFFGetField(file.Tiff, TIFFTAG_IMAGEWIDTH, &w) ||
+        !file.Lib->TIFFGetField(file.Tiff, TIFFTAG_IMAGELENGTH, &h) || w == 0 || h == 0 ||
+        w > INT32_MAX || h > INT32_MAX)
         return false;
     width = static_cast<int32_t>(w);
     height = static_cast<int32_t>(h);

@@ -3,6 +3,7 @@
 #include "common/ErrorText.h"
 #include "common/TextUtils.h"
 #include "system/IOErrors.h"
+#include "system/SharedLibrary.h"
 
 #include <curl/curl.h>
 
@@ -83,9 +84,30 @@ bool ValidHost(std::string_view host) {
     return true;
 }
 
-void GlobalInit() {
+#define QV_CURL_FUNCTIONS(X)                                                                       \
+    X(curl_global_init)                                                                            \
+    X(curl_easy_init)                                                                              \
+    X(curl_easy_setopt)                                                                            \
+    X(curl_easy_perform)                                                                           \
+    X(curl_easy_getinfo)                                                                           \
+    X(curl_easy_strerror)                                                                          \
+    X(curl_easy_cleanup)                                                                           \
+    X(curl_slist_append)                                                                           \
+    X(curl_slist_free_all)
+
+QV_LIBRARY_TABLE(TCurlFunctions, "libcurl.so.4", QV_CURL_FUNCTIONS)
+
+// libcurl, opened and set up by the first request; null when it is missing.
+const TCurlFunctions* Libcurl(std::string& error) {
+    const TLibraryFunctions<TCurlFunctions>& functions = LibraryFunctions<TCurlFunctions>();
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    const TCurlFunctions* lib = functions.Get();
+    if (!lib) {
+        error = functions.Error();
+        return nullptr;
+    }
+    std::call_once(once, [lib] { lib->curl_global_init(CURL_GLOBAL_DEFAULT); });
+    return lib;
 }
 
 // What the callbacks share during one transfer.
@@ -197,7 +219,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return 0;
 }
 
-std::string CurlErrorText(CURLcode code, const char* detail) {
+std::string CurlErrorText(const TCurlFunctions& lib, CURLcode code, const char* detail) {
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -234,7 +256,7 @@ std::string CurlErrorText(CURLcode code, const char* detail) {
     default:
         break;
     }
-    return *detail ? std::string(detail) : std::string(curl_easy_strerror(code));
+    return *detail ? std::string(detail) : std::string(lib.curl_easy_strerror(code));
 }
 
 void Finish(THttpRequest& request) {
@@ -351,14 +373,19 @@ std::string FileErrorText(int err) {
 }
 
 void RunHttpRequest(THttpRequest& request) {
-    GlobalInit();
+    const TCurlFunctions* found = Libcurl(request.ErrorText);
+    if (!found) {
+        Finish(request);
+        return;
+    }
+    const TCurlFunctions& lib = *found;
     const THttpTarget target = SplitAddress(request.Address, request.Port);
     if (!target.Valid) {
         request.ErrorText = target.ErrorText;
         Finish(request);
         return;
     }
-    CURL* curl = curl_easy_init();
+    CURL* curl = lib.curl_easy_init();
     if (!curl) {
         request.ErrorText = ErrorText(8);
         Finish(request);
@@ -368,59 +395,59 @@ void RunHttpRequest(THttpRequest& request) {
     t.Curl = curl;
     char detail[CURL_ERROR_SIZE] = {};
     std::string url = (target.Secure ? "https://" : "http://") + target.Host + target.Path;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PORT, static_cast<long>(target.Port));
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, request.Agent.c_str());
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024);
+    lib.curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    lib.curl_easy_setopt(curl, CURLOPT_PORT, static_cast<long>(target.Port));
+    lib.curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+    lib.curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib.curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib.curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib.curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    lib.curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    lib.curl_easy_setopt(curl, CURLOPT_USERAGENT, request.Agent.c_str());
+    lib.curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024);
     // Certificates are checked (libcurl's default, kept explicit).
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib.curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib.curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.User.empty()) {
-        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-        curl_easy_setopt(curl, CURLOPT_USERNAME, request.User.c_str());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, request.Password.c_str());
+        lib.curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        lib.curl_easy_setopt(curl, CURLOPT_USERNAME, request.User.c_str());
+        lib.curl_easy_setopt(curl, CURLOPT_PASSWORD, request.Password.c_str());
     }
     const int connectMs =
         request.TimeoutMs > 0 ? request.TimeoutMs : request.DefaultConnectTimeoutMs;
     const int receiveMs =
         request.TimeoutMs > 0 ? request.TimeoutMs : request.DefaultReceiveTimeoutMs;
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectMs));
+    lib.curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectMs));
     // Send and receive: a transfer that moves nothing for that long stops.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>((receiveMs + 999) / 1000));
+    lib.curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    lib.curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>((receiveMs + 999) / 1000));
 
     // "Always reload": nothing on the way may answer from a cache.
-    curl_slist* headers = curl_slist_append(nullptr, "Accept: */*");
-    headers = curl_slist_append(headers, "Pragma: no-cache");
-    headers = curl_slist_append(headers, "Cache-Control: no-cache");
+    curl_slist* headers = lib.curl_slist_append(nullptr, "Accept: */*");
+    headers = lib.curl_slist_append(headers, "Pragma: no-cache");
+    headers = lib.curl_slist_append(headers, "Cache-Control: no-cache");
     if (request.Post) {
-        headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.PostData.data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(request.PostData.size()));
+        headers = lib.curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
+        lib.curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        lib.curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.PostData.data());
+        lib.curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(request.PostData.size()));
     } else if (request.Mode == THttpMode::StatusOnly) {
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        lib.curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     }
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib.curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    lib.curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+    lib.curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+    lib.curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    lib.curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    lib.curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    lib.curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    lib.curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
-    CURLcode code = curl_easy_perform(curl);
+    CURLcode code = lib.curl_easy_perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib.curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (t.Status == 0)
         t.Status = static_cast<int>(status);
     if (request.Mode == THttpMode::StatusOnly && !request.Post && code == CURLE_OK &&
@@ -430,12 +457,12 @@ void RunHttpRequest(THttpRequest& request) {
         t.Status = 0;
         t.StatusText.clear();
         t.HeadersOnly = true;
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-        code = curl_easy_perform(curl);
+        lib.curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+        lib.curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        code = lib.curl_easy_perform(curl);
         if (code == CURLE_WRITE_ERROR && !request.Cancelled)
             code = CURLE_OK;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        lib.curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         if (t.Status == 0)
             t.Status = static_cast<int>(status);
     }
@@ -451,7 +478,7 @@ void RunHttpRequest(THttpRequest& request) {
         // pointed somewhere other than http or https.
         request.ErrorText = code == CURLE_UNSUPPORTED_PROTOCOL && t.Status == 0
                                 ? std::string(nettext::kBadResponse)
-                                : CurlErrorText(code, detail);
+                                : CurlErrorText(lib, code, detail);
         request.ContentLength = -1;
     } else if (t.FileErrno != 0) {
         request.ErrorText = FileErrorText(t.FileErrno);
@@ -488,8 +515,8 @@ void RunHttpRequest(THttpRequest& request) {
             request.TargetWritten = written;
         }
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    lib.curl_slist_free_all(headers);
+    lib.curl_easy_cleanup(curl);
     Finish(request);
 }
 

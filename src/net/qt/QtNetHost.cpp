@@ -1,12 +1,15 @@
 #include "net/qt/QtNetHost.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusInterface>
 #include <QEvent>
 #include <QMetaObject>
-#include <QNetworkInformation>
-#include <QNetworkInterface>
 #include <QProcess>
 #include <QWindow>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <sys/socket.h>
 
 namespace qv {
 
@@ -67,33 +70,53 @@ bool TQtNetHost::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-bool TQtNetHost::Connected() {
-    static const bool backend = QNetworkInformation::loadDefaultBackend();
-    if (backend) {
-        if (QNetworkInformation* info = QNetworkInformation::instance()) {
-            switch (info->reachability()) {
-            case QNetworkInformation::Reachability::Disconnected:
-                return false;
-            case QNetworkInformation::Reachability::Local:
-            case QNetworkInformation::Reachability::Site:
-            case QNetworkInformation::Reachability::Online:
-                return true;
-            case QNetworkInformation::Reachability::Unknown:
-                break;
-            }
-        }
+namespace {
+
+// NetworkManager's overall state: 1 connected, 0 not, -1 no answer. Asked
+// over D-Bus, which Qt's GUI module already loads, rather than through Qt
+// Network, which the player would load for this alone.
+int NetworkManagerState() {
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected())
+        return -1;
+    QDBusInterface manager("org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager",
+                           "org.freedesktop.NetworkManager", bus);
+    if (!manager.isValid())
+        return -1;
+    const QVariant state = manager.property("State");
+    if (!state.isValid())
+        return -1;
+    // NM_STATE: 0 unknown; 10 asleep to 40 connecting; 50 local, 60 site, 70 global.
+    const uint value = state.toUInt();
+    if (value == 0)
+        return -1;
+    return value >= 50 ? 1 : 0;
+}
+
+// An interface that is up and running, with an address, other than the loopback.
+bool InterfaceUp() {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return false;
+    bool up = false;
+    for (const ifaddrs* face = list; face && !up; face = face->ifa_next) {
+        const unsigned flags = face->ifa_flags;
+        up = (flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK) &&
+             face->ifa_addr &&
+             (face->ifa_addr->sa_family == AF_INET || face->ifa_addr->sa_family == AF_INET6);
     }
+    ::freeifaddrs(list);
+    return up;
+}
+
+} // namespace
+
+bool TQtNetHost::Connected() {
+    if (const int state = NetworkManagerState(); state >= 0)
+        return state == 1;
     // No answer from the system's network service: an interface that is up
     // and has an address other than the loopback counts as a connection.
-    for (const QNetworkInterface& face : QNetworkInterface::allInterfaces()) {
-        const auto flags = face.flags();
-        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
-            (flags & QNetworkInterface::IsLoopBack))
-            continue;
-        if (!face.addressEntries().isEmpty())
-            return true;
-    }
-    return false;
+    return InterfaceUp();
 }
 
 bool TQtNetHost::OpenDocument(const std::string& target) {

@@ -1,6 +1,6 @@
 // The desktop side of the Internet commands: the progress window, xdg-open
-// for InternetLink, the network state from QNetworkInformation (or, without
-// a backend, from the interfaces that are up), the publication's windows
+// for InternetLink, the network state from NetworkManager over D-Bus (or,
+// without it, from the interfaces that are up), the publication's windows
 // disabled during a request, and the wake-up of the GUI thread's wait.
 #pragma once
 

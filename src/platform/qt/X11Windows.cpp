@@ -1,5 +1,7 @@
 #include "platform/qt/X11Windows.h"
 
+#include "system/SharedLibrary.h"
+
 #include <QGuiApplication>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,15 @@
 namespace qv {
 
 namespace {
+
+#define QV_XTEST_FUNCTIONS(X) X(xcb_test_fake_input)
+
+// Injected keys and clicks are the XTEST library's only use: opened at the first.
+QV_LIBRARY_TABLE(TXTestFunctions, "libxcb-xtest.so.0", QV_XTEST_FUNCTIONS)
+
+const TXTestFunctions* XTest() {
+    return LibraryFunctions<TXTestFunctions>().Get();
+}
 
 // A reply freed when it goes out of scope.
 template <class T> struct TReply {
@@ -165,8 +176,8 @@ struct TX11Windows::TState {
     }
 
     void FakeKey(uint8_t code, bool down) {
-        xcb_test_fake_input(C, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME,
-                            XCB_NONE, 0, 0, 0);
+        XTest()->xcb_test_fake_input(C, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code,
+                                     XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
 };
 
@@ -476,7 +487,7 @@ uint32_t TX11Windows::KeysymOfChar(char32_t c) {
 }
 
 int TX11Windows::SendStrokes(const std::vector<TKeyStroke>& strokes) {
-    if (!S->C)
+    if (!S->C || !XTest())
         return 0;
     int shiftHeld = 0;
     const auto [shiftCode, shiftLevel] = S->KeyCodeOf(kKeysymShift);
@@ -529,10 +540,10 @@ bool TX11Windows::SetCursorPos(int x, int y) {
 }
 
 bool TX11Windows::LeftButton(bool down) {
-    if (!S->C)
+    if (!S->C || !XTest())
         return false;
-    xcb_test_fake_input(S->C, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME,
-                        XCB_NONE, 0, 0, 0);
+    XTest()->xcb_test_fake_input(S->C, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1,
+                                 XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     S->Sync();
     return true;
 }

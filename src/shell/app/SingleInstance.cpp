@@ -1,91 +1,98 @@
 #include "shell/app/SingleInstance.h"
 
-#include <QDataStream>
-#include <QDir>
-#include <QLocalSocket>
-#include <QStandardPaths>
+#include "platform/InstanceSocket.h"
+
+#include <QSocketNotifier>
+#include <cerrno>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace qv {
 
-namespace {
-// A handed-over command line is short; anything longer is not from us.
-constexpr quint32 kMaxCommandLine = 1 << 20;
-} // namespace
+// A later start that connected: what it sent so far.
+struct TSingleInstance::TPeer {
+    std::unique_ptr<QSocketNotifier> Readable;
+    std::string Received;
+};
 
-TSingleInstance::TSingleInstance(const QString& key, QObject* parent) : QObject(parent), Key(key) {
-    // Only the same user may hand over a command line.
-    Server.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&Server, &QLocalServer::newConnection, this, &TSingleInstance::OnNewConnection);
-}
+TSingleInstance::TSingleInstance(const QString& key, QObject* parent)
+    : QObject(parent), Name(InstanceSocketName(key.toStdString())) {}
 
-TSingleInstance::~TSingleInstance() = default;
-
-QString TSingleInstance::LockPath() const {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return dir + "/quarvel-" + QString::number(::getuid()) + "-" + Key + ".lock";
+TSingleInstance::~TSingleInstance() {
+    for (auto& [fd, peer] : Peers) {
+        peer->Readable.reset();
+        ::close(fd);
+    }
+    Listening.reset();
+    if (ListenFd >= 0)
+        ::close(ListenFd);
 }
 
 QString TSingleInstance::ServerName() const {
-    return "quarvel-" + QString::number(::getuid()) + "-" + Key;
+    return QString::fromStdString(Name);
 }
 
 bool TSingleInstance::Acquire() {
-    Lock = std::make_unique<QLockFile>(LockPath());
-    Lock->setStaleLockTime(0);
-    if (!Lock->tryLock(0)) {
-        Lock.reset();
+    if (ListenFd >= 0)
+        return true;
+    ListenFd = ListenInstance(Name);
+    if (ListenFd < 0)
         return false;
-    }
-    QLocalServer::removeServer(ServerName()); // a socket left by a crashed copy
-    Server.listen(ServerName());
+    Listening = std::make_unique<QSocketNotifier>(ListenFd, QSocketNotifier::Read);
+    connect(Listening.get(), &QSocketNotifier::activated, this, &TSingleInstance::OnNewConnection);
     return true;
 }
 
 bool TSingleInstance::HandOver(const QByteArray& commandLine, quint32 paramCount, int timeoutMs) {
-    QLocalSocket socket;
-    socket.connectToServer(ServerName());
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
-    QByteArray message;
-    QDataStream out(&message, QIODevice::WriteOnly);
-    out << paramCount << quint32(commandLine.size() + 1);
-    out.writeRawData(commandLine.constData(), static_cast<int>(commandLine.size()));
-    out.writeRawData("", 1); // the terminating zero byte
-    socket.write(message);
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
-    // Wait until the running copy has read it, so the message is never cut off.
-    socket.waitForDisconnected(timeoutMs);
-    return true;
+    return SendToInstance(Name, EncodeHandOver(commandLine.toStdString(), paramCount), timeoutMs);
 }
 
 void TSingleInstance::OnNewConnection() {
-    while (QLocalSocket* socket = Server.nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->bytesAvailable() < 8)
-                return;
-            QDataStream in(socket->peek(8));
-            quint32 count = 0, length = 0;
-            in >> count >> length;
-            if (length == 0 || length > kMaxCommandLine) {
-                socket->abort();
-                return;
-            }
-            if (socket->bytesAvailable() < 8 + qint64(length))
-                return;
-            socket->read(8);
-            QByteArray text = socket->read(length);
-            text.chop(1); // the terminating zero byte
-            if (int zero = text.indexOf('\0'); zero >= 0)
-                text.truncate(zero);
-            socket->disconnectFromServer();
-            emit commandLineReceived(text, count);
-        });
+    for (int fd; (fd = AcceptInstancePeer(ListenFd)) >= 0;) {
+        auto peer = std::make_unique<TPeer>();
+        peer->Readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        connect(peer->Readable.get(), &QSocketNotifier::activated, this,
+                [this, fd] { OnPeerReadable(fd); });
+        Peers[fd] = std::move(peer);
     }
+}
+
+void TSingleInstance::OnPeerReadable(int fd) {
+    TPeer& peer = *Peers.at(fd);
+    char block[4096];
+    bool ended = false;
+    for (;;) {
+        const ssize_t got = ::recv(fd, block, sizeof block, 0);
+        if (got > 0) {
+            peer.Received.append(block, static_cast<size_t>(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        ended = got == 0 || errno != EAGAIN;
+        break;
+    }
+    std::string text;
+    uint32_t count = 0;
+    const THandOverRead read = DecodeHandOver(peer.Received, text, count);
+    if (read == THandOverRead::Incomplete && !ended)
+        return;
+    // Hanging up tells the sender the message was read.
+    DropPeer(fd);
+    if (read == THandOverRead::Done)
+        emit commandLineReceived(QByteArray::fromStdString(text), count);
+}
+
+void TSingleInstance::DropPeer(int fd) {
+    auto it = Peers.find(fd);
+    if (it == Peers.end())
+        return;
+    // This may run inside the notifier's own signal: it is switched off
+    // now and deleted later, and its descriptor closed after it is off.
+    it->second->Readable->setEnabled(false);
+    it->second->Readable.release()->deleteLater();
+    ::close(fd);
+    Peers.erase(it);
 }
 
 } // namespace qv

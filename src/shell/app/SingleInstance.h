@@ -1,13 +1,16 @@
-// One running copy per publication: the first start holds a lock named after
-// the publication file and listens on a local socket; a later start hands its
+// One running copy per user and publication: the first start holds a local
+// socket named after the publication file; a later start hands its
 // command-line text and parameter count to it and ends.
 #pragma once
 
-#include <QLocalServer>
-#include <QLockFile>
+#include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <map>
 #include <memory>
+#include <string>
+
+class QSocketNotifier;
 
 namespace qv {
 
@@ -24,7 +27,6 @@ public:
     // Sends the command-line text to the running copy; false when none answered.
     bool HandOver(const QByteArray& commandLine, quint32 paramCount, int timeoutMs = 3000);
 
-    QString LockPath() const;
     QString ServerName() const;
 
 signals:
@@ -32,11 +34,15 @@ signals:
     void commandLineReceived(const QByteArray& commandLine, quint32 paramCount);
 
 private:
+    struct TPeer;
     void OnNewConnection();
+    void OnPeerReadable(int fd);
+    void DropPeer(int fd);
 
-    QString Key;
-    std::unique_ptr<QLockFile> Lock;
-    QLocalServer Server;
+    std::string Name;
+    int ListenFd = -1;
+    std::unique_ptr<QSocketNotifier> Listening;
+    std::map<int, std::unique_ptr<TPeer>> Peers;
 };
 
 } // namespace qv
