@@ -1,5 +1,10 @@
 #include "platform/qt/X11Windows.h"
 
+#include "platform/qt/XdndSource.h"
+#ifdef QV_HAVE_ATSPI
+#include "platform/qt/AtspiMenus.h"
+#endif
+
 #include <QGuiApplication>
 #include <cstdlib>
 #include <cstring>
@@ -391,10 +396,41 @@ bool TX11Windows::AcceptsDrops(TWinHandle window) {
     return S->C && window && S->HasProperty(static_cast<xcb_window_t>(window), "XdndAware");
 }
 
-bool TX11Windows::DropFiles(TWinHandle, const std::vector<std::string>&) {
-    // Being an XDND source means owning a selection Qt's own event loop
-    // serves; the caller opens the files with the program instead.
-    return false;
+bool TX11Windows::DropFiles(TWinHandle window, const std::vector<std::string>& hostPaths,
+                            const std::function<void()>& idle) {
+    if (!S->C || !window)
+        return false;
+    return DropFilesOnWindow(static_cast<uint32_t>(window), 0, 0, hostPaths, idle) ==
+           TDropResult::Dropped;
+}
+
+TMenuChoice TX11Windows::ChooseMenuItem(TWinHandle window, pid_t pid,
+                                        const std::vector<std::string>& path,
+                                        const std::function<void()>& choosing, std::string& why) {
+    if (!S->C || !window) {
+        why = Unsupported();
+        return TMenuChoice::Unreachable;
+    }
+#ifdef QV_HAVE_ATSPI
+    return ChooseAccessibleMenuItem(pid, path, choosing, why);
+#else
+    (void)pid;
+    (void)path;
+    (void)choosing;
+    why = "This build cannot reach other programs' menus (it has no AT-SPI).";
+    return TMenuChoice::Unreachable;
+#endif
+}
+
+int TX11Windows::MenuBarHeight(TWinHandle window, pid_t pid) {
+    if (!S->C || !window)
+        return 0;
+#ifdef QV_HAVE_ATSPI
+    return AccessibleMenuBarHeight(pid);
+#else
+    (void)pid;
+    return 0;
+#endif
 }
 
 uint32_t TX11Windows::KeysymOfVirtualKey(int vk) {
