@@ -175,6 +175,23 @@ TNode Entry(AtspiAccessible* menu, const std::string& step) {
     return {};
 }
 
+// The top (and height) of a node on the screen; false when it has no place.
+bool ScreenExtents(AtspiAccessible* node, int& top, int* height) {
+    TRef<AtspiComponent> component(atspi_accessible_get_component_iface(node));
+    if (!component)
+        return false;
+    GError* error = nullptr;
+    AtspiRect* rect = atspi_component_get_extents(component.P, ATSPI_COORD_TYPE_SCREEN, &error);
+    g_clear_error(&error);
+    if (!rect)
+        return false;
+    top = rect->y;
+    if (height)
+        *height = rect->height;
+    g_free(rect);
+    return true;
+}
+
 void EraseAll(std::string& text, const std::string& what) {
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at))
         text.erase(at, what.size());
@@ -234,21 +251,26 @@ int AccessibleMenuBarHeight(pid_t pid) {
     if (!BusProblem().empty())
         return 0;
     TNode app = ApplicationOf(pid);
-    TNode bar = app ? FindMenuBar(std::move(app)) : TNode();
-    if (!bar)
+    if (!app)
         return 0;
-    TRef<AtspiComponent> component(atspi_accessible_get_component_iface(bar.P));
-    if (!component)
-        return 0;
-    GError* error = nullptr;
-    AtspiRect* rect = atspi_component_get_extents(component.P, ATSPI_COORD_TYPE_WINDOW, &error);
-    g_clear_error(&error);
-    if (!rect)
-        return 0;
-    // Only a bar along the window's top can be pushed out of sight.
-    const int height = rect->y >= 0 && rect->y < 8 && rect->height > 0 ? rect->y + rect->height : 0;
-    g_free(rect);
-    return height;
+    // Some toolkits give "window" places on the screen too, so the bar is
+    // measured from the top of the window that holds it, both on the screen.
+    for (int i = 0, n = ChildCount(app.P); i < n; ++i) {
+        TNode window = Child(app.P, i);
+        if (!window)
+            continue;
+        TNode bar = FindMenuBar(TNode(static_cast<AtspiAccessible*>(g_object_ref(window.P))));
+        if (!bar)
+            continue;
+        int windowTop = 0, barTop = 0, barHeight = 0;
+        if (!ScreenExtents(window.P, windowTop, nullptr) ||
+            !ScreenExtents(bar.P, barTop, &barHeight))
+            return 0;
+        // Only a bar along the window's top can be pushed out of sight.
+        const int offset = barTop - windowTop;
+        return offset >= 0 && offset < 8 && barHeight > 0 ? offset + barHeight : 0;
+    }
+    return 0;
 }
 
 } // namespace qv
