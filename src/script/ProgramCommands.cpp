@@ -1,6 +1,7 @@
 #include "script/ProgramCommands.h"
 
 #include "common/CodePage.h"
+#include "common/Digits.h"
 #include "common/TextUtils.h"
 #include "common/WinPathNames.h"
 #include "script/ActionEval.h"
@@ -175,15 +176,6 @@ std::string StartErrorText(int error) {
     default:
         return std::string("The program could not be started: ") + std::strerror(error) + ".";
     }
-}
-
-bool AllDigits(std::string_view text) {
-    if (text.empty())
-        return false;
-    for (const char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
 }
 
 bool SignalProcess(pid_t pid, int pidFd, int signal) {

@@ -42,6 +42,11 @@ struct THelper {
         Play.Run("Run \"" + std::string(QV_WINDOW_HELPER) + "\" \"" + HostToWindowsPath(Log) + " " +
                  title + "\" \"Normal\" \"\" \"" + var + "\"");
     }
+    // Runs it in the rectangle object "Rect" with options, result variable E.
+    void Embed(const std::string& title, const std::string& options = "") {
+        Play.Run("RunInRectangle \"Rect\" \"" + std::string(QV_WINDOW_HELPER) + "\" \"" +
+                 HostToWindowsPath(Log) + " " + title + "\" \"" + options + "\" \"\" \"E\"");
+    }
     std::string Lines() { return Play.Tmp.Read(Name + ".log"); }
     bool WaitFor(const std::string& text, int ms = 5000) {
         return QTest::qWaitFor([&] { return Lines().find(text) != std::string::npos; }, ms);
@@ -236,8 +241,7 @@ TEST_F(ProgramWindowsX11, RunInRectangleEmbedsTheWindowInTheObject) {
     TX11Play play;
     ASSERT_EQ(play.Created, 0);
     THelper helper(play);
-    play.Run("RunInRectangle \"Rect\" \"" + std::string(QV_WINDOW_HELPER) + "\" \"" +
-             HostToWindowsPath(helper.Log) + " Embedded\" \"\" \"\" \"E\"");
+    helper.Embed("Embedded");
     EXPECT_EQ(play.Var("LastError"), "");
     ASSERT_NE(play.Var("E"), "");
     QWidget* container = play->Programs().EmbeddedContainer("rect");
@@ -260,8 +264,7 @@ TEST_F(ProgramWindowsX11, HideMenuPutsTheMenuBarAboveTheObject) {
     TX11Play play;
     ASSERT_EQ(play.Created, 0);
     THelper helper(play);
-    play.Run("RunInRectangle \"Rect\" \"" + std::string(QV_WINDOW_HELPER) + "\" \"" +
-             HostToWindowsPath(helper.Log) + " MenuWindow\" \"HideMenu\" \"\" \"E\"");
+    helper.Embed("MenuWindow", "HideMenu");
     EXPECT_EQ(play.Var("LastError"), "");
     ASSERT_TRUE(helper.WaitFor("menu bar "));
     const std::string lines = helper.Lines();

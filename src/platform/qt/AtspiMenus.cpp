@@ -2,6 +2,8 @@
 // keywords.
 #include "platform/qt/AtspiMenus.h"
 
+#include "common/Digits.h"
+
 #include <atspi/atspi.h>
 #include <cstdlib>
 #include <unistd.h>
@@ -141,15 +143,6 @@ TNode SubmenuOf(AtspiAccessible* item) {
     return TNode(item);
 }
 
-bool AllDigits(const std::string& s) {
-    if (s.empty())
-        return false;
-    for (const char c : s)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
 bool SameCaption(const std::string& a, const std::string& b) {
     gchar* fa = g_utf8_casefold(a.c_str(), -1);
     gchar* fb = g_utf8_casefold(b.c_str(), -1);
@@ -157,6 +150,21 @@ bool SameCaption(const std::string& a, const std::string& b) {
     g_free(fa);
     g_free(fb);
     return same;
+}
+
+void EraseAll(std::string& text, const std::string& what) {
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at))
+        text.erase(at, what.size());
+}
+
+// The caption a menu item is compared by: cut at a tab, without "&" and "...".
+std::string PlainMenuCaption(std::string caption) {
+    if (const size_t tab = caption.find('\t'); tab != std::string::npos)
+        caption.resize(tab);
+    EraseAll(caption, "&");
+    EraseAll(caption, "...");
+    EraseAll(caption, "\xE2\x80\xA6"); // the one-character ellipsis
+    return caption;
 }
 
 // The entry of `menu` a step names: a 1-based position or a caption.
@@ -192,21 +200,7 @@ bool ScreenExtents(AtspiAccessible* node, int& top, int* height) {
     return true;
 }
 
-void EraseAll(std::string& text, const std::string& what) {
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at))
-        text.erase(at, what.size());
-}
-
 } // namespace
-
-std::string PlainMenuCaption(std::string caption) {
-    if (const size_t tab = caption.find('\t'); tab != std::string::npos)
-        caption.resize(tab);
-    EraseAll(caption, "&");
-    EraseAll(caption, "...");
-    EraseAll(caption, "\xE2\x80\xA6"); // the one-character ellipsis
-    return caption;
-}
 
 TMenuChoice ChooseAccessibleMenuItem(pid_t pid, const std::vector<std::string>& path,
                                      const std::function<void()>& choosing, std::string& why) {

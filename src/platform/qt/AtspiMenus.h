@@ -24,7 +24,4 @@ TMenuChoice ChooseAccessibleMenuItem(pid_t pid, const std::vector<std::string>& 
 // it has none or it cannot be seen.
 int AccessibleMenuBarHeight(pid_t pid);
 
-// The caption a menu item is compared by: cut at a tab, without "&" and "...".
-std::string PlainMenuCaption(std::string caption);
-
 } // namespace qv

@@ -1,5 +1,6 @@
 #include "platform/qt/X11Windows.h"
 
+#include "platform/qt/XcbHelpers.h"
 #include "platform/qt/XdndSource.h"
 #ifdef QV_HAVE_ATSPI
 #include "platform/qt/AtspiMenus.h"
@@ -16,16 +17,7 @@ namespace qv {
 
 namespace {
 
-// A reply freed when it goes out of scope.
-template <class T> struct TReply {
-    T* P;
-    explicit TReply(T* p) : P(p) {}
-    ~TReply() { std::free(P); }
-    TReply(const TReply&) = delete;
-    TReply& operator=(const TReply&) = delete;
-    T* operator->() const { return P; }
-    explicit operator bool() const { return P != nullptr; }
-};
+template <class T> using TReply = TXcbReply<T>;
 
 constexpr uint32_t kSourcePager = 2; // EWMH: the request comes from a pager-like tool
 constexpr uint32_t kIconicState = 3;
@@ -103,15 +95,7 @@ struct TX11Windows::TState {
 
     void ClientMessage(xcb_window_t window, const char* type, std::initializer_list<uint32_t> data,
                        xcb_window_t to = 0) {
-        xcb_client_message_event_t event;
-        std::memset(&event, 0, sizeof event);
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = Atom(type);
-        int i = 0;
-        for (const uint32_t value : data)
-            event.data.data32[i++] = value;
+        const xcb_client_message_event_t event = ClientMessageEvent(window, Atom(type), data);
         const bool toRoot = to == 0;
         xcb_send_event(C, 0, toRoot ? Root : to,
                        toRoot ? XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |

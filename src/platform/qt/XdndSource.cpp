@@ -1,11 +1,12 @@
 #include "platform/qt/XdndSource.h"
 
+#include "platform/qt/XcbHelpers.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <poll.h>
-#include <xcb/xcb.h>
 
 namespace qv {
 
@@ -16,16 +17,6 @@ constexpr uint32_t kOurVersion = 5;
 // files and finish; a file manager's drop does not wait longer either.
 constexpr int kStatusWaitMs = 3000;
 constexpr int kFinishWaitMs = 5000;
-
-template <class T> struct TOwned {
-    T* P;
-    explicit TOwned(T* p) : P(p) {}
-    ~TOwned() { std::free(P); }
-    TOwned(const TOwned&) = delete;
-    TOwned& operator=(const TOwned&) = delete;
-    T* operator->() const { return P; }
-    explicit operator bool() const { return P != nullptr; }
-};
 
 class TConversation {
 public:
@@ -60,7 +51,7 @@ public:
         else
             SendTo = Target;
 
-        TOwned<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
+        TXcbReply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
             C,
             xcb_translate_coordinates(C, Target, Root, static_cast<int16_t>(x),
                                       static_cast<int16_t>(y)),
@@ -108,7 +99,7 @@ private:
     xcb_atom_t Atom(const char* name) {
         if (auto it = Atoms.find(name); it != Atoms.end())
             return it->second;
-        TOwned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        TXcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
             C, xcb_intern_atom(C, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
         const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
         Atoms[name] = atom;
@@ -117,7 +108,7 @@ private:
 
     // The first 32-bit value of a property; 0 when it is not there.
     uint32_t Property(xcb_window_t window, const char* name, xcb_atom_t type) {
-        TOwned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        TXcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
             C, xcb_get_property(C, 0, window, Atom(name), type, 0, 1), nullptr));
         if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.P) < 4)
             return 0;
@@ -134,15 +125,7 @@ private:
     }
 
     void Send(const char* type, std::initializer_list<uint32_t> data) {
-        xcb_client_message_event_t event;
-        std::memset(&event, 0, sizeof event);
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = Target;
-        event.type = Atom(type);
-        int i = 0;
-        for (const uint32_t value : data)
-            event.data.data32[i++] = value;
+        const xcb_client_message_event_t event = ClientMessageEvent(Target, Atom(type), data);
         xcb_send_event(C, 0, SendTo, XCB_EVENT_MASK_NO_EVENT,
                        reinterpret_cast<const char*>(&event));
         xcb_flush(C);
