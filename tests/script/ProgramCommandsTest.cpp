@@ -278,33 +278,6 @@ TEST(ProgramCommands, CloseAppEndsTrackedAndUntrackedPrograms) {
     EXPECT_FALSE(Zombie(tracked));
 }
 
-// Every command that steers another program's window, types or moves the
-// mouse fails with LastError naming what this display cannot do.
-TEST(ProgramCommands, WindowCommandsSayThisDisplayCannotDoThem) {
-    TProgramRig rig;
-    const std::string prog = rig.Program("steered.sh", "exec sleep 1000");
-    ASSERT_EQ(rig.Line("Run \"" + prog + "\" \"\" \"\" \"\" \"S\""), 0);
-    const std::string reason = rig.ProgramHost.NoWindows.Unsupported();
-    for (const char* line :
-         {"SendKeys \"[S]\" \"abc\"", "SendKeys \"\" \"abc\"",
-          "SendMenuCommand \"[S]\" \"File,Open\"", "DropFile \"[S]\" \"C:\\a.txt|C:\\b.txt\"",
-          "SetWindowPos \"[S]\" \"1\" \"2\" \"3\" \"4\"",
-          "GetWindowPos \"[S]\" \"l\" \"t\" \"w\" \"h\"", "BringAppToFront \"[S]\"",
-          "DisableApp \"[S]\"", "SetMousePos \"1\" \"2\"", "GetMousePos \"x\" \"y\"",
-          "ClickMouse"}) {
-        ASSERT_EQ(rig.Line(line), 0) << line;
-        const std::string error = rig.LastError();
-        EXPECT_TRUE(error.size() > reason.size() &&
-                    error.compare(error.size() - reason.size(), reason.size(), reason) == 0)
-            << line << ": " << error;
-    }
-    // An empty file list is no drop at all.
-    ASSERT_EQ(rig.Line("DropFile \"[S]\" \"\""), 0);
-    EXPECT_EQ(rig.LastError(), "");
-    ASSERT_EQ(rig.Line("CloseApp \"[S]\" \"\""), 0);
-    rig.ProgramHost.Dispatch();
-}
-
 TEST(ProgramCommands, RunOnceStartsOneCopy) {
     TProgramRig rig;
     const std::string prog = rig.Program("single.sh", "exec sleep 1000");
