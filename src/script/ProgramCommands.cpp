@@ -1,5 +1,7 @@
 #include "script/ProgramCommands.h"
 
+#include "common/CodePage.h"
+#include "common/Digits.h"
 #include "common/TextUtils.h"
 #include "common/WinPathNames.h"
 #include "script/ActionEval.h"
@@ -28,6 +30,7 @@ constexpr const char* kNoMainWindowText = "Could not identify application's main
 constexpr const char* kAttachedText = "An application is already attached to %s.";         // 333
 constexpr const char* kNoMenuText = "This application does not have a menu.";              // 334
 constexpr const char* kNoDropText = "Application does not accept dropped files.";          // 335
+constexpr const char* kSyntaxErrorText = "Syntax Error!";                                  // 242
 
 // The words the command interpreter runs itself ("DIR." … "VOL.").
 constexpr std::string_view kDosWords =
@@ -175,15 +178,6 @@ std::string StartErrorText(int error) {
     }
 }
 
-bool AllDigits(std::string_view text) {
-    if (text.empty())
-        return false;
-    for (const char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
 bool SignalProcess(pid_t pid, int pidFd, int signal) {
 #ifdef SYS_pidfd_send_signal
     if (pidFd >= 0)
@@ -196,6 +190,15 @@ bool SignalProcess(pid_t pid, int pidFd, int signal) {
 std::string WindowFailure(IWindowSystem& windows, const char* message) {
     const std::string reason = windows.Unsupported();
     return reason.empty() ? std::string(message) : std::string(message) + " " + reason;
+}
+
+// With "HideMenu", how far the embedded window goes up so that its menu
+// bar falls outside the object; 0 without the option or a menu bar.
+int HiddenMenuHeight(IWindowSystem& windows, TProgramTracker& tracker, std::string_view options) {
+    if (!HasOption(options, "HideMenu"))
+        return 0;
+    tracker.MenuHeight = windows.MenuBarHeight(tracker.MainWindow, tracker.Pid);
+    return tracker.MenuHeight;
 }
 
 } // namespace
@@ -536,9 +539,9 @@ bool TProgramSession::Launch(TActionEval& run, const std::string& hostObject,
         }
     }
     if (!hostObject.empty() &&
-        (!tracker->MainWindow ||
-         !Host.EmbedWindow(hostObject, tracker->MainWindow, HasOption(options, "HideMenu"),
-                           HasOption(options, "HideSizeBox")))) {
+        (!tracker->MainWindow || !Host.EmbedWindow(hostObject, tracker->MainWindow,
+                                                   HiddenMenuHeight(windows, *tracker, options),
+                                                   HasOption(options, "HideSizeBox")))) {
         vars.SetLastErrorText(WindowFailure(windows, kNoMainWindowText));
         if (tracker->OwnChild)
             AdoptOrphan(tracker->Pid, tracker->PidFd);
@@ -581,19 +584,6 @@ bool TProgramSession::Launch(TActionEval& run, const std::string& hostObject,
     TProgramTracker& kept = *tracker;
     Kept[kept.Handle] = std::move(tracker);
     Watch(kept);
-    return true;
-}
-
-bool TProgramSession::OpenFilesWith(pid_t pid, const std::vector<std::string>& hostPaths) {
-    const std::string exe = ProcessExePath(pid);
-    if (exe.empty())
-        return false;
-    std::vector<std::string> argv = {exe};
-    argv.insert(argv.end(), hostPaths.begin(), hostPaths.end());
-    const TSpawnedProcess started = SpawnProgram(argv);
-    if (started.Error)
-        return false;
-    AdoptOrphan(started.Pid, started.PidFd);
     return true;
 }
 
@@ -782,10 +772,7 @@ void DropFile(TProgramSession& session, TActionEval& run) {
         vars.SetLastErrorText(kNoDropText);
         return;
     }
-    // Without a drag-and-drop conversation the program gets the files the
-    // way the desktop hands them over: on its command line (programs that
-    // run one copy pass them on to the running one).
-    if (!windows.DropFiles(found.Window, files) && !session.OpenFilesWith(found.Pid, files))
+    if (!windows.DropFiles(found.Window, files, [&] { session.Host.ProcessEventsFor(10); }))
         vars.SetLastErrorText(kNoDropText);
 }
 
@@ -795,8 +782,27 @@ void SendMenuCommand(TProgramSession& session, TActionEval& run) {
     TProgramSession::TFound found;
     if (!FindWindowOf(session, run, found, true))
         return;
-    // X11 windows carry no menu bar another program could walk.
-    vars.SetLastErrorText(kNoMenuText);
+    std::vector<std::string> path;
+    for (const std::string& step : SplitFields(run.Param(2), ','))
+        path.push_back(Cp1252ToUtf8(Trim(step)));
+    IWindowSystem& windows = session.Host.Windows();
+    std::string why;
+    const TMenuChoice choice = windows.ChooseMenuItem(
+        found.Window, found.Pid, path, [&] { windows.BringToFront(found.Window); }, why);
+    switch (choice) {
+    case TMenuChoice::Chosen:
+    case TMenuChoice::NoFirstItem:
+        break;
+    case TMenuChoice::NoLaterItem:
+        vars.SetLastErrorText(kSyntaxErrorText);
+        break;
+    case TMenuChoice::NoMenu:
+        vars.SetLastErrorText(kNoMenuText);
+        break;
+    case TMenuChoice::Unreachable:
+        vars.SetLastErrorText(std::string(kNoMenuText) + " " + why);
+        break;
+    }
 }
 
 // The cursor's screen position and the page area's corner; false (with

@@ -46,9 +46,10 @@ public:
     // RunInRectangle. Whether the page object exists (when it does not, the
     // host reports it as the object commands do).
     virtual bool HostObjectExists(const std::string& /*name*/) { return false; }
-    // Embeds the window in the object; false when it cannot.
+    // Embeds the window in the object, `menuHeight` pixels of its top
+    // (its menu bar) out of sight above it; false when it cannot.
     virtual bool EmbedWindow(const std::string& /*object*/, TWinHandle /*window*/,
-                             bool /*hideMenu*/, bool /*hideSizeBox*/) {
+                             int /*menuHeight*/, bool /*hideSizeBox*/) {
         return false;
     }
     virtual void ReleaseWindow(const std::string& /*object*/) {}
@@ -69,6 +70,7 @@ struct TProgramTracker {
     int WatchId = 0;
     bool OwnChild = true; // started by us (else found running)
     TWinHandle MainWindow = 0;
+    int MenuHeight = 0; // hidden above an embedded window (HideMenu)
 };
 
 class TProgramSession {
@@ -106,10 +108,6 @@ public:
     // (unless silent) sets the end variables and calls the end action.
     void CloseTracker(int handle);
     void CloseAll();
-
-    // Hands files to the program a process runs, as the desktop opens files
-    // with an application; false when it cannot be started.
-    bool OpenFilesWith(pid_t pid, const std::vector<std::string>& hostPaths);
 
 private:
     std::map<int, std::unique_ptr<TProgramTracker>> Kept;

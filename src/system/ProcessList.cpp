@@ -1,5 +1,6 @@
 #include "system/ProcessList.h"
 
+#include "common/Digits.h"
 #include "common/TextUtils.h"
 
 #include <cstdio>
@@ -39,15 +40,6 @@ std::string FirstArgOf(const std::string& dir) {
     std::string first;
     std::getline(in, first, '\0');
     return BaseName(first);
-}
-
-bool AllDigits(const char* text) {
-    if (!*text)
-        return false;
-    for (; *text; ++text)
-        if (*text < '0' || *text > '9')
-            return false;
-    return true;
 }
 
 } // namespace

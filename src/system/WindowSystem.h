@@ -7,6 +7,7 @@
 #include "system/SendKeys.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -20,6 +21,15 @@ struct TWinRect {
 };
 
 enum class TShowMode { Normal, Minimized, Hidden };
+
+// What came of choosing an item of a program's menu bar.
+enum class TMenuChoice {
+    Chosen,
+    NoFirstItem, // the first step names nothing there: nothing happens
+    NoLaterItem, // a later step names nothing in its submenu
+    NoMenu,      // the window has no menu bar
+    Unreachable, // this display cannot reach other programs' menus
+};
 
 class IWindowSystem {
 public:
@@ -49,8 +59,22 @@ public:
     virtual TWinRect WorkArea(TWinHandle window) = 0;
     // Whether the program says it accepts dropped files.
     virtual bool AcceptsDrops(TWinHandle window) = 0;
-    // Drops host files on it; false when it will not take them.
-    virtual bool DropFiles(TWinHandle window, const std::vector<std::string>& hostPaths) = 0;
+    // Drops host files on it, at the top-left corner of its client area;
+    // false when it will not take them. `idle` keeps our own window alive
+    // while the program answers.
+    virtual bool DropFiles(TWinHandle window, const std::vector<std::string>& hostPaths,
+                           const std::function<void()>& idle) = 0;
+
+    // Chooses the menu item `path` leads to (each step a 1-based position
+    // or a caption, UTF-8) in the menu bar of the program's window;
+    // `choosing` runs just before the item is chosen. `why` tells what
+    // made the menus unreachable.
+    virtual TMenuChoice ChooseMenuItem(TWinHandle window, pid_t pid,
+                                       const std::vector<std::string>& path,
+                                       const std::function<void()>& choosing, std::string& why) = 0;
+    // The height of the menu bar along the top of the program's window; 0
+    // when it has none or it cannot be known.
+    virtual int MenuBarHeight(TWinHandle window, pid_t pid) = 0;
 
     // Types the strokes into the focused window; 0, or -13 when a
     // character cannot be typed (kErrInvalidKey).
@@ -77,7 +101,16 @@ public:
     bool SetGeometry(TWinHandle, const TWinRect&) override { return false; }
     TWinRect WorkArea(TWinHandle) override { return {}; }
     bool AcceptsDrops(TWinHandle) override { return false; }
-    bool DropFiles(TWinHandle, const std::vector<std::string>&) override { return false; }
+    bool DropFiles(TWinHandle, const std::vector<std::string>&,
+                   const std::function<void()>&) override {
+        return false;
+    }
+    TMenuChoice ChooseMenuItem(TWinHandle, pid_t, const std::vector<std::string>&,
+                               const std::function<void()>&, std::string& why) override {
+        why = Reason;
+        return TMenuChoice::Unreachable;
+    }
+    int MenuBarHeight(TWinHandle, pid_t) override { return 0; }
     int SendStrokes(const std::vector<TKeyStroke>&) override { return 0; }
     bool CursorPos(int&, int&) override { return false; }
     bool SetCursorPos(int, int) override { return false; }

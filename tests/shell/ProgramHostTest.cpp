@@ -72,6 +72,8 @@ TEST(ProgramHost, WindowCommandsSayThisDisplayCannot) {
         "GetWindowPos \"1\" \"a\" \"b\" \"c\" \"d\"",
         "DisableApp \"[S]\"",
         "CloseApp \"1\" \"RequestClose\"",
+        "SendMenuCommand \"[S]\" \"File,Open\"",
+        "DropFile \"[S]\" \"C:\\a.txt|C:\\b.txt\"",
     };
     for (const char* line : lines) {
         play.Run(line);
@@ -82,8 +84,13 @@ TEST(ProgramHost, WindowCommandsSayThisDisplayCannot) {
     }
     play.Run("SendKeys \"\" \"abc\"");
     EXPECT_NE(play.Var("LastError").find("Keys cannot be sent"), std::string::npos);
-    play.Run("GetMousePos \"x\" \"y\"");
-    EXPECT_NE(play.Var("LastError").find("offscreen"), std::string::npos);
+    for (const char* line : {"GetMousePos \"x\" \"y\"", "SetMousePos \"1\" \"2\"", "ClickMouse"}) {
+        play.Run(line);
+        EXPECT_NE(play.Var("LastError").find("offscreen"), std::string::npos) << line;
+    }
+    // An empty file list is no drop at all.
+    play.Run("DropFile \"[S]\" \"\"");
+    EXPECT_EQ(play.Var("LastError"), "");
 
     // RunInRectangle: an object that does not exist, then one that does
     // but whose program's window this display cannot find.

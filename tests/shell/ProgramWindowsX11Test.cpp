@@ -7,6 +7,7 @@
 
 #include <QWindow>
 #include <cstdlib>
+#include <sstream>
 
 using namespace qv;
 using qvtest::Obj;
@@ -32,15 +33,21 @@ struct TX11Play : TPlay {
 
 struct THelper {
     TPlay& Play;
-    std::string Log;
-    explicit THelper(TPlay& play) : Play(play), Log(play.Tmp / "helper.log") {}
+    std::string Name, Log;
+    explicit THelper(TPlay& play, const std::string& name = "helper")
+        : Play(play), Name(name), Log(play.Tmp / (name + ".log")) {}
 
-    // Runs the helper with options and a result variable; waits for it to show.
-    void Start(const std::string& var, const std::string& options = "Normal") {
-        Play.Run("Run \"" + std::string(QV_WINDOW_HELPER) + "\" \"" + HostToWindowsPath(Log) +
-                 " HelperWindow\" \"" + options + "\" \"\" \"" + var + "\"");
+    // Runs the helper with a title and a result variable; it shows itself.
+    void Start(const std::string& var, const std::string& title = "HelperWindow") {
+        Play.Run("Run \"" + std::string(QV_WINDOW_HELPER) + "\" \"" + HostToWindowsPath(Log) + " " +
+                 title + "\" \"Normal\" \"\" \"" + var + "\"");
     }
-    std::string Lines() { return Play.Tmp.Read("helper.log"); }
+    // Runs it in the rectangle object "Rect" with options, result variable E.
+    void Embed(const std::string& title, const std::string& options = "") {
+        Play.Run("RunInRectangle \"Rect\" \"" + std::string(QV_WINDOW_HELPER) + "\" \"" +
+                 HostToWindowsPath(Log) + " " + title + "\" \"" + options + "\" \"\" \"E\"");
+    }
+    std::string Lines() { return Play.Tmp.Read(Name + ".log"); }
     bool WaitFor(const std::string& text, int ms = 5000) {
         return QTest::qWaitFor([&] { return Lines().find(text) != std::string::npos; }, ms);
     }
@@ -140,11 +147,84 @@ TEST_F(ProgramWindowsX11, ClicksReachAWindowOnlyWhileItIsEnabled) {
     play.Run("ClickMouse");
     EXPECT_TRUE(QTest::qWaitFor([&] { return clicks() == 2; }, 3000)) << helper.Lines();
 
-    // The files dropped reach the program on its command line.
-    play.Run("DropFile \"[Helper]\" \"" + HostToWindowsPath(play.Tmp / "dropped.log") + "\"");
-    EXPECT_EQ(play.Var("LastError"), "");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return play.Tmp.Read("dropped.log") == "opened\n"; }, 3000));
     play.Run("CloseApp \"[Helper]\" \"\"");
+}
+
+TEST_F(ProgramWindowsX11, DropsFilesOnAWindowThatTakesThem) {
+    TX11Play play;
+    ASSERT_EQ(play.Created, 0);
+    THelper taker(play), refuser(play, "refuser");
+    taker.Start("Taker");
+    refuser.Start("Refuser", "NoDrops");
+    ASSERT_TRUE(taker.WaitFor("shown"));
+    ASSERT_TRUE(refuser.WaitFor("shown"));
+    play.Tmp.Write("Two words.txt", "a");
+    play.Tmp.Write("caf\xC3\xA9.txt", "b");
+    const std::string files = HostToWindowsPath(play.Tmp / "TWO WORDS.TXT") + "|" +
+                              HostToWindowsPath(play.Tmp / "caf\xC3\xA9.txt");
+
+    // Found by case, handed over as file addresses.
+    play.Run("DropFile \"[Taker]\" \"" + files + "\"");
+    EXPECT_EQ(play.Var("LastError"), "");
+    EXPECT_TRUE(taker.WaitFor("caf"));
+    EXPECT_NE(taker.Lines().find("<Drop> file://" + (play.Tmp / "Two words.txt") +
+                                 "\n<Drop> file://" + (play.Tmp / "caf\xC3\xA9.txt") + "\n"),
+              std::string::npos)
+        << taker.Lines();
+
+    // A window whose program turns the files down.
+    play.Run("DropFile \"[Refuser]\" \"" + files + "\"");
+    EXPECT_EQ(play.Var("LastError"), "Application does not accept dropped files.");
+    EXPECT_EQ(refuser.Lines().find("<Drop>"), std::string::npos);
+    play.Run("CloseApp \"[Taker]\" \"\"");
+    play.Run("CloseApp \"[Refuser]\" \"\"");
+}
+
+TEST_F(ProgramWindowsX11, ChoosesItemsOfAProgramsMenuBar) {
+    TX11Play play;
+    ASSERT_EQ(play.Created, 0);
+    THelper menus(play), plain(play, "plain");
+    menus.Start("MenuApp", "MenuWindow");
+    plain.Start("PlainApp");
+    ASSERT_TRUE(menus.WaitFor("shown"));
+    ASSERT_TRUE(plain.WaitFor("shown"));
+    // The program joins the accessibility bus a moment after it shows.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            play.Run("SendMenuCommand \"[MenuApp]\" \"file,Open\"");
+            return play.Var("LastError").empty();
+        },
+        5000))
+        << play.Var("LastError");
+
+    const struct {
+        const char* Path;
+        const char* Error;
+    } cases[] = {
+        {"2,2,1", ""},                  // by position: Edit, Insert, Date
+        {"File,3", ""},                 // the separator counts: Exit
+        {"EDIT , copy", ""},            // captions ignore case and the spaces around
+        {"Help,About", ""},             // no such menu: nothing happens
+        {"7", ""},                      // nor beyond the bar
+        {"File,Save", "Syntax Error!"}, // no such item in an existing menu
+        {"Edit,Insert,Time", "Syntax Error!"},
+    };
+    for (const auto& c : cases) {
+        play.Run("SendMenuCommand \"[MenuApp]\" \"" + std::string(c.Path) + "\"");
+        EXPECT_EQ(play.Var("LastError"), c.Error) << c.Path;
+    }
+    // Chosen items are done by the time the command returns.
+    std::string chosen, line;
+    std::istringstream log(menus.Lines());
+    while (std::getline(log, line))
+        if (line.rfind("<Menu> ", 0) == 0)
+            chosen += line.substr(7) + ";";
+    EXPECT_EQ(chosen, "Open...;Date;Exit;Copy;");
+
+    play.Run("SendMenuCommand \"[PlainApp]\" \"File,Open\"");
+    EXPECT_EQ(play.Var("LastError"), "This application does not have a menu.");
+    play.Run("CloseApp \"[MenuApp]\" \"\"");
+    play.Run("CloseApp \"[PlainApp]\" \"\"");
 }
 
 TEST_F(ProgramWindowsX11, MouseCommandsWorkInPageCoordinates) {
@@ -161,8 +241,7 @@ TEST_F(ProgramWindowsX11, RunInRectangleEmbedsTheWindowInTheObject) {
     TX11Play play;
     ASSERT_EQ(play.Created, 0);
     THelper helper(play);
-    play.Run("RunInRectangle \"Rect\" \"" + std::string(QV_WINDOW_HELPER) + "\" \"" +
-             HostToWindowsPath(helper.Log) + " Embedded\" \"\" \"\" \"E\"");
+    helper.Embed("Embedded");
     EXPECT_EQ(play.Var("LastError"), "");
     ASSERT_NE(play.Var("E"), "");
     QWidget* container = play->Programs().EmbeddedContainer("rect");
@@ -179,6 +258,30 @@ TEST_F(ProgramWindowsX11, RunInRectangleEmbedsTheWindowInTheObject) {
     EXPECT_EQ(play.Var("LastError"), "An application is already attached to Rect.");
     play.Run("CloseApp \"[E]\" \"\"");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !play->Programs().EmbeddedContainer("rect"); }, 2000));
+}
+
+TEST_F(ProgramWindowsX11, HideMenuPutsTheMenuBarAboveTheObject) {
+    TX11Play play;
+    ASSERT_EQ(play.Created, 0);
+    THelper helper(play);
+    helper.Embed("MenuWindow", "HideMenu");
+    EXPECT_EQ(play.Var("LastError"), "");
+    ASSERT_TRUE(helper.WaitFor("menu bar "));
+    const std::string lines = helper.Lines();
+    const size_t at = lines.find("menu bar ") + 9;
+    const int barHeight = std::atoi(lines.c_str() + at);
+    ASSERT_GT(barHeight, 10);
+    QWidget* frame = play->Programs().EmbeddedContainer("rect");
+    ASSERT_NE(frame, nullptr);
+    auto* window = frame->findChild<QWidget*>();
+    ASSERT_NE(window, nullptr);
+    // The object shows the window from just below its menu bar.
+    EXPECT_EQ(frame->geometry(), QRect(2, 2, 196, 146));
+    EXPECT_EQ(window->geometry(), QRect(0, -barHeight, 196, 146 + barHeight));
+    play.Run("SizeObject \"Rect\" \"120\" \"90\"");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window->geometry() == QRect(0, -barHeight, 116, 86 + barHeight); }, 2000));
+    play.Run("CloseApp \"[E]\" \"\"");
 }
 
 int main(int argc, char** argv) {

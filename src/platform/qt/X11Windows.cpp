@@ -1,6 +1,11 @@
 #include "platform/qt/X11Windows.h"
 
+#include "platform/qt/XcbHelpers.h"
+#include "platform/qt/XdndSource.h"
 #include "system/SharedLibrary.h"
+#ifdef QV_HAVE_ATSPI
+#include "platform/qt/AtspiMenus.h"
+#endif
 
 #include <QGuiApplication>
 #include <cstdlib>
@@ -22,16 +27,7 @@ const TXTestFunctions* XTest() {
     return LibraryFunctions<TXTestFunctions>().Get();
 }
 
-// A reply freed when it goes out of scope.
-template <class T> struct TReply {
-    T* P;
-    explicit TReply(T* p) : P(p) {}
-    ~TReply() { std::free(P); }
-    TReply(const TReply&) = delete;
-    TReply& operator=(const TReply&) = delete;
-    T* operator->() const { return P; }
-    explicit operator bool() const { return P != nullptr; }
-};
+template <class T> using TReply = TXcbReply<T>;
 
 constexpr uint32_t kSourcePager = 2; // EWMH: the request comes from a pager-like tool
 constexpr uint32_t kIconicState = 3;
@@ -109,15 +105,7 @@ struct TX11Windows::TState {
 
     void ClientMessage(xcb_window_t window, const char* type, std::initializer_list<uint32_t> data,
                        xcb_window_t to = 0) {
-        xcb_client_message_event_t event;
-        std::memset(&event, 0, sizeof event);
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = Atom(type);
-        int i = 0;
-        for (const uint32_t value : data)
-            event.data.data32[i++] = value;
+        const xcb_client_message_event_t event = ClientMessageEvent(window, Atom(type), data);
         const bool toRoot = to == 0;
         xcb_send_event(C, 0, toRoot ? Root : to,
                        toRoot ? XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
@@ -402,10 +390,41 @@ bool TX11Windows::AcceptsDrops(TWinHandle window) {
     return S->C && window && S->HasProperty(static_cast<xcb_window_t>(window), "XdndAware");
 }
 
-bool TX11Windows::DropFiles(TWinHandle, const std::vector<std::string>&) {
-    // Being an XDND source means owning a selection Qt's own event loop
-    // serves; the caller opens the files with the program instead.
-    return false;
+bool TX11Windows::DropFiles(TWinHandle window, const std::vector<std::string>& hostPaths,
+                            const std::function<void()>& idle) {
+    if (!S->C || !window)
+        return false;
+    return DropFilesOnWindow(static_cast<uint32_t>(window), 0, 0, hostPaths, idle) ==
+           TDropResult::Dropped;
+}
+
+TMenuChoice TX11Windows::ChooseMenuItem(TWinHandle window, pid_t pid,
+                                        const std::vector<std::string>& path,
+                                        const std::function<void()>& choosing, std::string& why) {
+    if (!S->C || !window) {
+        why = Unsupported();
+        return TMenuChoice::Unreachable;
+    }
+#ifdef QV_HAVE_ATSPI
+    return ChooseAccessibleMenuItem(pid, path, choosing, why);
+#else
+    (void)pid;
+    (void)path;
+    (void)choosing;
+    why = "This build cannot reach other programs' menus (it has no AT-SPI).";
+    return TMenuChoice::Unreachable;
+#endif
+}
+
+int TX11Windows::MenuBarHeight(TWinHandle window, pid_t pid) {
+    if (!S->C || !window)
+        return 0;
+#ifdef QV_HAVE_ATSPI
+    return AccessibleMenuBarHeight(pid);
+#else
+    (void)pid;
+    return 0;
+#endif
 }
 
 uint32_t TX11Windows::KeysymOfVirtualKey(int vk) {

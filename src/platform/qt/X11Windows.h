@@ -1,6 +1,7 @@
 // Other programs' windows on an X11 display: found through the window
 // manager's client list (_NET_CLIENT_LIST, _NET_WM_PID), steered with EWMH
-// requests, typed into and clicked with the XTest extension. Uses the
+// requests, typed into and clicked with the XTest extension, files dropped
+// on them through XDND and their menus reached through AT-SPI. Uses the
 // connection of the running Qt application (xcb platform only).
 #pragma once
 
@@ -33,7 +34,11 @@ public:
     bool SetGeometry(TWinHandle window, const TWinRect& rect) override;
     TWinRect WorkArea(TWinHandle window) override;
     bool AcceptsDrops(TWinHandle window) override;
-    bool DropFiles(TWinHandle window, const std::vector<std::string>& hostPaths) override;
+    bool DropFiles(TWinHandle window, const std::vector<std::string>& hostPaths,
+                   const std::function<void()>& idle) override;
+    TMenuChoice ChooseMenuItem(TWinHandle window, pid_t pid, const std::vector<std::string>& path,
+                               const std::function<void()>& choosing, std::string& why) override;
+    int MenuBarHeight(TWinHandle window, pid_t pid) override;
     int SendStrokes(const std::vector<TKeyStroke>& strokes) override;
     bool CursorPos(int& x, int& y) override;
     bool SetCursorPos(int x, int y) override;

@@ -18,21 +18,25 @@ namespace qv {
 
 namespace {
 
-// Keeps an embedded window on its object: inset by the object's line, and
-// following the object's size.
+// Keeps an embedded window on its object: inset by the object's line,
+// following the object's size, its top `MenuHeight` pixels (the program's
+// menu bar) pushed up out of the frame that clips it.
 class TEmbedFollower : public QObject {
 public:
-    TEmbedFollower(TQuarvelObj* object, QWidget* container, QWidget* sizeBox)
-        : QObject(container), Object(object), Container(container), SizeBox(sizeBox) {
+    TEmbedFollower(TQuarvelObj* object, QWidget* frame, QWidget* container, int menuHeight,
+                   QWidget* sizeBox)
+        : QObject(frame), Object(object), Frame(frame), Container(container),
+          MenuHeight(menuHeight), SizeBox(sizeBox) {
         object->installEventFilter(this);
         Layout();
     }
 
     void Layout() {
         const int inset = std::max(0, Object->LineWidth());
-        Container->setGeometry(Object->rect().adjusted(inset, inset, -inset, -inset));
+        Frame->setGeometry(Object->rect().adjusted(inset, inset, -inset, -inset));
+        Container->setGeometry(0, -MenuHeight, Frame->width(), Frame->height() + MenuHeight);
         if (SizeBox) {
-            const QRect area = Container->geometry();
+            const QRect area = Frame->geometry();
             constexpr int kGrip = 16; // the size of a scroll-bar thumb
             SizeBox->setGeometry(area.right() - kGrip + 1, area.bottom() - kGrip + 1, kGrip, kGrip);
             SizeBox->raise();
@@ -48,7 +52,9 @@ protected:
 
 private:
     TQuarvelObj* Object;
+    QWidget* Frame;
     QWidget* Container;
+    int MenuHeight;
     QWidget* SizeBox;
 };
 
@@ -134,7 +140,7 @@ bool TProgramHost::HostObjectExists(const std::string& name) {
     return false;
 }
 
-bool TProgramHost::EmbedWindow(const std::string& object, TWinHandle window, bool /*hideMenu*/,
+bool TProgramHost::EmbedWindow(const std::string& object, TWinHandle window, int menuHeight,
                                bool hideSizeBox) {
     TQuarvelObj* host = Form.FindObject(object);
     if (!host || !window)
@@ -142,13 +148,14 @@ bool TProgramHost::EmbedWindow(const std::string& object, TWinHandle window, boo
     QWindow* foreign = QWindow::fromWinId(static_cast<WId>(window));
     if (!foreign)
         return false;
-    // X11 programs draw their menus inside their own window, so there is no
-    // separate menu bar to push out of sight.
-    QWidget* container = QWidget::createWindowContainer(foreign, host);
-    container->setObjectName("EmbeddedProgram");
-    QPalette palette = container->palette();
+    QPalette palette = host->palette();
     palette.setColor(QPalette::Window, host->FillColor());
-    container->setPalette(palette);
+    auto* frame = new QWidget(host);
+    frame->setObjectName("EmbeddedProgram");
+    frame->setAttribute(Qt::WA_NativeWindow);
+    frame->setAutoFillBackground(true);
+    frame->setPalette(palette);
+    QWidget* container = QWidget::createWindowContainer(foreign, frame);
     QWidget* sizeBox = nullptr;
     if (hideSizeBox) {
         sizeBox = new QWidget(host);
@@ -157,13 +164,14 @@ bool TProgramHost::EmbedWindow(const std::string& object, TWinHandle window, boo
         sizeBox->setPalette(palette);
         sizeBox->show();
     }
-    new TEmbedFollower(host, container, sizeBox);
+    new TEmbedFollower(host, frame, container, std::max(0, menuHeight), sizeBox);
     if (sizeBox)
-        connect(container, &QObject::destroyed, sizeBox, &QObject::deleteLater);
+        connect(frame, &QObject::destroyed, sizeBox, &QObject::deleteLater);
     container->show();
+    frame->show();
     if (sizeBox)
         sizeBox->raise();
-    Embedded[AnsiUpperCase(object)] = container;
+    Embedded[AnsiUpperCase(object)] = frame;
     return true;
 }
 

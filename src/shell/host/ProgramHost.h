@@ -32,11 +32,11 @@ public:
     void ProcessEventsFor(int milliseconds) override;
     void PageOrigin(int& x, int& y) override;
     bool HostObjectExists(const std::string& name) override;
-    bool EmbedWindow(const std::string& object, TWinHandle window, bool hideMenu,
+    bool EmbedWindow(const std::string& object, TWinHandle window, int menuHeight,
                      bool hideSizeBox) override;
     void ReleaseWindow(const std::string& object) override;
 
-    // The window holding an embedded program, for tests; null for none.
+    // The frame holding an embedded program, for tests; null for none.
     QWidget* EmbeddedContainer(const std::string& object) const;
 
 private:
