@@ -80,10 +80,6 @@ pid_t FindProcessByName(std::string_view fileName) {
     return 0;
 }
 
-std::string ProcessExePath(pid_t pid) {
-    return pid > 0 ? ExePathOf("/proc/" + std::to_string(pid)) : std::string();
-}
-
 bool ProcessAlive(pid_t pid) {
     if (pid <= 0)
         return false;

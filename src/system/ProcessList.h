@@ -28,9 +28,6 @@ bool ProcessNameMatches(const TOrvProcessEntry& entry, std::string_view fileName
 // runtime's own process is skipped.
 pid_t FindProcessByName(std::string_view fileName);
 
-// The full path of the program the process runs; empty when unreadable.
-std::string ProcessExePath(pid_t pid);
-
 // Whether the process still runs (a zombie counts as ended).
 bool ProcessAlive(pid_t pid);
 
