@@ -141,12 +141,10 @@ TMciReply TMciInterpreter::Execute(const TMciRequest& r, const TMciNotifyFn& not
         std::vector<uint16_t> ids;
         for (auto& [id, d] : Devices)
             ids.push_back(id);
-        for (uint16_t id : ids) {
-            TMciRequest one = r;
-            one.Device = Devices.count(id) ? Devices[id]->Alias : std::string();
-            if (!one.Device.empty())
-                Execute(one, notify);
-        }
+        // By id, not by alias: a device may itself be called "all".
+        for (uint16_t id : ids)
+            if (auto it = Devices.find(id); it != Devices.end())
+                ExecuteOn(*it->second, r, notify);
         return {};
     }
     TDevice* d = Find(r.Device);
@@ -167,6 +165,12 @@ TMciReply TMciInterpreter::Execute(const TMciRequest& r, const TMciNotifyFn& not
     }
     if (!d)
         return {kMciInvalidDeviceName, {}};
+    return ExecuteOn(*d, r, notify);
+}
+
+TMciReply TMciInterpreter::ExecuteOn(TDevice& device, const TMciRequest& r,
+                                     const TMciNotifyFn& notify) {
+    TDevice* d = &device;
     TMciReply reply;
     switch (r.Verb) {
     case TMciVerb::Open:

@@ -71,6 +71,7 @@ private:
     struct TDevice;
 
     TMciReply Execute(const TMciRequest& r, const TMciNotifyFn& notify);
+    TMciReply ExecuteOn(TDevice& d, const TMciRequest& r, const TMciNotifyFn& notify);
     int Open(const TMciRequest& r, const TMciNotifyFn& notify);
     int OpenSource(const TMediaSource& source, std::string kind, const std::string& alias,
                    uint16_t& id);

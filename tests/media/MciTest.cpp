@@ -215,6 +215,9 @@ TEST_F(MciInterpreterTest, FaultsGiveTheirNumbers) {
     EXPECT_EQ(Send("window m state show").Error, kMciUnsupportedFunction);
     EXPECT_EQ(Send("seek m to 4294967295").Error, kMciOutOfRange);
     ASSERT_EQ(Send("open \"" + Dir / "b.mp3" + "\" alias n").Error, 0);
+    // A device called "all" is reached through "all" without going round.
+    ASSERT_EQ(Send("open \"" + Dir / "a.wav" + "\" alias all").Error, 0);
+    EXPECT_EQ(Send("stop all").Error, 0);
     EXPECT_EQ(Send("close all").Error, 0);
     EXPECT_EQ(Mci.OpenCount(), 0u);
     EXPECT_NE(MciErrorText(kMciInvalidDeviceName).find("not open"), std::string::npos);
