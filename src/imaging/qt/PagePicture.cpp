@@ -24,8 +24,7 @@ QImage DecodePagePicture(std::string_view bytes) {
     if (IsMetafileFormat(FormatBySignature(bytes)))
         return {};
     TQVPicture picture;
-    if (!picture.LoadPictureStream(bytes) || picture.BadImage() || picture.IsMetafile() ||
-        picture.Empty())
+    if (!picture.LoadPictureStream(bytes) || picture.BadImage() || picture.Empty())
         return {};
     QImage image = ToQImage(picture.Bitmap());
     if (picture.Alpha()) {
