@@ -1,7 +1,9 @@
 // Runs the real runtime: compiled publications, the player, damaged data and
 // the single-instance hand-over between two processes.
 #include "Compiler.h"
+#include "media/WavFile.h"
 #include "support/TempDir.h"
+#include "system/PathMap.h"
 #include "system/Registry.h"
 
 #include <QElapsedTimer>
@@ -9,6 +11,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QThread>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -85,6 +88,41 @@ TEST(Runtime, PlayerPlaysADataFileAndRefusesNonPublications) {
             << bad.Err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(QString::fromStdString(tmp / "none")));
+}
+
+// Sound and JavaScript live in modules the runtime carries and opens at
+// first use: a page that needs both reaches the next page only if each
+// module opened and did its work.
+TEST(Runtime, OpensItsMediaAndScriptModulesWhenFirstUsed) {
+    qvtest::TTempDir tmp;
+    {
+        std::ofstream wave(tmp / "tone.wav", std::ios::binary);
+        wave << MakeToneWav(440, 100);
+    }
+    TStoreWriter writer;
+    writer.Add("RUNTIME.PUB", 1,
+               "SCREENWIDTH=40\r\nSCREENHEIGHT=30\r\nNEWPAGE=Start\r\n"
+               "PGENTERACTION=Call \"double.js\" \"[Total]\" \"3\"\xB6"
+               "MCICommand \"open " +
+                   HostToWindowsPath(tmp / "tone.wav") +
+                   " alias w\"\xB6"
+                   "MCICommand \"status w length\"\xB6"
+                   "If \"[Total]/[MCIResponse]\" \"=\" \"6/100\"\xB6"
+                   "GotoNextPage\xB6"
+                   "Else\xB6"
+                   "Exit \"\" \"\"\xB6"
+                   "EndIf\r\n"
+                   "NEWPAGE=Both\r\nPGENTERACTION=Exit \"\" \"\"\r\n");
+    writer.Add("double.js", 2,
+               "{Quarvel Function}\r\nLanguage=JScript\r\nParam=[Out]|Variable\r\n"
+               "Param=%N%|Number\r\n{End}\r\n"
+               "Publication.qvSetVar(\"[Out]\", %N% * 2);\r\n");
+    WritePublication(writer, QUARVEL_PATH, tmp / "pub");
+    TRun run = Play(tmp / "pub", {}, tmp / "shots");
+    EXPECT_EQ(run.Code, 0) << run.Err.toStdString();
+    EXPECT_FALSE(run.Err.contains("cannot")) << run.Err.toStdString();
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(tmp / "shots/002-Both.png")))
+        << run.Err.toStdString();
 }
 
 TEST(Runtime, DamagedAppendedDataIsReported) {

@@ -237,13 +237,6 @@ bool TQtMediaBackend::WaitUntil(const std::function<bool()>& done, uint64_t time
     return done();
 }
 
-TMciRect TQtMediaHost::PageArea() {
-    QWidget* area = VideoArea ? VideoArea() : nullptr;
-    if (!area)
-        return {};
-    return {0, 0, area->width(), area->height()};
-}
-
 uint64_t TQtMediaBackend::TickCount() {
     return uint64_t(Clock().elapsed());
 }

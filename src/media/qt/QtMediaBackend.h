@@ -79,21 +79,3 @@ private:
 };
 
 } // namespace qv
-
-namespace qv {
-
-// What the media commands ask of the main window: its texts, and the page
-// area videos are placed on.
-class TQtMediaHost : public IMediaHost {
-public:
-    std::function<std::string(int code)> Language;
-    std::function<QWidget*()> VideoArea;
-
-    std::string LanguageText(int code) override {
-        return Language ? Language(code) : std::string();
-    }
-    void* VideoOwner() override { return VideoArea ? VideoArea() : nullptr; }
-    TMciRect PageArea() override;
-};
-
-} // namespace qv

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "script/PlugIns.h"
-#include "script/qt/JsLanguageHost.h"
+#include "shell/host/ModuleBackends.h"
 
 #include <QImage>
 
@@ -42,7 +42,7 @@ public:
 private:
     TWorkForm& Form;
     TPlugInManager Manager;
-    TJsLanguageHost Scripts;
+    TModuleScriptHost Scripts;
     bool EffectsInstalled = false;
     // The page picture plug-ins ask for, and the view of it they receive.
     QImage PagePictureImage;

@@ -9,7 +9,8 @@
 #include "dialogs/PasswordEntry.h"
 #include "dialogs/QueryForm.h"
 #include "media/MediaCommands.h"
-#include "media/qt/QtMediaBackend.h"
+#include "media/qt/QtMediaHost.h"
+#include "shell/host/ModuleBackends.h"
 #include "net/NetCommands.h"
 #include "net/qt/QtNetHost.h"
 #include "objects/QuarvelObj.h"
@@ -234,7 +235,7 @@ private:
     TProgramHost ProgramHost{*this};
     std::shared_ptr<TProgramSession> ProgramSession;
     // Sound and video: the devices go before the back-end they play on.
-    TQtMediaBackend MediaBackend;
+    TModuleMediaBackend MediaBackend;
     TQtMediaHost MediaHost;
     std::shared_ptr<TMediaSession> MediaSession;
     // A change of the display settings stops whatever plays: videos were
