@@ -3,6 +3,7 @@
 #include "platform/qt/AtspiMenus.h"
 
 #include "common/Digits.h"
+#include "system/SharedLibrary.h"
 
 #include <atspi/atspi.h>
 #include <cstdlib>
@@ -12,6 +13,47 @@ namespace qv {
 
 namespace {
 
+// Almost no publication reaches another program's menus, so libatspi and
+// libgobject are opened by the first one that does, not at every start.
+// (GLib itself stays linked: Qt Core loads it anyway.)
+#define QV_ATSPI_FUNCTIONS(X)                                                                      \
+    X(atspi_init)                                                                                  \
+    X(atspi_set_timeout)                                                                           \
+    X(atspi_get_desktop)                                                                           \
+    X(atspi_accessible_get_child_count)                                                            \
+    X(atspi_accessible_get_child_at_index)                                                         \
+    X(atspi_accessible_get_role)                                                                   \
+    X(atspi_accessible_get_name)                                                                   \
+    X(atspi_accessible_get_process_id)                                                             \
+    X(atspi_accessible_set_cache_mask)                                                             \
+    X(atspi_accessible_get_component_iface)                                                        \
+    X(atspi_accessible_get_action_iface)                                                           \
+    X(atspi_component_get_extents)                                                                 \
+    X(atspi_action_do_action)
+
+QV_LIBRARY_TABLE(TAtspiFunctions, "libatspi.so.0", QV_ATSPI_FUNCTIONS)
+
+#define QV_GOBJECT_FUNCTIONS(X) X(g_object_ref) X(g_object_unref)
+
+QV_LIBRARY_TABLE(TGObjectFunctions, "libgobject-2.0.so.0", QV_GOBJECT_FUNCTIONS)
+
+// Both tables; only called once BusProblem() has found them loaded.
+const TAtspiFunctions& Atspi() {
+    return *LibraryFunctions<TAtspiFunctions>().Get();
+}
+const TGObjectFunctions& GObject() {
+    return *LibraryFunctions<TGObjectFunctions>().Get();
+}
+
+// Why the libraries cannot be used, "" when they can.
+std::string LibraryProblem() {
+    for (const std::string* error : {&LibraryFunctions<TGObjectFunctions>().Error(),
+                                     &LibraryFunctions<TAtspiFunctions>().Error()})
+        if (!error->empty())
+            return "The accessibility library (AT-SPI) cannot be opened: " + *error + ".";
+    return std::string();
+}
+
 // A GLib object reference released when it goes out of scope.
 template <class T> struct TRef {
     T* P = nullptr;
@@ -19,7 +61,7 @@ template <class T> struct TRef {
     explicit TRef(T* p) : P(p) {}
     ~TRef() {
         if (P)
-            g_object_unref(P);
+            GObject().g_object_unref(P);
     }
     TRef(TRef&& other) noexcept : P(other.P) { other.P = nullptr; }
     TRef& operator=(TRef&& other) noexcept {
@@ -29,6 +71,13 @@ template <class T> struct TRef {
     explicit operator bool() const { return P != nullptr; }
 };
 using TNode = TRef<AtspiAccessible>;
+
+// A second reference to `node`. (GLib's headers make g_object_ref a macro:
+// the parentheses keep it from standing in for the table's field.)
+TNode Share(AtspiAccessible* node) {
+    (GObject().g_object_ref)(node);
+    return TNode(node);
+}
 
 // The bus answers in well under a second; a program that hangs must not
 // hang us for D-Bus's default 25 seconds.
@@ -50,9 +99,11 @@ const std::string& BusProblem() {
         if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") && !std::getenv("AT_SPI_BUS_ADDRESS") &&
             !std::getenv("DISPLAY"))
             return std::string("There is no desktop session bus.");
-        if (atspi_init() > 1)
+        if (std::string missing = LibraryProblem(); !missing.empty())
+            return missing;
+        if (Atspi().atspi_init() > 1)
             return std::string("The accessibility bus (AT-SPI) cannot be reached.");
-        atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
+        Atspi().atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs);
         return std::string();
     }();
     return problem;
@@ -60,28 +111,28 @@ const std::string& BusProblem() {
 
 int ChildCount(AtspiAccessible* node) {
     GError* error = nullptr;
-    const int count = atspi_accessible_get_child_count(node, &error);
+    const int count = Atspi().atspi_accessible_get_child_count(node, &error);
     g_clear_error(&error);
     return count < 0 ? 0 : count;
 }
 
 TNode Child(AtspiAccessible* node, int index) {
     GError* error = nullptr;
-    AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
+    AtspiAccessible* child = Atspi().atspi_accessible_get_child_at_index(node, index, &error);
     g_clear_error(&error);
     return TNode(child);
 }
 
 AtspiRole Role(AtspiAccessible* node) {
     GError* error = nullptr;
-    const AtspiRole role = atspi_accessible_get_role(node, &error);
+    const AtspiRole role = Atspi().atspi_accessible_get_role(node, &error);
     g_clear_error(&error);
     return role;
 }
 
 std::string Name(AtspiAccessible* node) {
     GError* error = nullptr;
-    std::string name = Take(atspi_accessible_get_name(node, &error));
+    std::string name = Take(Atspi().atspi_accessible_get_name(node, &error));
     g_clear_error(&error);
     return name;
 }
@@ -91,7 +142,7 @@ std::string Name(AtspiAccessible* node) {
 TNode ApplicationOf(pid_t pid) {
     if (pid <= 0 || pid == ::getpid())
         return {};
-    TNode desktop(atspi_get_desktop(0));
+    TNode desktop(Atspi().atspi_get_desktop(0));
     if (!desktop)
         return {};
     for (int i = 0, n = ChildCount(desktop.P); i < n; ++i) {
@@ -99,11 +150,11 @@ TNode ApplicationOf(pid_t pid) {
         if (!app)
             continue;
         GError* error = nullptr;
-        const guint owner = atspi_accessible_get_process_id(app.P, &error);
+        const guint owner = Atspi().atspi_accessible_get_process_id(app.P, &error);
         g_clear_error(&error);
         if (static_cast<pid_t>(owner) == pid) {
             // Menus change while the program runs: ask afresh each time.
-            atspi_accessible_set_cache_mask(app.P, ATSPI_CACHE_NONE);
+            Atspi().atspi_accessible_set_cache_mask(app.P, ATSPI_CACHE_NONE);
             return app;
         }
     }
@@ -139,8 +190,7 @@ TNode SubmenuOf(AtspiAccessible* item) {
         if (only && (Role(only.P) == ATSPI_ROLE_MENU || Role(only.P) == ATSPI_ROLE_POPUP_MENU))
             return only;
     }
-    g_object_ref(item);
-    return TNode(item);
+    return Share(item);
 }
 
 bool SameCaption(const std::string& a, const std::string& b) {
@@ -185,11 +235,12 @@ TNode Entry(AtspiAccessible* menu, const std::string& step) {
 
 // The top (and height) of a node on the screen; false when it has no place.
 bool ScreenExtents(AtspiAccessible* node, int& top, int* height) {
-    TRef<AtspiComponent> component(atspi_accessible_get_component_iface(node));
+    TRef<AtspiComponent> component(Atspi().atspi_accessible_get_component_iface(node));
     if (!component)
         return false;
     GError* error = nullptr;
-    AtspiRect* rect = atspi_component_get_extents(component.P, ATSPI_COORD_TYPE_SCREEN, &error);
+    AtspiRect* rect =
+        Atspi().atspi_component_get_extents(component.P, ATSPI_COORD_TYPE_SCREEN, &error);
     g_clear_error(&error);
     if (!rect)
         return false;
@@ -232,11 +283,11 @@ TMenuChoice ChooseAccessibleMenuItem(pid_t pid, const std::vector<std::string>& 
     if (choosing)
         choosing();
     // The item's first action is the one a click does.
-    TRef<AtspiAction> action(atspi_accessible_get_action_iface(item.P));
+    TRef<AtspiAction> action(Atspi().atspi_accessible_get_action_iface(item.P));
     if (!action)
         return TMenuChoice::Chosen;
     GError* error = nullptr;
-    atspi_action_do_action(action.P, 0, &error);
+    Atspi().atspi_action_do_action(action.P, 0, &error);
     g_clear_error(&error);
     return TMenuChoice::Chosen;
 }
@@ -253,7 +304,7 @@ int AccessibleMenuBarHeight(pid_t pid) {
         TNode window = Child(app.P, i);
         if (!window)
             continue;
-        TNode bar = FindMenuBar(TNode(static_cast<AtspiAccessible*>(g_object_ref(window.P))));
+        TNode bar = FindMenuBar(Share(window.P));
         if (!bar)
             continue;
         int windowTop = 0, barTop = 0, barHeight = 0;

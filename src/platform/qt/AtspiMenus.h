@@ -16,7 +16,8 @@ namespace qv {
 // Chooses the item `path` leads to in the menu bar of the program `pid`
 // runs; `choosing` runs just before. Each step is a 1-based position or a
 // caption (UTF-8); captions are compared ignoring case, "&", "..." and
-// what follows a tab. `why` says what kept the bus out of reach.
+// what follows a tab. `why` says what kept the bus out of reach: no bus,
+// or no libatspi (opened here, at the first call).
 TMenuChoice ChooseAccessibleMenuItem(pid_t pid, const std::vector<std::string>& path,
                                      const std::function<void()>& choosing, std::string& why);
 
