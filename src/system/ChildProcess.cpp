@@ -1,9 +1,12 @@
 #include "system/ChildProcess.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -80,6 +83,34 @@ bool ReapChild(pid_t pid, int& exitCode) {
     }
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return true;
+}
+
+bool ReapChildWithin(pid_t pid, int pidFd, int timeoutMs, int& status) {
+    // Where pidfds are refused (an old kernel, a container's system-call
+    // filter) the child is looked at every few milliseconds instead.
+    constexpr int kLookMs = 5;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return true;
+        if (done < 0 && errno != EINTR) {
+            status = 0;
+            return true;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0)
+            return false;
+        if (pidFd < 0) {
+            ::poll(nullptr, 0, static_cast<int>(std::min<long long>(left, kLookMs)));
+            continue;
+        }
+        pollfd p{pidFd, POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(left));
+    }
 }
 
 std::vector<std::string> SplitCommandLine(std::string_view text) {

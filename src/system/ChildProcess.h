@@ -29,6 +29,11 @@ int OpenPidFd(pid_t pid);
 // signal for a child ended by a signal). False while it runs.
 bool ReapChild(pid_t pid, int& exitCode);
 
+// Gives the child `timeoutMs` to end and reaps it: true with its wait status
+// (0 when someone else reaped it), false when it still runs at the deadline.
+// `pidFd` (-1 for none) only spares the polling: the deadline holds without it.
+bool ReapChildWithin(pid_t pid, int pidFd, int timeoutMs, int& status);
+
 // Splits a Windows-style parameter text into arguments: blanks separate,
 // double quotes group (and are dropped), and a backslash escapes a quote.
 std::vector<std::string> SplitCommandLine(std::string_view text);
