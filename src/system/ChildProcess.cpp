@@ -1,5 +1,7 @@
 #include "system/ChildProcess.h"
 
+#include "system/ProcessList.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -8,9 +10,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -25,6 +30,42 @@ int OpenPidFd(pid_t pid) {
     (void)pid;
     return -1;
 #endif
+}
+
+int OpenEndFd(pid_t pid, bool ownChild) {
+    if (const int pidFd = OpenPidFd(pid); pidFd >= 0)
+        return pidFd;
+    const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    // The thread signals its own copy: the watcher may close its end first.
+    const int signal = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (signal < 0) {
+        ::close(fd);
+        return -1;
+    }
+    try {
+        std::thread([pid, ownChild, signal] {
+            if (ownChild) {
+                siginfo_t info{};
+                while (::waitid(P_PID, pid, &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+                }
+            } else {
+                while (ProcessAlive(pid))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            }
+            const uint64_t one = 1;
+            if (::write(signal, &one, sizeof one) < 0) {
+                // Nobody is left to tell.
+            }
+            ::close(signal);
+        }).detach();
+    } catch (const std::system_error&) {
+        ::close(signal);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 TSpawnedProcess SpawnProgram(const std::vector<std::string>& argv, bool quietInput) {

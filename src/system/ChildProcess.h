@@ -25,6 +25,13 @@ TSpawnedProcess SpawnProgram(const std::vector<std::string>& argv, bool quietInp
 // A pidfd for a running process (ours or not); -1 when there is none.
 int OpenPidFd(pid_t pid);
 
+// A descriptor that becomes readable when the process ends, for a window to
+// watch: its pidfd, or where pidfds are refused (an old kernel, a container's
+// system-call filter) an eventfd that a small thread signals. That thread
+// waits for our own child without reaping it, and looks at any other process
+// every 150 ms. -1 when neither can be had.
+int OpenEndFd(pid_t pid, bool ownChild);
+
 // Reaps the child when it has ended: true with its exit code (128 + the
 // signal for a child ended by a signal). False while it runs.
 bool ReapChild(pid_t pid, int& exitCode);
