@@ -6,6 +6,7 @@
 #include "script/CommandTable.h"
 #include "script/Messages.h"
 #include "script/Vars.h"
+#include "system/ChildProcess.h"
 #include "system/FileOps.h"
 #include "system/FileSource.h"
 #include "system/PathMap.h"
@@ -19,8 +20,6 @@
 #include <dlfcn.h>
 #include <exception>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -106,19 +105,16 @@ int InitCrashSignal(const std::string& hostPath) {
         }
         _exit(0);
     }
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd >= 0) {
-        pollfd p{pidfd, POLLIN, 0};
-        int ready;
-        do
-            ready = poll(&p, 1, kProbeTimeoutMs);
-        while (ready < 0 && errno == EINTR);
-        close(pidfd);
-        if (ready == 0)
-            kill(pid, SIGKILL); // no answer in time: the library is simply loaded
-    }
+    const int pidFd = OpenPidFd(pid);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    const bool ended = ReapChildWithin(pid, pidFd, kProbeTimeoutMs, status);
+    if (pidFd >= 0)
+        close(pidFd);
+    if (!ended) {
+        kill(pid, SIGKILL); // no answer in time: the library is simply loaded
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return 0;
     }
     return WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL ? WTERMSIG(status) : 0;
 }

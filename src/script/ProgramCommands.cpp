@@ -298,11 +298,15 @@ void TProgramSession::AdoptOrphan(pid_t pid, int pidFd) {
     if (pid <= 0)
         return;
     int code = 0;
-    if (ReapChild(pid, code) || pidFd < 0) {
+    if (ReapChild(pid, code)) {
         if (pidFd >= 0)
             ::close(pidFd);
         return;
     }
+    if (pidFd < 0)
+        pidFd = OpenEndFd(pid, true);
+    if (pidFd < 0)
+        return;
     TOrphan& orphan = Orphans[pid];
     orphan.PidFd = pidFd;
     orphan.WatchId = Host.WatchReadable(pidFd, [this, pid] {
@@ -317,10 +321,13 @@ void TProgramSession::AdoptOrphan(pid_t pid, int pidFd) {
 }
 
 void TProgramSession::Watch(TProgramTracker& tracker) {
-    if (tracker.PidFd < 0)
+    int fd = tracker.PidFd;
+    if (fd < 0)
+        fd = tracker.EndFd = OpenEndFd(tracker.Pid, tracker.OwnChild);
+    if (fd < 0)
         return;
     const int handle = tracker.Handle;
-    tracker.WatchId = Host.WatchReadable(tracker.PidFd, [this, handle] { Ended(handle); });
+    tracker.WatchId = Host.WatchReadable(fd, [this, handle] { Ended(handle); });
 }
 
 std::unique_ptr<TProgramTracker> TProgramSession::Take(int handle) {
@@ -348,6 +355,8 @@ void TProgramSession::Finish(std::unique_ptr<TProgramTracker> tracker, int exitC
         Host.Unwatch(tracker->WatchId);
     if (tracker->PidFd >= 0)
         ::close(tracker->PidFd);
+    if (tracker->EndFd >= 0)
+        ::close(tracker->EndFd);
     if (!tracker->ObjectName.empty())
         Host.ReleaseWindow(tracker->ObjectName);
     if (tracker->Silent)

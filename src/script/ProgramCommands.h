@@ -67,6 +67,7 @@ struct TProgramTracker {
     std::string EndAction;
     pid_t Pid = 0;
     int PidFd = -1;
+    int EndFd = -1; // watched for the end where there is no pidfd
     int WatchId = 0;
     bool OwnChild = true; // started by us (else found running)
     TWinHandle MainWindow = 0;

@@ -1,13 +1,21 @@
 #include "system/ChildProcess.h"
 
+#include "system/ProcessList.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -22,6 +30,42 @@ int OpenPidFd(pid_t pid) {
     (void)pid;
     return -1;
 #endif
+}
+
+int OpenEndFd(pid_t pid, bool ownChild) {
+    if (const int pidFd = OpenPidFd(pid); pidFd >= 0)
+        return pidFd;
+    const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    // The thread signals its own copy: the watcher may close its end first.
+    const int signal = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (signal < 0) {
+        ::close(fd);
+        return -1;
+    }
+    try {
+        std::thread([pid, ownChild, signal] {
+            if (ownChild) {
+                siginfo_t info{};
+                while (::waitid(P_PID, pid, &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+                }
+            } else {
+                while (ProcessAlive(pid))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            }
+            const uint64_t one = 1;
+            if (::write(signal, &one, sizeof one) < 0) {
+                // Nobody is left to tell.
+            }
+            ::close(signal);
+        }).detach();
+    } catch (const std::system_error&) {
+        ::close(signal);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 TSpawnedProcess SpawnProgram(const std::vector<std::string>& argv, bool quietInput) {
@@ -80,6 +124,34 @@ bool ReapChild(pid_t pid, int& exitCode) {
     }
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return true;
+}
+
+bool ReapChildWithin(pid_t pid, int pidFd, int timeoutMs, int& status) {
+    // Where pidfds are refused (an old kernel, a container's system-call
+    // filter) the child is looked at every few milliseconds instead.
+    constexpr int kLookMs = 5;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return true;
+        if (done < 0 && errno != EINTR) {
+            status = 0;
+            return true;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0)
+            return false;
+        if (pidFd < 0) {
+            ::poll(nullptr, 0, static_cast<int>(std::min<long long>(left, kLookMs)));
+            continue;
+        }
+        pollfd p{pidFd, POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(left));
+    }
 }
 
 std::vector<std::string> SplitCommandLine(std::string_view text) {

@@ -25,9 +25,21 @@ TSpawnedProcess SpawnProgram(const std::vector<std::string>& argv, bool quietInp
 // A pidfd for a running process (ours or not); -1 when there is none.
 int OpenPidFd(pid_t pid);
 
+// A descriptor that becomes readable when the process ends, for a window to
+// watch: its pidfd, or where pidfds are refused (an old kernel, a container's
+// system-call filter) an eventfd that a small thread signals. That thread
+// waits for our own child without reaping it, and looks at any other process
+// every 150 ms. -1 when neither can be had.
+int OpenEndFd(pid_t pid, bool ownChild);
+
 // Reaps the child when it has ended: true with its exit code (128 + the
 // signal for a child ended by a signal). False while it runs.
 bool ReapChild(pid_t pid, int& exitCode);
+
+// Gives the child `timeoutMs` to end and reaps it: true with its wait status
+// (0 when someone else reaped it), false when it still runs at the deadline.
+// `pidFd` (-1 for none) only spares the polling: the deadline holds without it.
+bool ReapChildWithin(pid_t pid, int pidFd, int timeoutMs, int& status);
 
 // Splits a Windows-style parameter text into arguments: blanks separate,
 // double quotes group (and are dropped), and a backslash escapes a quote.
