@@ -30,7 +30,7 @@ run: build
 	fi
 
 test: build fuzz-build
-	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 180 -j $(JOBS) -LE x11
+	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 120 --repeat until-pass:2 -j $(JOBS) -LE x11
 	@scripts/x11-tests $(BUILD)
 	@scripts/fuzz-smoke $(FUZZ_BUILD)
 

@@ -35,8 +35,10 @@ TEST(CodePage, SymbolUpperHalfRoundTrips) {
     EXPECT_EQ(SymbolUpperHalf(0xF0E5), u'\u2211'); // n-ary sum
     EXPECT_EQ(SymbolUpperHalf(0xF09F), 0);         // below the upper half
     EXPECT_EQ(SymbolUpperHalf(u'A'), 0);
-    for (char16_t address = 0xF0A0; address <= 0xF0FF; ++address)
-        if (const char16_t sign = SymbolUpperHalf(address))
+    for (char16_t address = 0xF0A0; address <= 0xF0FF; ++address) {
+        if (const char16_t sign = SymbolUpperHalf(address)) {
             EXPECT_EQ(SymbolUpperHalf(SymbolAddress(sign)), sign) << int(address);
+        }
+    }
     EXPECT_EQ(SymbolAddress(u'A'), 0);
 }
