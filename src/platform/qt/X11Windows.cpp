@@ -55,7 +55,7 @@ struct TX11Windows::TState {
             return it->second;
         TReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
             C, xcb_intern_atom(C, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr));
-        const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         Atoms[name] = atom;
         return atom;
     }

@@ -79,11 +79,11 @@ int TProgramHost::WatchReadable(int fd, std::function<void()> ready) {
             return;
         // Taken out first: what it calls may run scripts that start or
         // watch other programs.
-        std::function<void()> ready = std::move(it->second.Ready);
+        std::function<void()> run = std::move(it->second.Ready);
         it->second.Notifier->setEnabled(false);
         it->second.Notifier->deleteLater();
         Watches.erase(it);
-        ready();
+        run();
     });
     return id;
 }
