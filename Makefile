@@ -4,6 +4,8 @@ FUZZ_BUILD ?= build-fuzz
 SAMPLE     ?= samples/showcase
 SNAPSHOTS  ?= $(BUILD)/snapshots
 JOBS       ?= $(shell nproc)
+# Extra configure arguments; CI uses them to build without debugging data.
+CMAKE_ARGS ?=
 
 .PHONY: all deps build run test fuzz-build fuzz bench format clean
 
@@ -13,7 +15,7 @@ deps:
 	@scripts/install-deps
 
 build: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # Compiles the sample and plays it: in a window when there is a display,
