@@ -1,5 +1,7 @@
 #include "system/EmbeddedModule.h"
 
+#include "system/FileOps.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,19 +13,6 @@
 namespace qv {
 
 namespace {
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-        if (wrote < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(wrote));
-    }
-    return true;
-}
 
 std::string LoaderError() {
     const char* why = ::dlerror();
@@ -47,7 +36,8 @@ bool TEmbeddedModule::OpenFromMemory(std::string_view bytes) {
         return false;
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     bool opened = false;
-    if (WriteAll(fd, bytes) && ::access(path.c_str(), R_OK) == 0) {
+    int error = 0;
+    if (WriteAllBytes(fd, bytes, error) && ::access(path.c_str(), R_OK) == 0) {
         // Local: the module's own names must not stand in for the program's.
         Handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!Handle)
@@ -70,7 +60,8 @@ void TEmbeddedModule::OpenFromFile(std::string_view bytes) {
         Failure = "the " + Name + " module cannot be written out: " + std::strerror(errno);
         return;
     }
-    const bool written = WriteAll(fd, bytes);
+    int error = 0;
+    const bool written = WriteAllBytes(fd, bytes, error);
     ::close(fd);
     if (written) {
         Handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

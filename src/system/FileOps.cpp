@@ -29,6 +29,22 @@ void ForgetFile(const struct stat& st) {
 
 } // namespace
 
+bool WriteAllBytes(int fd, std::string_view bytes, int& error) {
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            if (put == 0)
+                errno = ENOSPC;
+            error = IOCodeFromErrno(errno);
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(put));
+    }
+    return true;
+}
+
 int CopyFileBytes(const std::string& source, const std::string& target) {
     struct stat from {};
     if (source.empty() || ::stat(source.c_str(), &from) != 0)

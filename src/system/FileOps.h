@@ -20,6 +20,11 @@ constexpr int kCopyOntoItself = -1;
 // failure of the copy itself, which leaves an existing target as it was.
 int CopyFileBytes(const std::string& source, const std::string& target);
 
+// Writes all of `bytes` to `fd`, going on after interruptions and short
+// writes; false with the failure's code in `error` (and errno), a write
+// that takes nothing counting as a full disk.
+bool WriteAllBytes(int fd, std::string_view bytes, int& error);
+
 // Reads a whole file as it is; 0 or the failure's code.
 int ReadWholeFile(const std::string& host, std::string& out);
 

@@ -1,5 +1,6 @@
 #include "system/FileRewrite.h"
 
+#include "system/FileOps.h"
 #include "system/RepeatedWrite.h"
 
 #include "system/IOErrors.h"
@@ -17,21 +18,6 @@ namespace qv {
 namespace {
 
 constexpr size_t kBufferSize = size_t{1} << 20;
-
-bool WriteAll(int fd, const char* p, size_t n, int& error) {
-    while (n > 0) {
-        const ssize_t put = ::write(fd, p, n);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            error = IOCodeFromErrno(put < 0 ? errno : ENOSPC);
-            return false;
-        }
-        p += put;
-        n -= static_cast<size_t>(put);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -69,7 +55,7 @@ int TFileRewrite::Begin(const std::string& host, mode_t mode) {
 
 bool TFileRewrite::Flush() {
     if (Error == 0 && !Buffer.empty())
-        WriteAll(Fd, Buffer.data(), Buffer.size(), Error);
+        WriteAllBytes(Fd, {Buffer.data(), Buffer.size()}, Error);
     Buffer.clear();
     return Error == 0;
 }
@@ -84,7 +70,7 @@ bool TFileRewrite::Write(std::string_view bytes) {
     if (!Flush())
         return false;
     if (bytes.size() >= kBufferSize)
-        return WriteAll(Fd, bytes.data(), bytes.size(), Error);
+        return WriteAllBytes(Fd, bytes, Error);
     Buffer.append(bytes);
     return true;
 }
@@ -127,7 +113,7 @@ bool TFileRewrite::CopyFrom(int fd) {
         }
         const bool done = n == 0;
         if (!done)
-            WriteAll(Fd, Buffer.data(), static_cast<size_t>(n), Error);
+            WriteAllBytes(Fd, {Buffer.data(), static_cast<size_t>(n)}, Error);
         Buffer.clear();
         if (done || Error != 0)
             return Error == 0;
