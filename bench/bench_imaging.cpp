@@ -168,12 +168,12 @@ public:
 void BM_CacheHit100Pages(benchmark::State& state) {
     TOnePictureStore store;
     TPictureCache cache(&store);
-    cache.GetCachedPicture("photo.png", std::nullopt, false, -1, -1, kNoTransparentColour);
+    cache.GetCachedPicture("photo.png", std::nullopt, false, -1, -1, kNoTransparentColor);
     const uint64_t before = cache.Loads();
     for (auto _ : state)
         for (int page = 0; page < 100; ++page) {
             const TCachedPicture hit = cache.GetCachedPicture("PHOTO.PNG", std::nullopt, false, -1,
-                                                              -1, kNoTransparentColour);
+                                                              -1, kNoTransparentColor);
             benchmark::DoNotOptimize(hit.Picture);
         }
     state.counters["decodes"] = double(cache.Loads() - before);

@@ -2,7 +2,7 @@
 // against Qt's own setHtml of the same text as HTML (the goal is at most the
 // time of setHtml), and the flow of a 1 MB text through 20 boxes: the whole
 // chain, and the re-flow of one box after an edit (goal below 16 ms).
-#include "platform/qt/RichTextDocument.h"
+#include "text/qt/RichTextDocument.h"
 
 #include <QGuiApplication>
 #include <QTextCursor>

@@ -12,15 +12,17 @@ set(LAYERS
     "script:common,system,script"
     "imaging:common,system,imaging"
     "imaging/qt:common,system,imaging"
-    "platform:common,system,imaging,platform"
-    "platform/qt:common,system,imaging,platform"
-    "objects:common,system,store,script,imaging,platform,objects"
-    "dialogs:common,system,store,script,imaging,platform,objects,dialogs"
-    "media:common,system,store,script,imaging,platform,objects,dialogs,media"
-    "net:common,system,store,script,imaging,platform,objects,dialogs,media,net"
-    "shell:common,system,store,script,imaging,platform,objects,dialogs,media,net,shell")
+    "text:common,system,imaging,text"
+    "text/qt:common,system,imaging,text"
+    "platform:common,system,imaging,text,platform"
+    "platform/qt:common,system,imaging,text,platform"
+    "objects:common,system,store,script,imaging,text,platform,objects"
+    "dialogs:common,system,store,script,imaging,text,platform,objects,dialogs"
+    "media:common,system,store,script,imaging,text,platform,objects,dialogs,media"
+    "net:common,system,store,script,imaging,text,platform,objects,dialogs,media,net"
+    "shell:common,system,store,script,imaging,text,platform,objects,dialogs,media,net,shell")
 # Engine folders: plain C++, no Qt, no X11. Their qt/ sub-folders are not engine.
-set(ENGINE common system store script imaging platform media net)
+set(ENGINE common system store script imaging text platform media net)
 
 set(errors "")
 file(GLOB_RECURSE sources RELATIVE ${ROOT}/src ${ROOT}/src/*.h ${ROOT}/src/*.cpp)

@@ -4,8 +4,8 @@
 //
 // Input: one option byte (bit 0: word wrap), then the text.
 #include "FuzzCheck.h"
-#include "platform/CaretCode.h"
-#include "platform/RtfReader.h"
+#include "text/CaretCode.h"
+#include "text/RtfReader.h"
 
 #include <cstdint>
 #include <string>
@@ -44,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ++i;
         }
     Check(info.Links.size() <= links);
-    Check(info.Colours.size() == 17);
+    Check(info.Colors.size() == 17);
     return 0;
 }

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         Check(WholeParam(text) == 0);
     }
-    if (const std::optional<int32_t> colour = ColourParam(text)) {
+    if (const std::optional<int32_t> colour = ColorParam(text)) {
         const bool components = *colour >= 0 && *colour <= 0xFFFFFF;
         const bool named = !text.empty() && text[0] >= 'A' && text[0] <= 'z';
         Check(components || named);

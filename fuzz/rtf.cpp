@@ -4,7 +4,7 @@
 // pictures no larger than the input, and one End at the very end.
 #include "FuzzCheck.h"
 #include "common/CodePage.h"
-#include "platform/RtfReader.h"
+#include "text/RtfReader.h"
 
 #include <cstdint>
 #include <string_view>
@@ -47,7 +47,7 @@ private:
         Check(f.Link >= -1 && f.Link < static_cast<int>(Tables->Links.size()));
         Check(f.Font >= -1 && f.Font < static_cast<int>(Tables->Fonts.size()));
         Check(f.HalfPoints >= 2 && f.HalfPoints <= 3276);
-        Check(f.Colour >= 0 && f.Background >= 0);
+        Check(f.Color >= 0 && f.Background >= 0);
     }
 };
 
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TCheckingSink sink(size);
     const TRtfDocInfo info = ReadRtf(rtf, sink);
     Check(sink.Ended && sink.Tables == nullptr);
-    Check(!info.Colours.empty());
+    Check(!info.Colors.empty());
     for (const TRtfFont& font : info.Fonts)
         Check(IsValidUtf8(font.Name));
     for (const std::string& link : info.Links)

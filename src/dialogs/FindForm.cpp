@@ -10,12 +10,12 @@
 #include "objects/inputs/EntryField.h"
 #include "objects/inputs/ListObjects.h"
 #include "objects/text/Articles.h"
-#include "objects/text/RichTextView.h"
+#include "objects/text/SpecialWPRichText.h"
 #include "objects/text/TextObject.h"
 #include "platform/qt/AnsiText.h"
-#include "platform/qt/RichTextDocument.h"
 #include "script/ScriptSyntax.h"
 #include "store/Definition.h"
+#include "text/qt/RichTextDocument.h"
 
 #include <QComboBox>
 #include <QGuiApplication>

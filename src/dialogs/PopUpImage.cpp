@@ -1,7 +1,7 @@
 #include "dialogs/PopUpImage.h"
 
-#include "common/ColourRef.h"
-#include "dialogs/PopupHost.h"
+#include "common/ColorRef.h"
+#include "dialogs/PopUpHost.h"
 #include "imaging/qt/QVImageView.h"
 
 #include <QBitmap>
@@ -37,7 +37,7 @@ private:
     TPopUpImageForm& Form;
 };
 
-TPopUpImageForm::TPopUpImageForm(QWidget* owner, IPopupHost& host)
+TPopUpImageForm::TPopUpImageForm(QWidget* owner, IPopUpHost& host)
     : TPopUpPalette(owner), Host(host), ImageArea(new TImageArea(*this)) {}
 
 void TPopUpImageForm::resizeEvent(QResizeEvent* event) {
@@ -48,7 +48,7 @@ void TPopUpImageForm::resizeEvent(QResizeEvent* event) {
 void TPopUpImageForm::AboutToShow() {
     TObjectPicture picture;
     picture.Get(FileName);
-    Picture = picture.Render(size(), false, kOpacityOpaque, kNoTransparentColour)
+    Picture = picture.Render(size(), false, kOpacityOpaque, kNoTransparentColor)
                   .convertToFormat(QImage::Format_RGB32);
     Final = Picture;
     Opaque = QRegion();
@@ -60,7 +60,7 @@ void TPopUpImageForm::AboutToShow() {
     Behind = ScreenBehind(parentWidget(), geometry());
     Frame = Behind;
     if (EffectName.compare(kTransparentEffect, Qt::CaseInsensitive) == 0) {
-        const QImage see = picture.Render(size(), false, kOpacityNormal, kDefaultTransparentColour);
+        const QImage see = picture.Render(size(), false, kOpacityNormal, kDefaultTransparentColor);
         Opaque = QRegion(QBitmap::fromImage(see.createAlphaMask()));
         Final = Behind;
         QPainter painter(&Final);

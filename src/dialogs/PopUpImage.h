@@ -14,13 +14,13 @@
 
 namespace qv {
 
-class IPopupHost;
+class IPopUpHost;
 
 class TPopUpImageForm : public TPopUpPalette {
     Q_OBJECT
 
 public:
-    TPopUpImageForm(QWidget* owner, IPopupHost& host);
+    TPopUpImageForm(QWidget* owner, IPopUpHost& host);
 
     // Shows the picture; empty names none.
     std::string FileName;
@@ -38,7 +38,7 @@ protected:
 private:
     class TImageArea;
 
-    IPopupHost& Host;
+    IPopUpHost& Host;
     TImageArea* ImageArea;
     QImage Frame;
     // The picture at full opacity, and what the popup ends up showing.

@@ -16,7 +16,7 @@ namespace qv {
 namespace {
 
 constexpr QColor kOutline(118, 118, 118);
-constexpr QColor kShadowColour(148, 148, 148);
+constexpr QColor kShadowColor(148, 148, 148);
 // The strip's ends fade out in two steps.
 constexpr QColor kShadowEnd(220, 220, 220);
 constexpr QColor kShadowNearEnd(188, 188, 188);
@@ -46,7 +46,7 @@ void TQuarvelStickyNote::paintEvent(QPaintEvent*) {
             const int fromEnd = std::min(x - left, right - x);
             painter.setPen(fromEnd == 0   ? kShadowEnd
                            : fromEnd == 1 ? kShadowNearEnd
-                                          : kShadowColour);
+                                          : kShadowColor);
             painter.drawLine(x, box.bottom() + 1, x, box.bottom() + shadow);
         }
     }

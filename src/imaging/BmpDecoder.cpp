@@ -46,7 +46,7 @@ struct THeader {
     bool TopDown = false;
     uint32_t Bpp = 0;
     uint32_t Compression = kRgb;
-    uint32_t ColoursUsed = 0;
+    uint32_t ColorsUsed = 0;
     std::array<uint32_t, 3> Masks{};
 };
 
@@ -104,7 +104,7 @@ std::string TBmpDecoder::ReadHeader() {
     }
     H.Bpp = R.U16(h + 14);
     H.Compression = R.U32(h + 16);
-    H.ColoursUsed = R.U32(h + 32);
+    H.ColorsUsed = R.U32(h + 32);
     if (H.Size >= 52)
         H.Masks = {R.U32(h + 40), R.U32(h + 44), R.U32(h + 48)};
     return {};
@@ -125,7 +125,7 @@ std::string TBmpDecoder::ReadMasksAndPalette(size_t& end) {
     if (H.Bpp > 8)
         return {};
     const uint32_t most = 1u << H.Bpp;
-    uint32_t count = H.ColoursUsed == 0 || H.ColoursUsed > most ? most : H.ColoursUsed;
+    uint32_t count = H.ColorsUsed == 0 || H.ColorsUsed > most ? most : H.ColorsUsed;
     const size_t entry = H.Size == kCoreHeaderSize ? 3 : 4;
     // A core header has no colour count: the palette fills the gap up to the
     // pixels, and may be shorter than the depth allows.

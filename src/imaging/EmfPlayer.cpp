@@ -211,7 +211,7 @@ void PlayEmf(const TBytes& r, const TEmfLayout& layout, TPlayer& p) {
         case 24: // SetTextColor
         case 25: // SetBkColor
             if (n >= 4)
-                (type == 24 ? p.S.TextColour : p.S.Background) = FromColorRef(r.U32(q));
+                (type == 24 ? p.S.TextColor : p.S.Background) = FromColorRef(r.U32(q));
             break;
         case 18: // SetBkMode
             if (n >= 4)

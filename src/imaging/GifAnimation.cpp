@@ -182,7 +182,7 @@ bool TGifAnimation::ReadFrame() {
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i)
-        colours[i] = 0xFF000000u | GifColour(map, i);
+        colours[i] = 0xFF000000u | GifColor(map, i);
     Line.resize(static_cast<size_t>(desc.Width));
     // Clear pixels stay clear under a frame with a transparent index; a
     // frame without one over the whole screen covers them all.

@@ -58,7 +58,7 @@ std::string Decode(std::string_view bytes, TDecodedPicture& out) {
         return "picture too large";
 
     const uint32_t background =
-        gif->SColorMap ? GifColour(gif->SColorMap, gif->SBackGroundColor) : 0;
+        gif->SColorMap ? GifColor(gif->SColorMap, gif->SBackGroundColor) : 0;
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* row = bitmap.ScanLine(y);
         for (int32_t x = 0; x < width; ++x) {
@@ -70,7 +70,7 @@ std::string Decode(std::string_view bytes, TDecodedPicture& out) {
 
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i)
-        colours[i] = GifColour(map, i);
+        colours[i] = GifColor(map, i);
     std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
     const int passes = frame.Interlace ? 4 : 1;
     for (int pass = 0; pass < passes; ++pass) {

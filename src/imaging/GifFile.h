@@ -63,7 +63,7 @@ private:
 };
 
 // 0xRRGGBB of a colour table entry; black outside the table.
-inline uint32_t GifColour(const ColorMapObject* map, int index) {
+inline uint32_t GifColor(const ColorMapObject* map, int index) {
     if (!map || index < 0 || index >= map->ColorCount)
         return 0;
     const GifColorType& c = map->Colors[index];

@@ -45,7 +45,7 @@ struct TMetafileText {
     int Weight = 400;    // 100 thin to 900 black
     bool Italic = false, Underline = false, StrikeOut = false;
     std::string FaceName; // UTF-8; empty for the default face
-    uint32_t Colour = 0;  // 0xRRGGBB
+    uint32_t Color = 0;   // 0xRRGGBB
     uint32_t Align = 0;   // left 0, right 2, centre 6; top 0, bottom 8, baseline 24
     bool Opaque = false;  // the text's box is filled with Background first
     uint32_t Background = 0xFFFFFF;

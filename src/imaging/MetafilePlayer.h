@@ -121,12 +121,12 @@ inline TFont ReadFont(const TBytes& r, size_t at, size_t field, bool wide) {
 struct TPen {
     bool Visible = true;
     double Width = 0; // logical units; 0 is one pixel whatever the mapping
-    uint32_t Colour = 0;
+    uint32_t Color = 0;
 };
 
 struct TBrush {
     bool Visible = true;
-    uint32_t Colour = 0xFFFFFF;
+    uint32_t Color = 0xFFFFFF;
 };
 
 struct TObject {
@@ -156,7 +156,7 @@ struct TState {
     TPen Pen;
     TBrush Brush;
     TFont Font;
-    uint32_t TextColour = 0;
+    uint32_t TextColor = 0;
     uint32_t Background = 0xFFFFFF;
     bool Opaque = true; // the background mode
     uint32_t TextAlign = 0;
@@ -248,7 +248,7 @@ public:
             return;
         }
         if (closed && S.Brush.Visible)
-            FillLogical(figures, S.Brush.Colour);
+            FillLogical(figures, S.Brush.Color);
         for (const auto& f : figures)
             StrokeLogical(f, closed);
     }
@@ -268,7 +268,7 @@ public:
         for (const TFigure& f : Figures)
             all.push_back(f.Points);
         if (fill && S.Brush.Visible)
-            FillLogical(all, S.Brush.Colour);
+            FillLogical(all, S.Brush.Color);
         if (stroke)
             for (const TFigure& f : Figures)
                 StrokeLogical(f.Points, f.Closed || fill);
@@ -299,7 +299,7 @@ public:
         t.Underline = S.Font.Underline;
         t.StrikeOut = S.Font.StrikeOut;
         t.FaceName = S.Font.Face;
-        t.Colour = S.TextColour;
+        t.Color = S.TextColor;
         t.Align = S.TextAlign & 0x1E; // without "update the current position"
         t.Opaque = S.Opaque;
         t.Background = S.Background;
@@ -363,7 +363,7 @@ private:
             const TPointF y = ToOutput({0, S.Pen.Width});
             width = (std::hypot(x.X - o.X, x.Y - o.Y) + std::hypot(y.X - o.X, y.Y - o.Y)) / 2;
         }
-        Canvas.Stroke(out, closed, width, S.Pen.Colour);
+        Canvas.Stroke(out, closed, width, S.Pen.Color);
     }
 
     TQVBitmap& Target;

@@ -23,7 +23,7 @@ int64_t FileStamp(const std::string& hostPath) {
 
 } // namespace
 
-uint32_t DefaultTransparentColour(const TQVBitmap& bitmap) {
+uint32_t DefaultTransparentColor(const TQVBitmap& bitmap) {
     if (bitmap.Empty() || bitmap.Format() == TQVBitmap::TFormat::Mono)
         return 0xFFFFFF;
     return bitmap.Pixel(0, bitmap.Height() - 1);
@@ -32,8 +32,8 @@ uint32_t DefaultTransparentColour(const TQVBitmap& bitmap) {
 std::optional<TPictureRegion> PictureRegion(const TQVBitmap& bitmap, uint32_t colour) {
     if (bitmap.Empty())
         return std::nullopt;
-    if (colour == kDefaultTransparentColour)
-        colour = DefaultTransparentColour(bitmap);
+    if (colour == kDefaultTransparentColor)
+        colour = DefaultTransparentColor(bitmap);
     colour &= 0xFFFFFF;
     const bool rgb = bitmap.Format() == TQVBitmap::TFormat::Rgb888;
     const uint8_t r = static_cast<uint8_t>(colour >> 16);
@@ -192,7 +192,7 @@ void TPictureCache::PrefetchPicture(std::string_view name, int reduction) {
 TCachedPicture TPictureCache::GetCachedPicture(std::string_view name,
                                                std::optional<std::string_view> stream,
                                                bool markInUse, int32_t width, int32_t height,
-                                               uint32_t transparentColour, int reduction) {
+                                               uint32_t transparentColor, int reduction) {
     TCachedPicture result;
     if (name.empty())
         return result;
@@ -225,7 +225,7 @@ TCachedPicture TPictureCache::GetCachedPicture(std::string_view name,
         width = entry.Picture->Width();
     if (height == -1)
         height = entry.Picture->Height();
-    result.Region = Region(entry, width, height, transparentColour);
+    result.Region = Region(entry, width, height, transparentColor);
     if (!entry.InUse)
         entry.InUse = markInUse;
     result.Picture = entry.Picture.get();
@@ -235,12 +235,12 @@ TCachedPicture TPictureCache::GetCachedPicture(std::string_view name,
 
 const TPictureRegion* TPictureCache::Region(TEntry& entry, int32_t width, int32_t height,
                                             uint32_t colour) {
-    const bool matches = entry.Region && entry.RegionColour == colour &&
+    const bool matches = entry.Region && entry.RegionColor == colour &&
                          entry.RegionWidth == width && entry.RegionHeight == height;
     const TQVPicture& picture = *entry.Picture;
     // A picture in use keeps the region its user holds; pictures with alpha,
     // bad ones and "no colour" get none built.
-    if ((entry.InUse && entry.Region) || colour == kNoTransparentColour || entry.HasAlpha ||
+    if ((entry.InUse && entry.Region) || colour == kNoTransparentColor || entry.HasAlpha ||
         picture.BadImage())
         return matches ? &*entry.Region : nullptr;
     if (!matches)
@@ -251,7 +251,7 @@ const TPictureRegion* TPictureCache::Region(TEntry& entry, int32_t width, int32_
             entry.Region = PictureRegion(picture.Bitmap(), colour);
         else
             entry.Region = PictureRegion(picture.ResizedPictureCopy(width, height), colour);
-        entry.RegionColour = colour;
+        entry.RegionColor = colour;
         entry.RegionWidth = width;
         entry.RegionHeight = height;
     }

@@ -4,7 +4,7 @@
 // cartoons and shaped windows use as a mask.
 #pragma once
 
-#include "common/ColourRef.h"
+#include "common/ColorRef.h"
 #include "imaging/ImageLib.h"
 #include "system/FileSource.h"
 
@@ -32,11 +32,11 @@ struct TPictureRegion {
     std::vector<TRegionRun> Runs;
 };
 
-uint32_t DefaultTransparentColour(const TQVBitmap& bitmap);
+uint32_t DefaultTransparentColor(const TQVBitmap& bitmap);
 
-// The region of the bitmap's pixels that are not of `transparentColour`
-// (kDefaultTransparentColour allowed); nothing for an empty bitmap.
-std::optional<TPictureRegion> PictureRegion(const TQVBitmap& bitmap, uint32_t transparentColour);
+// The region of the bitmap's pixels that are not of `transparentColor`
+// (kDefaultTransparentColor allowed); nothing for an empty bitmap.
+std::optional<TPictureRegion> PictureRegion(const TQVBitmap& bitmap, uint32_t transparentColor);
 
 struct TCachedPicture {
     bool Ok = false;
@@ -72,7 +72,7 @@ public:
     // (see PictureReduction), kept apart from the whole picture.
     TCachedPicture GetCachedPicture(std::string_view name, std::optional<std::string_view> stream,
                                     bool markInUse, int32_t width, int32_t height,
-                                    uint32_t transparentColour, int reduction = 1);
+                                    uint32_t transparentColor, int reduction = 1);
     // Starts decoding the picture on a worker thread, so that a later
     // GetCachedPicture finds it ready (or waits for the rest of the work).
     // Nothing happens when it is already held or being decoded.
@@ -99,7 +99,7 @@ private:
         std::future<std::unique_ptr<TQVPicture>> Pending;
         int32_t RegionWidth = 0;
         int32_t RegionHeight = 0;
-        uint32_t RegionColour = 0;
+        uint32_t RegionColor = 0;
         std::string HostPath;  // the disk file it came from, if it did
         int64_t FileStamp = 0; // that file's modification time, else 0
         std::optional<TPictureRegion> Region;

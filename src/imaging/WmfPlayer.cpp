@@ -128,7 +128,7 @@ void PlayWmf(const TBytes& r, const TWmfLayout& layout, TPlayer& p) {
         case 0x0209: // SetTextColor
         case 0x0201: // SetBkColor
             if (n >= 2)
-                (function == 0x0209 ? p.S.TextColour : p.S.Background) = FromColorRef(r.U32(q));
+                (function == 0x0209 ? p.S.TextColor : p.S.Background) = FromColorRef(r.U32(q));
             break;
         case 0x0102: // SetBkMode: 1 transparent, 2 opaque
             if (n >= 1)

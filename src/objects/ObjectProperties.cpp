@@ -62,7 +62,7 @@ bool SetPropertyText(TQuarvelObj& object, const TObjProperty& property, std::str
     // A malformed number reads as 0, as in the definition; number and colour
     // properties refuse it.
     if (key->Kind == kKeyInteger && !ParseDefinitionInt(value, kv.Int)) {
-        if (property.Kind == TPropertyKind::Integer || property.Kind == TPropertyKind::Colour)
+        if (property.Kind == TPropertyKind::Integer || property.Kind == TPropertyKind::Color)
             return false;
         kv.Int = 0;
     }
@@ -72,7 +72,7 @@ bool SetPropertyText(TQuarvelObj& object, const TObjProperty& property, std::str
     return true;
 }
 
-std::string ColourRefText(const QColor& colour) {
+std::string ColorRefText(const QColor& colour) {
     return std::to_string(colour.red() | colour.green() << 8 | colour.blue() << 16);
 }
 

@@ -28,7 +28,7 @@ enum class TPropertyKind : uint8_t {
     Text,    // as written
     Integer, // a decimal number
     Boolean, // "Yes" or "No"
-    Colour,  // a colour reference (0x00BBGGRR, or a transparent-colour value) in decimal
+    Color,   // a colour reference (0x00BBGGRR, or a transparent-colour value) in decimal
     Refused, // the class does not take this key, though its base class does
 };
 
@@ -89,7 +89,7 @@ std::string PropertyText(const TQuarvelObj& object, const TObjProperty& property
 bool SetPropertyText(TQuarvelObj& object, const TObjProperty& property, std::string_view value);
 
 // A colour as the colour reference that gives it.
-std::string ColourRefText(const QColor& colour);
+std::string ColorRefText(const QColor& colour);
 
 // ---------------------------------------------------------------------------
 // Making properties. Members are given as pointers to members; the classes
@@ -130,8 +130,8 @@ constexpr TObjProperty IntField(const char* key, TPropertyKind kind = TPropertyK
 }
 
 // A member holding a colour reference as written (transparent colours).
-template <auto Member> constexpr TObjProperty ColourField(const char* key) {
-    return IntField<Member>(key, TPropertyKind::Colour);
+template <auto Member> constexpr TObjProperty ColorField(const char* key) {
+    return IntField<Member>(key, TPropertyKind::Color);
 }
 
 // A Boolean member.

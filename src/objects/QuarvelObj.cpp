@@ -487,9 +487,9 @@ const TPropertyTable& TQuarvelObj::ClassProperties() {
             [](TQuarvelObj& o, const TKeyValue& v) { o.SetName(v.Text); },
             [](const TQuarvelObj& o) { return o.ObjName; }),
         SetterProperty<TQuarvelObj>(
-            "LINECOLOR=", TPropertyKind::Colour,
+            "LINECOLOR=", TPropertyKind::Color,
             [](TQuarvelObj& o, const TKeyValue& v) { o.SetLineColor(ColorFromRef(v.Int)); },
-            [](const TQuarvelObj& o) { return ColourRefText(o.LineC); }),
+            [](const TQuarvelObj& o) { return ColorRefText(o.LineC); }),
         SetterProperty<TQuarvelObj>(
             "LINEWIDTH=", TPropertyKind::Integer,
             [](TQuarvelObj& o, const TKeyValue& v) { o.SetLineWidth(v.Int); },
@@ -502,9 +502,9 @@ const TPropertyTable& TQuarvelObj::ClassProperties() {
             },
             [](const TQuarvelObj& o) { return std::to_string(o.LineS); }),
         SetterProperty<TQuarvelObj>(
-            "FILLCOLOR=", TPropertyKind::Colour,
+            "FILLCOLOR=", TPropertyKind::Color,
             [](TQuarvelObj& o, const TKeyValue& v) { o.SetFillColor(ColorFromRef(v.Int)); },
-            [](const TQuarvelObj& o) { return ColourRefText(o.FillC); }),
+            [](const TQuarvelObj& o) { return ColorRefText(o.FillC); }),
         SetterProperty<TQuarvelObj>(
             "FILLPATTERN=", TPropertyKind::Integer,
             [](TQuarvelObj& o, const TKeyValue& v) { o.SetFillPattern(v.Int); },
@@ -539,10 +539,10 @@ std::span<const TObjProperty> TQuarvelObj::FontProperties() {
             [](const TQuarvelObj& o) { return std::to_string(o.FontStyle); }),
         IntField<&TQuarvelObj::FontCharset>("FONTCHARSET="),
         SetterProperty<TQuarvelObj>(
-            "TEXTCOLOR=", TPropertyKind::Colour,
+            "TEXTCOLOR=", TPropertyKind::Color,
             [](TQuarvelObj& o, const TKeyValue& v) { o.TextColor = ColorFromRef(v.Int); },
             [](const TQuarvelObj& o) {
-                return o.TextColor ? ColourRefText(*o.TextColor) : std::string();
+                return o.TextColor ? ColorRefText(*o.TextColor) : std::string();
             }),
     };
     return kFont;
@@ -581,9 +581,9 @@ std::span<const TObjProperty> TQuarvelObj::CaptionProperties() {
     return kCaption;
 }
 
-uint32_t PictureColour(int32_t value) {
+uint32_t PictureColor(int32_t value) {
     const auto raw = static_cast<uint32_t>(value);
-    if (raw == kNoTransparentColour || raw == kDefaultTransparentColour)
+    if (raw == kNoTransparentColor || raw == kDefaultTransparentColor)
         return raw;
     return ColorFromRef(value).rgb() & 0xFFFFFF;
 }
@@ -600,7 +600,7 @@ QImage TQuarvelObj::PictureImage(TObjectPicture& holder, const std::string& file
                                  int32_t transColor) const {
     if (!ShownPicture(holder, file))
         return {};
-    return holder.Render(holder.Size(), false, kOpacityNormal, PictureColour(transColor));
+    return holder.Render(holder.Size(), false, kOpacityNormal, PictureColor(transColor));
 }
 
 void TQuarvelObj::SetTxt(const std::string& text) {
@@ -635,7 +635,7 @@ void TQuarvelObj::SetLineStyle(int style) {
 void TQuarvelObj::ChangeFont(const TFontChange& change) {
     if (change.Color)
         TextColor = change.Color;
-    if (!change.ColourOnly()) {
+    if (!change.ColorOnly()) {
         if (!change.Name.empty())
             FontName = change.Name;
         if (change.Size >= 1)

@@ -4,7 +4,7 @@
 // answers the object messages the window and the variables send it.
 #pragma once
 
-#include "common/ColourRef.h"
+#include "common/ColorRef.h"
 #include "imaging/qt/QVImageView.h"
 #include "objects/ObjectProperties.h"
 #include "script/Messages.h"
@@ -82,7 +82,7 @@ public:
     QCursor DragCursor{Qt::OpenHandCursor};
     // The colour of link text ("LINKCOLOR="), and the captions of the copy
     // menu of articles ("L_COPY=", "L_SELECTALL=").
-    std::optional<QColor> LinkColour;
+    std::optional<QColor> LinkColor;
     std::string CopyCaption, SelectAllCaption;
     // Shows the page (or custom window) whose surface holds `widget`, with
     // the usual page-change actions.
@@ -142,7 +142,7 @@ enum TQuarvelPenStyle : uint8_t {
 QColor ColorFromRef(int32_t value);
 // A transparent-colour value of the definition (a Windows colour, or the
 // values for none and default) as the picture cache takes it.
-uint32_t PictureColour(int32_t value);
+uint32_t PictureColor(int32_t value);
 // The 8 x 8 image of hatch pattern 2 to 48: dark pixels in `dark`, light
 // pixels white or, with `transparent`, clear.
 QImage HatchPattern(int pattern, QColor dark, bool transparent);
@@ -218,7 +218,7 @@ public:
         std::optional<int> Style;
         std::optional<int> Charset;
         // Only the colour changes: the rest is left as it is.
-        bool ColourOnly() const { return Name.empty() && Size < 1 && !Style && !Charset; }
+        bool ColorOnly() const { return Name.empty() && Size < 1 && !Style && !Charset; }
     };
     // Objects that format their own text (text objects, articles) take the
     // font their own way; the rest restyle their widgets.
@@ -342,7 +342,7 @@ protected:
     // (a definition value: a colour, none, or the picture's own colour);
     // null when there is none.
     QImage PictureImage(TObjectPicture& holder, const std::string& file,
-                        int32_t transColor = kDefaultTransparentColour) const;
+                        int32_t transColor = kDefaultTransparentColor) const;
 
     TObjectType Type;
     TObjectContext* Ctx;

@@ -3,10 +3,9 @@
 // the pages, each with its objects and their keys in the order written.
 #pragma once
 
-#include "common/ColourRef.h"
+#include "common/ColorRef.h"
 #include "store/DefinitionKeys.h"
 #include "store/ObjectTypes.h"
-#include "store/RunMode.h"
 
 #include <array>
 #include <cstdint>
@@ -17,6 +16,17 @@
 #include <vector>
 
 namespace qv {
+
+// How the runtime was started, as far as the definition cares: a screen
+// saver's modes choose some of its lines.
+enum TRunMode : uint8_t {
+    kRunNormal = 0,
+    kRunSaverNoArgument = 1,
+    kRunSaverConfigure = 2,
+    kRunSaverShow = 3,
+    kRunSaverPreview = 4,
+    kRunSaverPassword = 5,
+};
 
 class TEmbeddedStore;
 
@@ -92,7 +102,7 @@ struct TPublicationSettings {
     std::string HelpFile;
     int32_t BkndColor = 0;
     std::string ShapeFile;
-    int32_t ShapeTransColor = kDefaultTransparentColour;
+    int32_t ShapeTransColor = kDefaultTransparentColor;
     bool NoCtrlAltDel = false;
     std::string AlertBoxImage, MsgBoxImage, ExitBoxImage;
     std::string CustomFontName;

@@ -23,8 +23,8 @@ struct TBmpLayout {
     std::vector<uint32_t> Palette; // 0xRRGGBB
     std::vector<uint32_t> Masks;   // red, green, blue
     std::string Pixels;
-    int64_t ColoursUsed = -1; // -1: the palette's length
-    int64_t Offset = -1;      // -1: just past the palette
+    int64_t ColorsUsed = -1; // -1: the palette's length
+    int64_t Offset = -1;     // -1: just past the palette
 };
 
 // File header (14 bytes: "BM", file size, reserved, pixel offset), then the
@@ -50,7 +50,7 @@ std::string MakeBmp(const TBmpLayout& s) {
         Le32(header, static_cast<uint32_t>(s.Pixels.size()));
         Le32(header, 2835);
         Le32(header, 2835);
-        Le32(header, static_cast<uint32_t>(s.ColoursUsed < 0 ? s.Palette.size() : s.ColoursUsed));
+        Le32(header, static_cast<uint32_t>(s.ColorsUsed < 0 ? s.Palette.size() : s.ColorsUsed));
         Le32(header, 0);
     }
     std::string masks;
@@ -191,7 +191,7 @@ TEST(BmpDecoder, IndexedPixelsAndShortPalettes) {
     EXPECT_EQ(PixelsOf(b), (std::vector<uint32_t>{R, B, R}));
 
     // A colour count beyond what the depth allows reads only the depth's colours.
-    s.ColoursUsed = 1000;
+    s.ColorsUsed = 1000;
     EXPECT_EQ(PixelsOf(Decoded(s)), (std::vector<uint32_t>{R, B, R}));
 }
 
@@ -339,7 +339,7 @@ TEST(BmpDecoder, RefusesWhatItCannotDecode) {
          })},
         {"palette cut short", layout([](TBmpLayout& s) {
              s.Bpp = 8;
-             s.ColoursUsed = 200;
+             s.ColorsUsed = 200;
              s.Palette = {0, 0};
              s.Pixels = std::string(8, '\0');
          })},

@@ -11,12 +11,12 @@ namespace {
 
 struct TProbePixel {
     int32_t X, Y;
-    uint32_t Colour;
+    uint32_t Color;
 };
 
 void ExpectPixels(const TQVBitmap& b, std::initializer_list<TProbePixel> pixels, int scale = 1) {
     for (const TProbePixel& p : pixels)
-        EXPECT_EQ(b.Pixel(p.X * scale, p.Y * scale), p.Colour) << p.X << "," << p.Y;
+        EXPECT_EQ(b.Pixel(p.X * scale, p.Y * scale), p.Color) << p.X << "," << p.Y;
 }
 
 TEST(Metafile, HeaderGivesTheNaturalSize) {

@@ -59,7 +59,7 @@ public:
 };
 
 const TCachedPicture Natural(TPictureCache& cache, const char* name, bool inUse = false,
-                             uint32_t colour = kNoTransparentColour) {
+                             uint32_t colour = kNoTransparentColor) {
     return cache.GetCachedPicture(name, std::nullopt, inUse, -1, -1, colour);
 }
 
@@ -205,11 +205,11 @@ std::vector<std::tuple<int32_t, int32_t, int32_t>> Runs(const TPictureRegion* re
 
 using TRuns = std::vector<std::tuple<int32_t, int32_t, int32_t>>;
 
-TEST(PictureRegion, RunsOfPixelsNotOfTheColour) {
+TEST(PictureRegion, RunsOfPixelsNotOfTheColor) {
     TQVPicture picture;
     ASSERT_TRUE(picture.LoadPictureStream(EncodePng(Shape())));
     // The default colour is the bottom-left pixel's: every white pixel is out.
-    auto region = PictureRegion(picture.Bitmap(), kDefaultTransparentColour);
+    auto region = PictureRegion(picture.Bitmap(), kDefaultTransparentColor);
     ASSERT_TRUE(region);
     EXPECT_EQ(Runs(&*region), (TRuns{{0, 0, 1}, {0, 2, 4}, {1, 0, 2}, {1, 3, 4}, {2, 1, 4}}));
     // Any other value is a colour; its top byte does not count.
@@ -219,14 +219,14 @@ TEST(PictureRegion, RunsOfPixelsNotOfTheColour) {
     TQVBitmap mono;
     ASSERT_TRUE(mono.Create(3, 1, TQVBitmap::TFormat::Mono));
     mono.ScanLine(0)[0] = 0xA0; // white, black, white
-    EXPECT_EQ(DefaultTransparentColour(mono), 0xFFFFFFu);
-    const auto monoRegion = PictureRegion(mono, kDefaultTransparentColour);
+    EXPECT_EQ(DefaultTransparentColor(mono), 0xFFFFFFu);
+    const auto monoRegion = PictureRegion(mono, kDefaultTransparentColor);
     ASSERT_TRUE(monoRegion);
     EXPECT_EQ(Runs(&*monoRegion), (TRuns{{0, 1, 2}}));
     EXPECT_FALSE(PictureRegion(TQVBitmap(), 0));
 }
 
-TEST(PictureCache, RegionsPerColourAndSize) {
+TEST(PictureCache, RegionsPerColorAndSize) {
     TFakeSource source;
     source.WriteFile("shape.png", EncodePng(Shape()));
     TImage alpha = Shape();
@@ -234,29 +234,29 @@ TEST(PictureCache, RegionsPerColourAndSize) {
     source.WriteFile("alpha.png", EncodePng(alpha, TPngKind::Rgba));
     TPictureCache cache(&source);
 
-    const TCachedPicture plain = Natural(cache, "shape.png", false, kDefaultTransparentColour);
+    const TCachedPicture plain = Natural(cache, "shape.png", false, kDefaultTransparentColor);
     ASSERT_TRUE(plain.Region);
     EXPECT_EQ(plain.Region->Runs.size(), 5u);
-    EXPECT_EQ(Natural(cache, "shape.png", false, kDefaultTransparentColour).Region, plain.Region);
-    EXPECT_EQ(Natural(cache, "shape.png", false, kNoTransparentColour).Region, nullptr);
+    EXPECT_EQ(Natural(cache, "shape.png", false, kDefaultTransparentColor).Region, plain.Region);
+    EXPECT_EQ(Natural(cache, "shape.png", false, kNoTransparentColor).Region, nullptr);
     // At twice the size the region comes from a stretched copy.
     const TCachedPicture twice =
-        cache.GetCachedPicture("shape.png", std::nullopt, false, 8, 6, kDefaultTransparentColour);
+        cache.GetCachedPicture("shape.png", std::nullopt, false, 8, 6, kDefaultTransparentColor);
     ASSERT_TRUE(twice.Region);
     EXPECT_EQ(twice.Region->Runs.size(), 10u);
     EXPECT_EQ(Runs(twice.Region)[0], (std::tuple{0, 0, 2}));
 
     // In use and holding a region, it is not rebuilt for another colour.
-    cache.GetCachedPicture("shape.png", std::nullopt, true, 8, 6, kDefaultTransparentColour);
+    cache.GetCachedPicture("shape.png", std::nullopt, true, 8, 6, kDefaultTransparentColor);
     EXPECT_EQ(cache.GetCachedPicture("shape.png", std::nullopt, true, 8, 6, 0xFF0000).Region,
               nullptr);
     EXPECT_NE(
-        cache.GetCachedPicture("shape.png", std::nullopt, true, 8, 6, kDefaultTransparentColour)
+        cache.GetCachedPicture("shape.png", std::nullopt, true, 8, 6, kDefaultTransparentColor)
             .Region,
         nullptr);
     // Pictures with alpha, and bad ones, get none.
-    EXPECT_EQ(Natural(cache, "alpha.png", false, kDefaultTransparentColour).Region, nullptr);
-    EXPECT_EQ(Natural(cache, "gone.png", false, kDefaultTransparentColour).Region, nullptr);
+    EXPECT_EQ(Natural(cache, "alpha.png", false, kDefaultTransparentColor).Region, nullptr);
+    EXPECT_EQ(Natural(cache, "gone.png", false, kDefaultTransparentColor).Region, nullptr);
 }
 
 } // namespace
@@ -295,7 +295,7 @@ TEST(PictureCache, PrefetchDecodesOnceAtTheReducedSize) {
     store->CloseStore(false);
 
     const TCachedPicture small =
-        cache.GetCachedPicture("big.png", std::nullopt, false, -1, -1, kNoTransparentColour, 4);
+        cache.GetCachedPicture("big.png", std::nullopt, false, -1, -1, kNoTransparentColor, 4);
     ASSERT_TRUE(small.Ok);
     EXPECT_EQ(cache.Loads(), 1u);
     EXPECT_EQ(small.Picture->Reduction(), 4);

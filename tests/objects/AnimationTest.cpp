@@ -32,7 +32,7 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 // 6 x 4 frames of one colour each, 20 ms apart.
-std::string ColourFrames(int loops = -1) {
+std::string ColorFrames(int loops = -1) {
     using qv::fixtures::TGifFrame;
     std::vector<TGifFrame> frames;
     for (uint8_t c = 1; c <= 3; ++c) {
@@ -109,7 +109,7 @@ TEST(Animators, PlayLoopsThenRestAndRunTheDoneAction) {
                        "AUTOREWIND=No", "LINEWIDTH=0", "OBJDONEACTION=" + Append("Keep")}) +
               Obj(19, {"NAME=Back", "X=100", "Y=10", "FILENAME=a.gif", "LOOPTIMES=-1",
                        "OBJDONEACTION=" + Append("Back")})),
-        {{"a.gif", ColourFrames()}});
+        {{"a.gif", ColorFrames()}});
     auto* keep = Find<TQuarvelAnimator>(play, "Keep");
     auto* back = Find<TQuarvelAnimator>(play, "Back");
     ASSERT_TRUE(keep->AnimationLoaded());
@@ -142,7 +142,7 @@ TEST(Animators, PlayLoopsThenRestAndRunTheDoneAction) {
 // plays on. A file that is no GIF shows as a still; a GIF cut short plays
 // what it has.
 TEST(Animators, PagesHideAndStillsAndBrokenFiles) {
-    const std::string gif = ColourFrames(0);
+    const std::string gif = ColorFrames(0);
     TPlay play(Pages(Obj(19, {"NAME=Loop", "X=10", "Y=10", "FILENAME=a.gif"}) +
                      Obj(19, {"NAME=Cut", "X=40", "Y=10", "FILENAME=cut.gif"}) +
                      Obj(19, {"NAME=Still", "X=70", "Y=10", "FILENAME=still.png"})),

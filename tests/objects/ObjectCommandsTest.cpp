@@ -68,7 +68,7 @@ std::string Script(std::initializer_list<std::string> lines) {
 
 } // namespace
 
-TEST(ObjectCommandValues, NumbersColoursStylesAndCharsets) {
+TEST(ObjectCommandValues, NumbersColorsStylesAndCharsets) {
     EXPECT_EQ(WholeParam(" 42 "), 42);
     EXPECT_EQ(WholeParam("-7"), -7);
     EXPECT_EQ(WholeParam("12abc"), 0);
@@ -83,7 +83,7 @@ TEST(ObjectCommandValues, NumbersColoursStylesAndCharsets) {
         {"300,0,0", 255},
     };
     for (const auto& [text, value] : colours)
-        EXPECT_EQ(ColourParam(text), value) << text;
+        EXPECT_EQ(ColorParam(text), value) << text;
     EXPECT_EQ(FontStyleParam("underline+Bold"), 1 | 4);
     EXPECT_EQ(FontStyleParam("StrikeOut,ITALIC"), 2 | 8);
     EXPECT_EQ(FontStyleParam("plain"), 0);

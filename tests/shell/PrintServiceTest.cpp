@@ -3,6 +3,7 @@
 // a printed page with the page on screen.
 #include "shell/print/PrintService.h"
 #include "dialogs/PrintDialog.h"
+#include "shell/app/RunMode.h"
 #include "support/Play.h"
 #include "support/TempDir.h"
 #include "system/PathMap.h"

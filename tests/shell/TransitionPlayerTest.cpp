@@ -30,7 +30,7 @@ std::string RedThenGreen(const std::string& effect, const std::string& speed) {
            "\r\n";
 }
 
-std::set<QRgb> Colours(const QImage& image) {
+std::set<QRgb> Colors(const QImage& image) {
     std::set<QRgb> colours;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -55,9 +55,9 @@ TEST(TransitionPlayer, APageChangeShowsTheEffectThenTheNewPage) {
     QTimer::singleShot(150, &pages, [&] { during = pages.grab().toImage(); });
     play.Run("GotoNextPage");
     EXPECT_EQ(play->CurrentPage(), 2);
-    EXPECT_EQ(Colours(during), (std::set<QRgb>{kRed, kGreen}));
+    EXPECT_EQ(Colors(during), (std::set<QRgb>{kRed, kGreen}));
     EXPECT_FALSE(HasOverlay(&pages));
-    EXPECT_EQ(Colours(pages.grab().toImage()), std::set<QRgb>{kGreen});
+    EXPECT_EQ(Colors(pages.grab().toImage()), std::set<QRgb>{kGreen});
     EXPECT_EQ(play.Var("Log"), "exitRed,enterGreen,");
 }
 
@@ -77,7 +77,7 @@ TEST(TransitionPlayer, EveryEffectEndsWithTheNewPageShown) {
         play.Run("GotoNextPage");
         EXPECT_EQ(play->CurrentPage(), effect + 2) << kEffectNames[effect];
         EXPECT_FALSE(HasOverlay(&play->PageList())) << kEffectNames[effect];
-        EXPECT_EQ(Colours(play->PageList().grab().toImage()),
+        EXPECT_EQ(Colors(play->PageList().grab().toImage()),
                   std::set<QRgb>{effect % 2 ? qRgb(0, 0, 255) : kGreen})
             << kEffectNames[effect];
     }
@@ -104,7 +104,7 @@ TEST(TransitionPlayer, UnknownNamesGoToThePlugInsThenDrawPlainly) {
         TPlay play(RedThenGreen("Swirl", "abc"));
         play.Run("GotoNextPage");
         EXPECT_EQ(play->CurrentPage(), 2);
-        EXPECT_EQ(Colours(play->PageList().grab().toImage()), std::set<QRgb>{kGreen});
+        EXPECT_EQ(Colors(play->PageList().grab().toImage()), std::set<QRgb>{kGreen});
     }
     EXPECT_EQ(asked, std::vector<QString>{"Swirl"});
 
@@ -165,7 +165,7 @@ TEST(TransitionPlayer, AChangeDuringAnEffectEndsItAndShowsTheNewestPage) {
     play.Run("GotoNextPage");
     EXPECT_EQ(play->CurrentPage(), 3);
     EXPECT_FALSE(HasOverlay(&play->PageList()));
-    EXPECT_EQ(Colours(play->PageList().grab().toImage()), std::set<QRgb>{qRgb(0, 0, 255)});
+    EXPECT_EQ(Colors(play->PageList().grab().toImage()), std::set<QRgb>{qRgb(0, 0, 255)});
 }
 
 TEST(TransitionPlayer, KeysPressedDuringAnEffectCountAfterIt) {

@@ -6,6 +6,7 @@
 #include "dialogs/QueryForm.h"
 #include "imaging/PictureCache.h"
 #include "platform/qt/HelpViewer.h"
+#include "shell/app/RunMode.h"
 #include "shell/pages/QVPageList.h"
 #include "shell/pages/QuarvelBackground.h"
 #include "support/CursorBytes.h"
@@ -373,7 +374,7 @@ TEST(WorkForm, ThePictureCacheServesThePublication) {
         TPlay play(ThreePages("CACHESIZE=5\r\n"), {{"tile.png", PngBytes(tile)}});
         EXPECT_EQ(PictureCache().Capacity(), 5);
         const TCachedPicture cached = PictureCache().GetCachedPicture(
-            "tile.png", std::nullopt, false, -1, -1, kNoTransparentColour);
+            "tile.png", std::nullopt, false, -1, -1, kNoTransparentColor);
         ASSERT_NE(cached.Picture, nullptr);
         EXPECT_FALSE(cached.Picture->BadImage());
         EXPECT_EQ(cached.Picture->Width(), 4);
@@ -607,7 +608,7 @@ TEST(WorkForm, RunQuarvelChainsToAPackageKeepingOrClearingWhatItWasAsked) {
     blue.fill(qRgb(0, 0, 255));
     auto cachedPixel = [] {
         const TCachedPicture cached = PictureCache().GetCachedPicture(
-            "tile.png", std::nullopt, false, -1, -1, kNoTransparentColour);
+            "tile.png", std::nullopt, false, -1, -1, kNoTransparentColor);
         return cached.Picture ? cached.Picture->Bitmap().Pixel(0, 0) : 0u;
     };
     TPlay play(ThreePages(), {{"tile.png", PngBytes(red)}});

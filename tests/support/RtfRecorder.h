@@ -2,7 +2,7 @@
 // tests and the fuzz target's checks.
 #pragma once
 
-#include "platform/RtfReader.h"
+#include "text/RtfReader.h"
 
 #include <string>
 #include <vector>

@@ -86,7 +86,7 @@ void InstallMetafileTextPainter() {
             painter.fillRect(QRectF(dx, dy - metrics.ascent(), width, metrics.height()),
                              QColor::fromRgb(t.Background));
         painter.setFont(font);
-        painter.setPen(QColor::fromRgb(t.Colour));
+        painter.setPen(QColor::fromRgb(t.Color));
         painter.drawText(QPointF(dx, dy), text);
     });
 }
@@ -229,7 +229,7 @@ const TQVPicture* TObjectPicture::Get(const std::string& name, QSize drawn) {
     if (name.empty() || !Probe(name).Found)
         return nullptr;
     const TCachedPicture got = PictureCache().GetCachedPicture(name, std::nullopt, true, -1, -1,
-                                                               kNoTransparentColour, reduction);
+                                                               kNoTransparentColor, reduction);
     if (!got.Ok)
         return nullptr;
     Pic = got.Picture;
@@ -263,9 +263,9 @@ QSize TObjectPicture::Size() const {
 // the cache's when it can give one (it keeps one per picture), else built
 // here. None for pictures that carry their own transparency.
 const QRegion* TObjectPicture::Mask(QSize size, uint32_t colour) {
-    if (!Pic || colour == kNoTransparentColour || Pic->Alpha() || Pic->BadImage())
+    if (!Pic || colour == kNoTransparentColor || Pic->Alpha() || Pic->BadImage())
         return nullptr;
-    if (HasMask && MaskSize == size && MaskColour == colour)
+    if (HasMask && MaskSize == size && MaskColor == colour)
         return &MaskRegion;
     const TCachedPicture got = PictureCache().GetCachedPicture(
         Name, std::nullopt, false, size.width(), size.height(), colour, Reduction);
@@ -282,7 +282,7 @@ const QRegion* TObjectPicture::Mask(QSize size, uint32_t colour) {
         return nullptr; // drawn without a mask
     MaskRegion = ToQRegion(*runs);
     MaskSize = size;
-    MaskColour = colour;
+    MaskColor = colour;
     HasMask = true;
     return &MaskRegion;
 }

@@ -92,7 +92,7 @@ public:
 
     // Into `rect`, stretched when that is not the picture's size (the
     // placeholder always at its own). `colour` is a cache colour value:
-    // kNoTransparentColour, kDefaultTransparentColour or 0xRRGGBB; pictures
+    // kNoTransparentColor, kDefaultTransparentColor or 0xRRGGBB; pictures
     // with an alpha channel use that instead.
     void Draw(QPainter& painter, const QRect& rect, bool smooth, int opacity, uint32_t colour);
     // The picture drawn at `size` into a clear image: transparent pixels
@@ -116,7 +116,7 @@ private:
     // The mask of the last size and colour drawn.
     bool HasMask = false;
     QSize MaskSize;
-    uint32_t MaskColour = 0;
+    uint32_t MaskColor = 0;
     QRegion MaskRegion;
 };
 

@@ -21,9 +21,9 @@ public:
     bool DepressEffect = true;
     bool OverlayText = false;
     std::string UpImage, DownImage, OverImage, LibImage;
-    int32_t UpTransColor = kDefaultTransparentColour;
-    int32_t DownTransColor = kDefaultTransparentColour;
-    int32_t OverTransColor = kDefaultTransparentColour;
+    int32_t UpTransColor = kDefaultTransparentColor;
+    int32_t DownTransColor = kDefaultTransparentColor;
+    int32_t OverTransColor = kDefaultTransparentColor;
     // The library image with image style 1, the up image with style 2.
     bool SetFileName(const std::string& file) override;
     std::string ImageFileName() const;

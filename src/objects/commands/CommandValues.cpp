@@ -15,10 +15,10 @@ struct TNamedValue {
     int32_t Value;
 };
 
-// Colour values in 0x00BBGGRR; system colours are 0xFF000000 plus the
+// Color values in 0x00BBGGRR; system colours are 0xFF000000 plus the
 // index of the platform colour they follow.
-constexpr int32_t kSystemColour = int32_t(0xFF000000u);
-constexpr TNamedValue kColourNames[] = {
+constexpr int32_t kSystemColor = int32_t(0xFF000000u);
+constexpr TNamedValue kColorNames[] = {
     {"clBlack", 0x000000},
     {"clMaroon", 0x000080},
     {"clGreen", 0x008000},
@@ -41,36 +41,36 @@ constexpr TNamedValue kColourNames[] = {
     {"clMedGray", 0xA4A0A0},
     {"clNone", 0x1FFFFFFF},
     {"clDefault", 0x20000000},
-    {"clScrollBar", kSystemColour | 0},
-    {"clBackground", kSystemColour | 1},
-    {"clActiveCaption", kSystemColour | 2},
-    {"clInactiveCaption", kSystemColour | 3},
-    {"clMenu", kSystemColour | 4},
-    {"clWindow", kSystemColour | 5},
-    {"clWindowFrame", kSystemColour | 6},
-    {"clMenuText", kSystemColour | 7},
-    {"clWindowText", kSystemColour | 8},
-    {"clCaptionText", kSystemColour | 9},
-    {"clActiveBorder", kSystemColour | 10},
-    {"clInactiveBorder", kSystemColour | 11},
-    {"clAppWorkSpace", kSystemColour | 12},
-    {"clHighlight", kSystemColour | 13},
-    {"clHighlightText", kSystemColour | 14},
-    {"clBtnFace", kSystemColour | 15},
-    {"clBtnShadow", kSystemColour | 16},
-    {"clGrayText", kSystemColour | 17},
-    {"clBtnText", kSystemColour | 18},
-    {"clInactiveCaptionText", kSystemColour | 19},
-    {"clBtnHighlight", kSystemColour | 20},
-    {"cl3DDkShadow", kSystemColour | 21},
-    {"cl3DLight", kSystemColour | 22},
-    {"clInfoText", kSystemColour | 23},
-    {"clInfoBk", kSystemColour | 24},
-    {"clHotLight", kSystemColour | 26},
-    {"clGradientActiveCaption", kSystemColour | 27},
-    {"clGradientInactiveCaption", kSystemColour | 28},
-    {"clMenuHighlight", kSystemColour | 29},
-    {"clMenuBar", kSystemColour | 30},
+    {"clScrollBar", kSystemColor | 0},
+    {"clBackground", kSystemColor | 1},
+    {"clActiveCaption", kSystemColor | 2},
+    {"clInactiveCaption", kSystemColor | 3},
+    {"clMenu", kSystemColor | 4},
+    {"clWindow", kSystemColor | 5},
+    {"clWindowFrame", kSystemColor | 6},
+    {"clMenuText", kSystemColor | 7},
+    {"clWindowText", kSystemColor | 8},
+    {"clCaptionText", kSystemColor | 9},
+    {"clActiveBorder", kSystemColor | 10},
+    {"clInactiveBorder", kSystemColor | 11},
+    {"clAppWorkSpace", kSystemColor | 12},
+    {"clHighlight", kSystemColor | 13},
+    {"clHighlightText", kSystemColor | 14},
+    {"clBtnFace", kSystemColor | 15},
+    {"clBtnShadow", kSystemColor | 16},
+    {"clGrayText", kSystemColor | 17},
+    {"clBtnText", kSystemColor | 18},
+    {"clInactiveCaptionText", kSystemColor | 19},
+    {"clBtnHighlight", kSystemColor | 20},
+    {"cl3DDkShadow", kSystemColor | 21},
+    {"cl3DLight", kSystemColor | 22},
+    {"clInfoText", kSystemColor | 23},
+    {"clInfoBk", kSystemColor | 24},
+    {"clHotLight", kSystemColor | 26},
+    {"clGradientActiveCaption", kSystemColor | 27},
+    {"clGradientInactiveCaption", kSystemColor | 28},
+    {"clMenuHighlight", kSystemColor | 29},
+    {"clMenuBar", kSystemColor | 30},
 };
 
 constexpr TNamedValue kCharsetNames[] = {
@@ -111,12 +111,12 @@ int WholeParam(std::string_view text) {
     return WholeParamIf(text).value_or(0);
 }
 
-std::optional<int32_t> ColourParam(std::string_view text) {
+std::optional<int32_t> ColorParam(std::string_view text) {
     if (text.empty())
         return std::nullopt;
     if (text[0] >= 'A' && text[0] <= 'z') {
         const std::string name = "cl" + std::string(text);
-        for (const TNamedValue& entry : kColourNames)
+        for (const TNamedValue& entry : kColorNames)
             if (SameTextLocale(entry.Name, name))
                 return entry.Value;
         return std::nullopt;

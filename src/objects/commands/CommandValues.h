@@ -18,7 +18,7 @@ std::optional<int> WholeParamIf(std::string_view text);
 // 0xFF0000nn): a colour name ("Red" for clRed, any case) or up to three
 // comma-separated components, red first, missing ones 0. Nothing when the
 // text is neither.
-std::optional<int32_t> ColourParam(std::string_view text);
+std::optional<int32_t> ColorParam(std::string_view text);
 
 // The style words "BOLD", "ITALIC", "UNDERLINE", "STRIKEOUT" found in the
 // text, any case and order, as style bits 1, 2, 4 and 8.

@@ -409,7 +409,7 @@ std::string TObjectCommands::Handle(TQuarvelObj& object) const {
 // Appearance
 
 void TObjectCommands::SetFill(TActionEval& run, TQuarvelObj& object) {
-    if (const std::optional<int32_t> colour = ColourParam(run.Param(2)))
+    if (const std::optional<int32_t> colour = ColorParam(run.Param(2)))
         object.SetFillColor(ColorFromRef(*colour));
     const std::string_view style = Trim(run.Param(3));
     if (SameTextLocale(style, "Solid"))
@@ -427,7 +427,7 @@ void TObjectCommands::SetFill(TActionEval& run, TQuarvelObj& object) {
 }
 
 void TObjectCommands::SetLine(TActionEval& run, TQuarvelObj& object) {
-    if (const std::optional<int32_t> colour = ColourParam(run.Param(2)))
+    if (const std::optional<int32_t> colour = ColorParam(run.Param(2)))
         object.SetLineColor(ColorFromRef(*colour));
     if (const std::optional<int> width = WholeParamIf(run.Param(3));
         width && *width >= 0 && *width <= 100)
@@ -442,7 +442,7 @@ void TObjectCommands::SetLine(TActionEval& run, TQuarvelObj& object) {
 
 void TObjectCommands::SetFont(TActionEval& run, TQuarvelObj& object) {
     TQuarvelObj::TFontChange change;
-    if (const std::optional<int32_t> colour = ColourParam(run.Param(2)))
+    if (const std::optional<int32_t> colour = ColorParam(run.Param(2)))
         change.Color = ColorFromRef(*colour);
     const std::string& name = run.Param(3);
     const int size = WholeParam(run.Param(4));

@@ -58,8 +58,8 @@ const TPropertyTable& TQuarvelTrackBar::ClassProperties() {
             [](const TQuarvelTrackBar& o) { return std::to_string(o.TrackWidth); }),
         TextField<&TQuarvelTrackBar::ThumbImageFile>("THUMBIMAGE="),
         TextField<&TQuarvelTrackBar::TrackImageFile>("TRACKIMAGE="),
-        ColourField<&TQuarvelTrackBar::ThumbTransColor>("THUMBTRANSCOLOR="),
-        ColourField<&TQuarvelTrackBar::TrackTransColor>("TRACKTRANSCOLOR="),
+        ColorField<&TQuarvelTrackBar::ThumbTransColor>("THUMBTRANSCOLOR="),
+        ColorField<&TQuarvelTrackBar::TrackTransColor>("TRACKTRANSCOLOR="),
     };
     static const TPropertyTable table(
         staticMetaObject, &TQuarvelObj::ClassProperties(),
@@ -134,14 +134,14 @@ void TQuarvelTrackBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (ShownPicture(TrackPicture, TrackImageFile)) {
         TrackPicture.Draw(painter, TrackRect(), false, kOpacityNormal,
-                          PictureColour(TrackTransColor));
+                          PictureColor(TrackTransColor));
     } else {
         painter.fillRect(TrackRect(), FillC);
         DrawBevel(painter, TrackRect(), 1, false);
     }
     if (ShownPicture(ThumbPicture, ThumbImageFile)) {
         ThumbPicture.Draw(painter, ThumbRect(), false, kOpacityNormal,
-                          PictureColour(ThumbTransColor));
+                          PictureColor(ThumbTransColor));
     } else {
         painter.fillRect(ThumbRect(), FillC);
         DrawBevel(painter, ThumbRect(), 1, true);

@@ -18,8 +18,8 @@ public:
     int Minimum = 0, Maximum = 100, InitialValue = 0;
     int TrackWidth = 3, TrackHeight = 3, ThumbWidth = 10, ThumbHeight = 10;
     std::string ThumbImageFile, TrackImageFile;
-    int32_t ThumbTransColor = kDefaultTransparentColour;
-    int32_t TrackTransColor = kDefaultTransparentColour;
+    int32_t ThumbTransColor = kDefaultTransparentColor;
+    int32_t TrackTransColor = kDefaultTransparentColor;
     std::string ChangeAction, ChangingAction;
     int Value() const { return Position; }
     void SetValue(int value);

@@ -9,7 +9,7 @@ namespace qv {
 
 TQuarvelAnimator::TQuarvelAnimator(TObjectContext* context, QWidget* parent)
     : TQuarvelPicture(context, parent, kObjTypeAnimator) {
-    TransColor = kDefaultTransparentColour;
+    TransColor = kDefaultTransparentColor;
     Clock.setSingleShot(true);
     Clock.setTimerType(Qt::PreciseTimer);
     connect(&Clock, &QTimer::timeout, this, &TQuarvelAnimator::NextFrame);

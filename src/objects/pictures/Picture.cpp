@@ -30,7 +30,7 @@ const TPropertyTable& TQuarvelPicture::ClassProperties() {
         TextField<&TQuarvelPicture::RClickAction>("OBJRACTION="),
         BoolField<&TQuarvelPicture::ScrollBars>("SCROLLBAR="),
         IntField<&TQuarvelPicture::PaintMode, pNormal, pAuto>("PICTSTYLE="),
-        ColourField<&TQuarvelPicture::TransColor>("PICTTRANSCOLOR="),
+        ColorField<&TQuarvelPicture::TransColor>("PICTTRANSCOLOR="),
         BoolField<&TQuarvelPicture::MouseScrollable>("PICTMOUSEPAN="),
         SetterProperty<TQuarvelPicture>(
             "PICTZOOMFACTOR=", TPropertyKind::Integer,
@@ -105,7 +105,7 @@ void TQuarvelPicture::Loaded() {
 QSize TQuarvelPicture::DrawnSize(const std::string& name) const {
     const QRect area = ImageArea();
     if (area.isEmpty() || ScrollBars || MouseScrollable ||
-        PictureColour(TransColor) != kNoTransparentColour)
+        PictureColor(TransColor) != kNoTransparentColor)
         return {};
     const QSize natural = Shown.NaturalSize(name);
     if (natural.isEmpty())
@@ -146,7 +146,7 @@ void TQuarvelPicture::BuildScrollBox() {
     if (!ScrollBars || PaintMode != pNormal || !Picture())
         return;
     const QImage image =
-        Shown.Render(ZoomedSize(), Resample, kOpacityNormal, PictureColour(TransColor));
+        Shown.Render(ZoomedSize(), Resample, kOpacityNormal, PictureColor(TransColor));
     if (image.isNull())
         return; // drawn without scrolling
     Scroll = new QScrollArea(this);
@@ -207,15 +207,15 @@ TQuarvelObj::TCursorKind TQuarvelPicture::CursorKind() const {
 bool TQuarvelPicture::IsTransparent() const {
     const TQVPicture* picture = Picture();
     return !picture || picture->Alpha() || Opacity < 255 ||
-           PictureColour(TransColor) != kNoTransparentColour;
+           PictureColor(TransColor) != kNoTransparentColor;
 }
 
 void TQuarvelPicture::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const TQVPicture* picture = Picture();
-    const uint32_t colour = PictureColour(TransColor);
+    const uint32_t colour = PictureColor(TransColor);
     // A see-through picture without a fill shows the page around its pixels.
-    const bool seeThrough = picture && (colour != kNoTransparentColour || picture->Alpha());
+    const bool seeThrough = picture && (colour != kNoTransparentColor || picture->Alpha());
     if (!picture || !(Scroll || (seeThrough && Pattern == 1)))
         PaintObject(painter);
     if (!picture || Scroll)

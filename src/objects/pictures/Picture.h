@@ -35,7 +35,7 @@ public:
     uint8_t PaintMode = pNormal;
     int ZoomFactor = 100;
     int Opacity = 255; // 1 to 255
-    int32_t TransColor = kNoTransparentColour;
+    int32_t TransColor = kNoTransparentColor;
     bool ScrollBars = false, MouseScrollable = false, Centered = false, Resample = false;
     bool IsTransparent() const override;
     TCursorKind CursorKind() const override;

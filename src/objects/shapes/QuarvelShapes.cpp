@@ -172,7 +172,7 @@ const TPropertyTable& TQuarvelPolygon::ClassProperties() {
             "PICTSTYLE=", TPropertyKind::Integer,
             [](TQuarvelPolygon& o, const TKeyValue& v) { o.UseImageRgn = v.Int == 1; },
             [](const TQuarvelPolygon& o) { return std::string(o.UseImageRgn ? "1" : "0"); }),
-        ColourField<&TQuarvelPolygon::TransColor>("PICTTRANSCOLOR="),
+        ColorField<&TQuarvelPolygon::TransColor>("PICTTRANSCOLOR="),
         IntField<&TQuarvelPolygon::Opacity, 1, 255>("OPACITYEX="),
     };
     static const TPropertyTable table(staticMetaObject, &TQuarvelDragObj::ClassProperties(),
@@ -226,7 +226,7 @@ void TQuarvelPolygon::DrawShape(QPainter& painter, const QPen& pen, const QBrush
     const TQVPicture* picture = ShownPicture(Image, ImageFile);
     if (picture) {
         Image.Draw(painter, QRect(QPoint(), Image.Size()), false,
-                   Opacity < 255 ? Opacity : kOpacityNormal, PictureColour(TransColor));
+                   Opacity < 255 ? Opacity : kOpacityNormal, PictureColor(TransColor));
         if (UseImageRgn)
             return;
     }

@@ -76,7 +76,7 @@ public:
     QPolygon Vertices() const;
     std::string ImageFile;
     bool UseImageRgn = false;
-    int32_t TransColor = kDefaultTransparentColour;
+    int32_t TransColor = kDefaultTransparentColor;
     int Opacity = 255;
     bool SetFileName(const std::string& file) override;
     void ReloadContents() override;

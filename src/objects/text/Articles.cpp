@@ -4,7 +4,7 @@
 
 #include "common/TextUtils.h"
 #include "objects/text/RichText.h"
-#include "objects/text/RichTextView.h"
+#include "objects/text/SpecialWPRichText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

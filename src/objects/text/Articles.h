@@ -5,7 +5,7 @@
 #pragma once
 
 #include "objects/QuarvelObj.h"
-#include "objects/text/RichTextView.h"
+#include "objects/text/SpecialWPRichText.h"
 
 #include <QPointer>
 #include <QTextDocumentFragment>

@@ -2,8 +2,8 @@
 
 #include "common/CodePage.h"
 #include "objects/QuarvelObj.h"
-#include "platform/RtfReader.h"
 #include "script/Vars.h"
+#include "text/RtfReader.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -14,8 +14,8 @@ namespace qv {
 TRichTextOptions ContentOptions(const TQuarvelObj& object) {
     TRichTextOptions options;
     options.CodePage = CharsetCodePage(object.Charset());
-    if (const TObjectContext* context = object.Context(); context && context->LinkColour)
-        options.LinkColour = *context->LinkColour;
+    if (const TObjectContext* context = object.Context(); context && context->LinkColor)
+        options.LinkColor = *context->LinkColor;
     return options;
 }
 

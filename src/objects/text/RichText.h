@@ -3,7 +3,7 @@
 // variable fields, and answer a click on a link.
 #pragma once
 
-#include "platform/qt/RichTextDocument.h"
+#include "text/qt/RichTextDocument.h"
 
 #include <QString>
 #include <functional>

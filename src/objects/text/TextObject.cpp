@@ -1,7 +1,7 @@
 #include "objects/text/TextObject.h"
 
 #include "objects/text/RichText.h"
-#include "objects/text/RichTextView.h"
+#include "objects/text/SpecialWPRichText.h"
 
 #include <QPainter>
 #include <QTextDocument>

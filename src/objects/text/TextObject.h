@@ -4,7 +4,7 @@
 #pragma once
 
 #include "objects/QuarvelObj.h"
-#include "objects/text/RichTextView.h"
+#include "objects/text/SpecialWPRichText.h"
 
 #include <QPointer>
 

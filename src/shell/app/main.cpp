@@ -5,12 +5,12 @@
 #include "common/WinPathNames.h"
 #include "dialogs/QueryForm.h"
 #include "imaging/qt/QVImageView.h"
+#include "shell/app/RunMode.h"
 #include "shell/app/SaverPreview.h"
 #include "shell/app/SingleInstance.h"
 #include "shell/host/Services.h"
 #include "shell/window/WorkForm.h"
 #include "store/EmbeddedStore.h"
-#include "store/RunMode.h"
 
 #include <QApplication>
 #include <QClipboard>

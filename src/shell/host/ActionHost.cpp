@@ -2,7 +2,7 @@
 
 #include "objects/QuarvelObj.h"
 #include "script/Messages.h"
-#include "shell/host/EventPump.h"
+#include "shell/host/WindowPump.h"
 #include "shell/pages/PageController.h"
 #include "shell/pages/QVPageList.h"
 #include "shell/pages/QuarvelBackground.h"

@@ -7,6 +7,7 @@
 
 #include "platform/CoarseClock.h"
 #include "script/ActionEval.h"
+#include "shell/host/WindowServices.h"
 
 #include <QObject>
 #include <QTimer>
@@ -17,7 +18,7 @@ namespace qv {
 
 class TWorkForm;
 
-class TActionHost : public QObject, public IActionHost {
+class TActionHost : public QObject, public IActionHost, public IActionRunner {
     Q_OBJECT
 
 public:
@@ -25,7 +26,7 @@ public:
 
     // Runs an action of the window, unless the window is shutting down.
     void RunPublicationAction(const std::string& text, const std::string& name, uint8_t flag,
-                              uint8_t kind);
+                              uint8_t kind) override;
     // The application gained or lost the focus: its action runs later.
     void PostActivateAction(bool active);
 

@@ -13,7 +13,7 @@
 #include "platform/qt/HelpViewer.h"
 #include "script/DateTime.h"
 #include "script/EventPump.h"
-#include "store/RunMode.h"
+#include "shell/app/RunMode.h"
 #include "system/Registry.h"
 
 namespace qv {

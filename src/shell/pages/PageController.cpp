@@ -9,12 +9,12 @@
 #include "objects/shapes/QuarvelShapes.h"
 #include "platform/qt/AnsiText.h"
 #include "script/CommandIds.h"
+#include "shell/app/RunMode.h"
 #include "shell/host/ActionHost.h"
 #include "shell/pages/QVPageList.h"
 #include "shell/pages/QuarvelBackground.h"
 #include "shell/transitions/TransitionPlayer.h"
 #include "shell/window/WorkForm.h"
-#include "store/RunMode.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -271,6 +271,10 @@ void TPageController::SendToPage(int index, int message, bool withMaster, int pa
         TObjMessageEvent event(message, {}, {}, param);
         QCoreApplication::sendEvent(object, &event);
     }
+}
+
+int TPageController::CurrentPage() const {
+    return Form.PageList().PageIndex();
 }
 
 TQuarvelObj* TPageController::FindObject(std::string_view name) const {

@@ -6,6 +6,8 @@
 // navigation commands.
 #pragma once
 
+#include "shell/host/WindowServices.h"
+
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -28,7 +30,7 @@ class TQuarvelObj;
 class TWorkForm;
 struct TDefPage;
 
-class TPageController : public QObject {
+class TPageController : public QObject, public IPageNavigator {
     Q_OBJECT
 
 public:
@@ -48,11 +50,12 @@ public:
     void AttachPageList();
     void DetachPageList();
 
-    void ShowPage(int index);
+    int CurrentPage() const override;
+    void ShowPage(int index) override;
     // A command moves to page `target`: at once, with the page actions, or
     // after the run when a page enter action asks for it.
     void Navigate(TActionEval& run, int target);
-    void ChangePage(int index, bool withActions);
+    void ChangePage(int index, bool withActions) override;
     void PlaceMasterPage(int index);
     // Object messages go to the objects of a page and, when it shows the
     // master page, to the master page's objects too.
@@ -63,7 +66,7 @@ public:
     void PrefetchPictures(int index);
     // The object named `name` (without case): in the open custom windows,
     // on the current page, then on every page in index order.
-    TQuarvelObj* FindObject(std::string_view name) const;
+    TQuarvelObj* FindObject(std::string_view name) const override;
 
     const std::deque<int>& History() const { return PageHistory; }
     bool SlideShowActive() const { return SlideShow.has_value(); }

@@ -6,18 +6,18 @@
 #include "imaging/qt/QVImageView.h"
 #include "objects/QuarvelObj.h"
 #include "platform/qt/AnsiText.h"
-#include "platform/qt/RichTextDocument.h"
 #include "script/ActionEval.h"
 #include "script/CommandIds.h"
 #include "script/DateTime.h"
 #include "script/Vars.h"
+#include "shell/app/RunMode.h"
 #include "shell/pages/QVPageList.h"
 #include "shell/pages/QuarvelBackground.h"
 #include "shell/window/WorkForm.h"
-#include "store/RunMode.h"
 #include "system/DataPaths.h"
 #include "system/FileOps.h"
 #include "system/PrintLayout.h"
+#include "text/qt/RichTextDocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>

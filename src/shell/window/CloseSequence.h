@@ -6,6 +6,8 @@
 // creates the next one inside the same window.
 #pragma once
 
+#include "shell/host/WindowServices.h"
+
 #include <cstdint>
 #include <string>
 
@@ -17,17 +19,14 @@ class TActionEngine;
 class TActionEval;
 class TWorkForm;
 
-// Who asked to close, as the shut-down action sees it in "ShutdownSource".
-enum TCloseSource : uint8_t { kCloseWindows = 0, kCloseQuarvel = 1, kCloseButton = 2 };
-
-class TCloseSequence {
+class TCloseSequence : public ICloseRequests {
 public:
     explicit TCloseSequence(TWorkForm& form);
 
     // "Exit" and "RunQuarvel".
     void RegisterCommands(TActionEngine& engine);
 
-    void CloseWith(TCloseSource source);
+    void CloseWith(TCloseSource source) override;
     // The window's close event: accepted when the close request is.
     void HandleCloseEvent(QCloseEvent* event);
     // The session ends: the close that follows is no click on the close box.

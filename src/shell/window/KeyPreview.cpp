@@ -2,11 +2,11 @@
 
 #include "objects/QuarvelObj.h"
 #include "platform/qt/KeyCodes.h"
+#include "shell/app/RunMode.h"
 #include "shell/host/ActionHost.h"
 #include "shell/pages/QVPageList.h"
 #include "shell/pages/QuarvelBackground.h"
 #include "shell/window/WorkForm.h"
-#include "store/RunMode.h"
 #include "system/Registry.h"
 
 #include <QApplication>

@@ -11,9 +11,9 @@
 #include "imaging/PictureCache.h"
 #include "objects/ObjectFactory.h"
 #include "platform/qt/HelpViewer.h"
+#include "shell/app/RunMode.h"
 #include "shell/pages/QVPageList.h"
 #include "shell/pages/QuarvelBackground.h"
-#include "store/RunMode.h"
 #include "system/FileOps.h"
 #include "system/PathMap.h"
 
@@ -171,7 +171,7 @@ int TWorkForm::Create(const std::string& publicationFile) {
     setWindowTitle(FromAnsi(s.Title));
 
     if (s.LinkColor)
-        ObjectContext.LinkColour = ColorFromRef(*s.LinkColor);
+        ObjectContext.LinkColor = ColorFromRef(*s.LinkColor);
     ObjectContext.CopyCaption = Model.LanguageText(kTextCopy);
     ObjectContext.SelectAllCaption = Model.LanguageText(kTextSelectAll);
     ObjectContext.Progress = [this, opened = false](int done, int total) mutable {
@@ -408,18 +408,16 @@ void TWorkForm::resizeEvent(QResizeEvent* event) {
 // The window's dialogs
 
 void TWorkForm::ShowError(const std::string& text) {
-    Ask(Model.Settings.Title, text, {Model.LanguageText(kTextOk)}, Model.Settings.AlertBoxImage);
+    Boxes.ShowError(text);
 }
 
 int TWorkForm::Ask(const std::string& title, const std::string& text,
                    std::vector<std::string> buttons, const std::string& pictureName) {
-    const TQueryRequest request =
-        DialogRequest(Model, PubStore, title, text, std::move(buttons), pictureName);
-    return ShowQueryForm(isVisible() ? this : nullptr, request);
+    return Boxes.Ask(title, text, std::move(buttons), pictureName);
 }
 
 TPasswordResult TWorkForm::ShowPasswordEntry(const std::string& expected) {
-    return qv::ShowPasswordEntry(isVisible() ? this : nullptr, Model, PubStore, expected);
+    return Boxes.ShowPasswordEntry(expected);
 }
 
 // Embedded files first, then the disk: articles, text windows and the search

@@ -6,8 +6,6 @@
 // the page controller, the key preview and the close sequence.
 #pragma once
 
-#include "dialogs/PasswordEntry.h"
-#include "dialogs/QueryForm.h"
 #include "media/MediaCommands.h"
 #include "media/qt/QtMediaHost.h"
 #include "net/NetCommands.h"
@@ -22,19 +20,20 @@
 #include "store/EmbeddedStore.h"
 
 #include "shell/host/ActionHost.h"
-#include "shell/host/EventPump.h"
 #include "shell/host/ExtensionHost.h"
+#include "shell/host/FindHost.h"
+#include "shell/host/ObjectHost.h"
 #include "shell/host/VariableHost.h"
+#include "shell/host/WindowPopUps.h"
+#include "shell/host/WindowPump.h"
 #include "shell/pages/PageController.h"
 #include "shell/print/PrintService.h"
 #include "shell/splash/SplashScreen.h"
 #include "shell/window/CloseSequence.h"
 #include "shell/window/Cursors.h"
 #include "shell/window/DisplayWatch.h"
-#include "shell/window/FindHost.h"
 #include "shell/window/KeyPreview.h"
-#include "shell/window/ObjectHost.h"
-#include "shell/window/PopupHost.h"
+#include "shell/window/WindowBoxes.h"
 
 #include <QMainWindow>
 #include <deque>
@@ -83,7 +82,11 @@ struct TWindowHooks {
     std::function<void()> Destroying;
 };
 
-class TWorkForm : public QMainWindow, public IStoreHost {
+class TWorkForm : public QMainWindow,
+                  public IStoreHost,
+                  public IWindowState,
+                  public IPublicationLife,
+                  public IHelpOpener {
     Q_OBJECT
 
 public:
@@ -93,7 +96,7 @@ public:
     // Creation: opens the publication, reads its definition and builds the
     // pages. 0 on success; otherwise the failure was shown and its store code
     // is returned (100 for a damaged definition), or kHandedOver.
-    int Create(const std::string& publicationFile);
+    int Create(const std::string& publicationFile) override;
     static constexpr int kHandedOver = -1;
     // The start password was not given: the program ends without a message.
     static constexpr int kRefused = -2;
@@ -104,7 +107,7 @@ public:
     TWindowHooks Hooks;
 
     // The window's parts.
-    TEventPump& Pump() { return WindowPump; }
+    TWindowPump& Pump() { return WindowPump; }
     TActionHost& Actions() { return ActionHost; }
     TPageController& PageControl() { return PageController; }
     TSplash& SplashWindow() { return Splash; }
@@ -128,14 +131,14 @@ public:
     int CurrentPage() const;
 
     // Creation is under way: window and page events do nothing yet.
-    bool IsLoading() const { return Loading; }
+    bool IsLoading() const override { return Loading; }
     // A publication was created in this window.
-    bool IsCreated() const { return Created; }
+    bool IsCreated() const override { return Created; }
     // The window was shown, and its first paint has yet to show the start page.
-    bool FirstPaintPending() const { return FirstPaintDue; }
+    bool FirstPaintPending() const override { return FirstPaintDue; }
     // The first paint has shown the start page and run its actions.
     bool Started() const { return StartPageShown; }
-    bool ShuttingDown() const { return CloseSequence.ShuttingDown(); }
+    bool ShuttingDown() const override { return CloseSequence.ShuttingDown(); }
 
     const std::deque<int>& PageHistory() const { return PageController.History(); }
     bool SlideShowActive() const { return PageController.SlideShowActive(); }
@@ -145,7 +148,7 @@ public:
 
     // Opens the publication's help file ("HELPFILE=") at `topic`, or at its
     // contents when `topic` is empty; false when there is none to open.
-    bool OpenHelp(const std::string& topic);
+    bool OpenHelp(const std::string& topic) override;
     // A file a script or an object names: embedded, else on disk.
     bool LoadPublicationFile(const std::string& name, std::string& bytes);
     // The window's query dialog: the publication's dialog font and picture.
@@ -180,12 +183,12 @@ public:
 
     // The first paint: the pages show, the timers start and the start page
     // is shown with its actions.
-    void FirstPaint();
+    void FirstPaint() override;
     // The window's timers stop: idle, update and slide show.
     void StopTimers();
     // A chain's destruction steps: the pages, the variables unless kept,
     // the plug-ins, the pictures and the store go.
-    void ReleasePublication(bool clearVars);
+    void ReleasePublication(bool clearVars) override;
 
     // IStoreHost
     bool InstallFont(const std::string& winPath) override;
@@ -217,12 +220,13 @@ private:
     TQVPageList* Pages;
     std::map<std::string, int> Fonts; // installed font files and their Qt ids
     TPublicationCursors PubCursors;
+    TWindowBoxes Boxes{Model, PubStore, *this};
 
     TCloseSequence CloseSequence{*this};
     TPrintService PrintService{*this};
     TFindHost FindHost{*this};
     TObjectHost ObjectHost{*this};
-    TPopupHost PopupHost{*this};
+    TWindowPopUps PopupHost{*this};
     TActionHost ActionHost{*this};
     TPageController PageController{*this};
     TKeyPreview KeyPreview{*this};
@@ -243,7 +247,7 @@ private:
     TDisplayWatch DisplayWatch{[this] { MediaSession->Playing.StopAllMedia(); }};
     // Declared after the parts it reads, so it goes before them: waits still
     // running end before the rest of the window does.
-    TEventPump WindowPump{ActionEngine, [this] { return CloseSequence.ShuttingDown(); }};
+    TWindowPump WindowPump{ActionEngine, [this] { return CloseSequence.ShuttingDown(); }};
     // The splash and progress window, which waits through the pump.
     TSplash Splash{
         this,

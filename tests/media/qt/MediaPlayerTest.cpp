@@ -1,6 +1,6 @@
 // The media player control over the null back-end: its modes, buttons,
 // notices and errors, and where it puts a video.
-#include "media/qt/OrvMediaPlayer.h"
+#include "media/qt/MediaPlayer.h"
 #include "support/NullMediaBackend.h"
 #include "support/UiApp.h"
 

@@ -5,7 +5,7 @@
 #include "net/qt/ProgressWindow.h"
 #include "net/qt/QtNetHost.h"
 #include "script/EvalFixture.h"
-#include "shell/host/EventPump.h"
+#include "shell/host/WindowPump.h"
 #include "support/HttpServer.h"
 #include "support/TempDir.h"
 #include "support/UiApp.h"
@@ -108,7 +108,7 @@ struct TPumpRig {
     std::shared_ptr<TNetSession> Session;
     IEventPump* Slot = nullptr;
     IEventPump** Saved = nullptr;
-    TEventPump Pump{Rig.Engine, [] { return false; }};
+    TWindowPump Pump{Rig.Engine, [] { return false; }};
     qvtest::THttpServer Server;
     qvtest::TTempDir Dir;
 };

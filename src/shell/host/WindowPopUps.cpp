@@ -1,0 +1,57 @@
+#include "shell/host/WindowPopUps.h"
+
+#include "dialogs/DialogRequest.h"
+#include "dialogs/PopUpCommands.h"
+#include "dialogs/QueryForm.h"
+#include "shell/pages/QVPageList.h"
+#include "shell/transitions/TransitionPlayer.h"
+#include "shell/window/WorkForm.h"
+
+#include <algorithm>
+
+namespace qv {
+
+void TWindowPopUps::RegisterCommands(TActionEngine& engine) {
+    RegisterPopUpCommands(engine, *this);
+}
+
+QWidget* TWindowPopUps::Owner() {
+    return &Form;
+}
+
+QRect TWindowPopUps::PageArea() {
+    const TQVPageList& pages = Form.PageList();
+    return {pages.mapToGlobal(QPoint(0, 0)), pages.size()};
+}
+
+QFont TWindowPopUps::DialogFont() {
+    return PublicationDialogFont(Form.Definition()).value_or(DefaultDialogFont());
+}
+
+bool TWindowPopUps::MouseExit() {
+    return Form.Definition().Settings.MouseExit;
+}
+
+QCursor TWindowPopUps::AppCursor() {
+    return Form.Cursors().App;
+}
+
+void TWindowPopUps::SetIdleHandling(bool enabled) {
+    OpenPopups = std::max(0, OpenPopups + (enabled ? -1 : 1));
+    Form.Actions().SetReturnEnabled(OpenPopups == 0);
+}
+
+bool TWindowPopUps::PlayEffect(QWidget* host, const QImage& before, const QImage& after,
+                               const QString& effect, const QString& speed, const QRegion& region) {
+    TTransitionRequest request;
+    request.Host = host;
+    request.Area = host->rect();
+    request.Old = before;
+    request.New = after;
+    request.Speed = speed;
+    request.Name = effect;
+    request.Region = region;
+    return RenderTransition(request);
+}
+
+} // namespace qv
