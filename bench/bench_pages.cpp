@@ -5,7 +5,10 @@
 // - an empty page and a page showing a 4000×3000 JPEG in a 400×300 stretched
 //   picture (goal: at most +40 ms wall and +8 MB peak for the picture), and
 //   the empty page's CPU time against the smallest Qt Widgets program that
-//   opens a 640×480 window and paints once (goal: within 1.1×).
+//   opens a 640×480 window and paints once (goal: within 1.1×);
+// - 1,000 page changes made by the start page's action, between two gradient
+//   pages with enter actions, beside the empty page (the difference, per
+//   change, is what a page change costs).
 #include "BenchProcess.h"
 #include "BenchSupport.h"
 #include "Compiler.h"
@@ -27,7 +30,9 @@ using qv::bench::Median;
 using qv::bench::RunProcess;
 using qv::bench::TProcessSample;
 
-enum TPublication { kOnePage, kThousandPages, kEmptyPage, kPicturePage, kQtBaseline };
+enum TPublication { kOnePage, kThousandPages, kEmptyPage, kPicturePage, kPageChanges, kQtBaseline };
+
+constexpr int kChanges = 1000;
 
 std::map<int, std::vector<TProcessSample>>& Samples() {
     static std::map<int, std::vector<TProcessSample>> samples;
@@ -100,6 +105,20 @@ std::string Publication(TPublication which) {
         writer.Add("photo.jpg", 3, qv::fixtures::EncodeJpeg(qv::fixtures::Photo(4000, 3000), 85),
                    qv::TCompression::Auto, 4000, 3000);
         break;
+    case kPageChanges: {
+        // Each change leaves a page and enters the other with its actions.
+        const std::string para = "\xB6";
+        const std::string loop = "Loop \"1\" \"" + std::to_string(kChanges / 2) + "\" \"i\"" +
+                                 para + "GotoPage \"Page2\"" + para + "GotoPage \"Page1\"" + para +
+                                 "EndLoop" + para + "Exit \"\" \"\"";
+        for (int i = 1; i <= 2; ++i)
+            text += "NEWPAGE=Page" + std::to_string(i) +
+                    "\r\nPAGESTYLE=1\r\nPAGEGRADIENT1=" + std::to_string(i * 4000) +
+                    "\r\nPGENTERACTION=SetVar \"Seen\" \"" + std::to_string(i) + "\"\r\n";
+        text += Object(
+            15, {"NAME=Changes", "X=0", "Y=0", "W=20", "H=20", "INTERVAL=1", "OBJACTION=" + loop});
+        break;
+    }
     case kQtBaseline:
         return QT_BASELINE_PATH;
     }
@@ -126,7 +145,8 @@ void BM_Play(benchmark::State& state) {
 // The runs of each kind alternate with the others', so that a busy moment of
 // the machine falls on all of them alike.
 void Register() {
-    const char* names[] = {"1 page", "1,000 pages", "empty page", "picture page", "Qt baseline"};
+    const char* names[] = {"1 page",       "1,000 pages",  "empty page",
+                           "picture page", "page changes", "Qt baseline"};
     for (int round = 0; round < 9; ++round)
         for (int which = kOnePage; which <= kQtBaseline; ++which)
             benchmark::RegisterBenchmark((std::string("BM_Play/") + names[which]).c_str(), BM_Play)
@@ -158,7 +178,8 @@ int main(int argc, char** argv) {
     Register();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const char* names[] = {"1 page", "1,000 pages", "empty page", "picture page", "Qt baseline"};
+    const char* names[] = {"1 page",       "1,000 pages",  "empty page",
+                           "picture page", "page changes", "Qt baseline"};
     std::printf("\nmedians        wall (ms)    cpu (ms)   peak (MB)\n");
     for (int which = kOnePage; which <= kQtBaseline; ++which) {
         if (Samples()[which].empty())
@@ -180,5 +201,9 @@ int main(int argc, char** argv) {
     if (!Samples()[kEmptyPage].empty() && !Samples()[kQtBaseline].empty())
         std::printf("empty page / Qt baseline: cpu %.2f×   (goal: at most 1.1×)\n",
                     MediansOf(kEmptyPage).CpuMs / MediansOf(kQtBaseline).CpuMs);
+    if (!Samples()[kEmptyPage].empty() && !Samples()[kPageChanges].empty())
+        std::printf("page change: wall %.3f ms, cpu %.3f ms each\n",
+                    (MediansOf(kPageChanges).Ms - MediansOf(kEmptyPage).Ms) / kChanges,
+                    (MediansOf(kPageChanges).CpuMs - MediansOf(kEmptyPage).CpuMs) / kChanges);
     return 0;
 }
