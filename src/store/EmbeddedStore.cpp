@@ -4,6 +4,7 @@
 #include "common/ErrorText.h"
 #include "common/TextUtils.h"
 #include "common/WinPathNames.h"
+#include "system/FileOps.h"
 #include "system/FileRewrite.h"
 #include "system/IOErrors.h"
 #include "system/PathMap.h"
@@ -124,18 +125,11 @@ template <class TWrite> TCopyStatus StreamRecord(TRecordReader& reader, TWrite&&
 
 TCopyStatus CopyRecord(TRecordReader& reader, int fd, int& err) {
     return StreamRecord(reader, [fd, &err](const char* p, size_t size) {
-        while (size > 0) {
-            ssize_t put = ::write(fd, p, size);
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                err = errno;
-                return false;
-            }
-            p += put;
-            size -= static_cast<size_t>(put);
-        }
-        return true;
+        int code = 0;
+        if (WriteAllBytes(fd, {p, size}, code))
+            return true;
+        err = errno;
+        return false;
     });
 }
 

@@ -29,9 +29,10 @@ void ForgetFile(const struct stat& st) {
 
 } // namespace
 
-bool WriteAllBytes(int fd, std::string_view bytes, int& error) {
+bool WriteAllBytes(int fd, std::string_view bytes, int& error, const TWriteCall& write) {
     while (!bytes.empty()) {
-        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t put =
+            write ? write(fd, bytes.data(), bytes.size()) : ::write(fd, bytes.data(), bytes.size());
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {

@@ -2,6 +2,7 @@
 
 #include "common/ServiceSlot.h"
 #include "common/TextUtils.h"
+#include "system/FileOps.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -25,8 +26,9 @@ std::string ErrnoText(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
 }
 
-// Reads a whole file; false with errno set when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& out) {
+// Reads a whole hive file; false with errno set when it cannot be read, so
+// the problem text can name the system's reason.
+bool ReadHiveFile(const std::string& path, std::string& out) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -50,7 +52,8 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     return true;
 }
 
-bool MakeFolders(const std::string& path) {
+// The hive folder and those above it, readable by the user alone.
+bool MakePrivateFolders(const std::string& path) {
     for (size_t pos = 1; pos <= path.size(); ++pos) {
         if (pos != path.size() && path[pos] != '/')
             continue;
@@ -170,7 +173,7 @@ void TRegistry::Load(TRegRoot root, THive& hive) {
     const std::string path = HivePath(root);
     hive.Stamp = StampOf(path);
     std::string text;
-    if (!ReadWholeFile(path, text)) {
+    if (!ReadHiveFile(path, text)) {
         if (errno != ENOENT) {
             hive.Unreadable = true;
             ProblemText = ErrnoText("cannot read", path);
@@ -207,7 +210,7 @@ void TRegistry::MergeSavedChanges(const std::string& path, THive& hive) {
     std::string text;
     std::string error;
     TRegKeys theirs;
-    if (!ReadWholeFile(path, text))
+    if (!ReadHiveFile(path, text))
         return;
     if (!ParseRegistryFile(text, theirs, error)) {
         MoveAside(path, error);
@@ -285,27 +288,12 @@ bool TRegistry::Flush() {
     return ok;
 }
 
-bool TRegistry::WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = WriteFunction
-                                  ? WriteFunction(fd, text.data() + done, text.size() - done)
-                                  : ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += static_cast<size_t>(wrote);
-    }
-    return true;
-}
-
 bool TRegistry::Save(TRegRoot root, THive& hive) {
     const std::string folder = FolderPath();
     const std::string path = HivePath(root);
     const std::string temp = path + ".tmp." + std::to_string(::getpid());
     hive.SaveFailed = true;
-    if (!MakeFolders(folder)) {
+    if (!MakePrivateFolders(folder)) {
         ProblemText = ErrnoText("cannot create", folder);
         return false;
     }
@@ -316,7 +304,9 @@ bool TRegistry::Save(TRegRoot root, THive& hive) {
         ProblemText = ErrnoText("cannot create", temp);
         return false;
     }
-    bool written = WriteAll(fd, FormatRegistryFile(hive.Keys)) && ::fsync(fd) == 0;
+    int error = 0;
+    bool written =
+        WriteAllBytes(fd, FormatRegistryFile(hive.Keys), error, WriteFunction) && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
     if (!written)
         ProblemText = ErrnoText("cannot write", temp);

@@ -115,7 +115,6 @@ private:
     bool Save(TRegRoot root, THive& hive);
     void MergeSavedChanges(const std::string& path, THive& hive);
     bool MoveAside(const std::string& path, const std::string& reason);
-    bool WriteAll(int fd, const std::string& text);
 
     std::string Folder;
     std::array<THive, kStoredHives> Hives;
