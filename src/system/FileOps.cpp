@@ -3,6 +3,7 @@
 #include "common/TextUtils.h"
 #include "system/FileRewrite.h"
 #include "system/FileSource.h"
+#include "system/FileStamp.h"
 #include "system/IOErrors.h"
 #include "system/LineReader.h"
 #include "system/PathMap.h"
@@ -52,7 +53,7 @@ int CopyFileBytes(const std::string& source, const std::string& target) {
         return source.empty() ? kIOPathNotFound : SearchErrorCode(source, errno);
     struct stat to {};
     const bool targetExists = !target.empty() && ::stat(target.c_str(), &to) == 0;
-    if (targetExists && to.st_dev == from.st_dev && to.st_ino == from.st_ino)
+    if (targetExists && TFileStamp::Of(to).SameFile(TFileStamp::Of(from)))
         return kCopyOntoItself;
     // A read-only target is refused, as it would be if it were overwritten
     // in place, even though its folder would let a copy take its place.

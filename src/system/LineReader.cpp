@@ -24,7 +24,7 @@ TLineReader& TLineReader::Shared() {
 }
 
 void TLineReader::Forget(const TFileStamp& file) {
-    if (Next > 0 && Stamp.Device == file.Device && Stamp.Inode == file.Inode)
+    if (Next > 0 && Stamp.SameFile(file))
         Clear();
 }
 

@@ -96,20 +96,6 @@ private:
 
 } // namespace
 
-TRegistry::TFileStamp TRegistry::StampOf(const std::string& path) {
-    struct stat info {};
-    TFileStamp stamp;
-    if (::stat(path.c_str(), &info) != 0)
-        return stamp;
-    stamp.Exists = true;
-    stamp.Device = info.st_dev;
-    stamp.Inode = info.st_ino;
-    stamp.Size = info.st_size;
-    stamp.ModifiedNs =
-        static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    return stamp;
-}
-
 TRegRoot RegRootFromName(std::string_view name) {
     static constexpr std::pair<const char*, TRegRoot> kRoots[] = {
         {"HKEY_CLASSES_ROOT", TRegRoot::ClassesRoot},
@@ -171,7 +157,7 @@ void TRegistry::Load(TRegRoot root, THive& hive) {
     hive.Keys.clear();
     AddRegKey(hive.Keys, "");
     const std::string path = HivePath(root);
-    hive.Stamp = StampOf(path);
+    hive.Stamp = TFileStamp::OfPath(path);
     std::string text;
     if (!ReadHiveFile(path, text)) {
         if (errno != ENOENT) {
@@ -204,8 +190,8 @@ bool TRegistry::MoveAside(const std::string& path, const std::string& reason) {
 }
 
 void TRegistry::MergeSavedChanges(const std::string& path, THive& hive) {
-    const TFileStamp now = StampOf(path);
-    if (now == hive.Stamp || !now.Exists)
+    const std::optional<TFileStamp> now = TFileStamp::OfPath(path);
+    if (!now || now == hive.Stamp)
         return;
     std::string text;
     std::string error;
@@ -317,7 +303,7 @@ bool TRegistry::Save(TRegRoot root, THive& hive) {
         return false;
     }
     SyncFolder(folder);
-    hive.Stamp = StampOf(path);
+    hive.Stamp = TFileStamp::OfPath(path);
     hive.Changed.clear();
     hive.IsDirty = false;
     hive.SaveFailed = false;
