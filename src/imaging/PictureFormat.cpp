@@ -1,5 +1,5 @@
 #include "imaging/PictureFormat.h"
-#include "imaging/ByteReader.h"
+#include "common/ByteReader.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,7 @@
 #include "media/WavFile.h"
 
+#include "common/ByteReader.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -7,25 +9,6 @@
 namespace qv {
 
 namespace {
-
-uint32_t Le32(std::string_view b, size_t at) {
-    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
-           uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
-}
-
-uint16_t Le16(std::string_view b, size_t at) {
-    return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
-}
-
-void Put32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(char((v >> (8 * i)) & 0xFF));
-}
-
-void Put16(std::string& out, uint16_t v) {
-    out.push_back(char(v & 0xFF));
-    out.push_back(char(v >> 8));
-}
 
 bool FormatMakesSense(const TWavInfo& info) {
     if (info.Channels == 0 || info.SampleRate == 0 || info.BlockAlign == 0)
@@ -93,17 +76,17 @@ std::string MakeToneWav(double hertz, int milliseconds, uint32_t sampleRate) {
     std::string out;
     out.reserve(44 + size_t(frames) * 2);
     out += "RIFF";
-    Put32(out, 36 + frames * 2);
+    PutLe32(out, 36 + frames * 2);
     out += "WAVEfmt ";
-    Put32(out, 16);
-    Put16(out, 1);
-    Put16(out, 1);
-    Put32(out, sampleRate);
-    Put32(out, sampleRate * 2);
-    Put16(out, 2);
-    Put16(out, 16);
+    PutLe32(out, 16);
+    PutLe16(out, 1);
+    PutLe16(out, 1);
+    PutLe32(out, sampleRate);
+    PutLe32(out, sampleRate * 2);
+    PutLe16(out, 2);
+    PutLe16(out, 16);
     out += "data";
-    Put32(out, frames * 2);
+    PutLe32(out, frames * 2);
     const bool audible = hertz > 0 && hertz < sampleRate / 2.0;
     const uint32_t fade = std::min<uint32_t>(frames / 2, sampleRate / 200); // 5 ms
     for (uint32_t i = 0; i < frames; ++i) {
@@ -114,7 +97,7 @@ std::string MakeToneWav(double hertz, int milliseconds, uint32_t sampleRate) {
             if (edge < fade)
                 v *= double(edge) / fade;
         }
-        Put16(out, uint16_t(int16_t(std::lround(v * 32767))));
+        PutLe16(out, uint16_t(int16_t(std::lround(v * 32767))));
     }
     return out;
 }
