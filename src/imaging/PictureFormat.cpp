@@ -1,5 +1,6 @@
 #include "imaging/PictureFormat.h"
 #include "common/ByteReader.h"
+#include "common/TextUtils.h"
 
 #include <cstdint>
 #include <string>
@@ -42,10 +43,7 @@ TPictureFormat FormatByExtension(std::string_view fileName) {
     const size_t dot = fileName.rfind('.');
     if (dot == std::string_view::npos)
         return TPictureFormat::Unknown;
-    std::string ext(fileName.substr(dot));
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::string_view ext = fileName.substr(dot);
     struct TExt {
         const char* Text;
         TPictureFormat Format;
@@ -59,7 +57,7 @@ TPictureFormat FormatByExtension(std::string_view fileName) {
         {".ico", TPictureFormat::Icon}, {".bmp", TPictureFormat::Bmp},
     };
     for (const TExt& e : kExtensions)
-        if (ext == e.Text)
+        if (SameTextAscii(ext, e.Text))
             return e.Format;
     return TPictureFormat::Unknown;
 }

@@ -18,10 +18,6 @@ namespace {
 
 enum class TRequestKind { Download, Get, Post, Exists, Size };
 
-bool StartsNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && SameTextLocale(text.substr(0, prefix.size()), prefix);
-}
-
 bool IsLoopbackHost(std::string_view host) {
     return SameTextLocale(host, "localhost") || host.starts_with("127.") || host == "[::1]" ||
            host == "::1";
@@ -244,9 +240,9 @@ void RequestCommand(TNetSession& session, TActionEval& run, TRequestKind kind) {
 
 std::string LinkTarget(std::string_view text, std::string_view pubFolder) {
     const std::string_view given = Trim(text);
-    if (given.find("://") != std::string_view::npos || StartsNoCase(given, "mailto:"))
+    if (given.find("://") != std::string_view::npos || StartsWithTextLocale(given, "mailto:"))
         return std::string(given);
-    if (StartsNoCase(given, "www."))
+    if (StartsWithTextLocale(given, "www."))
         return "http://" + std::string(given);
     if (!given.empty()) {
         const std::string path = MapToHostPath(CompleteDataPath(given, pubFolder));

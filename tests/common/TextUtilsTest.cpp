@@ -23,6 +23,30 @@ TEST(TextUtils, SameTextLocaleIgnoresCaseOnly) {
     EXPECT_TRUE(SameTextLocale("", ""));
 }
 
+// Protocol words fold ASCII letters only: an accented pair that the code
+// page calls one letter stays two bytes.
+TEST(TextUtils, AsciiAndLocalePrefixes) {
+    struct TCase {
+        std::string_view Text, Prefix;
+        bool Ascii, Locale;
+    };
+    constexpr TCase kCases[] = {
+        {"Content-Length: 5", "content-length:", true, true},
+        {"HTTP/1.1 200", "http/", true, true},
+        {"\xC9t\xE9", "\xE9T", false, true},
+        {"ab", "abc", false, false},
+        {"x", "", true, true},
+        {"[\\]", "{|}", false, false}, // neighbours of the letters are no letters
+    };
+    for (const TCase& c : kCases) {
+        EXPECT_EQ(StartsWithTextAscii(c.Text, c.Prefix), c.Ascii) << c.Text;
+        EXPECT_EQ(StartsWithTextLocale(c.Text, c.Prefix), c.Locale) << c.Text;
+    }
+    EXPECT_TRUE(SameTextAscii("HyperLink", "HYPERLINK"));
+    EXPECT_FALSE(SameTextAscii("HYPERLINK", "HYPERLIN"));
+    EXPECT_FALSE(SameTextAscii("\xC9", "\xE9"));
+}
+
 TEST(TextUtils, Fields) {
     EXPECT_EQ(GetField("a|b||d", 1), "a");
     EXPECT_EQ(GetField("a|b||d", 2), "b");
