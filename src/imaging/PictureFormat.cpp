@@ -1,6 +1,7 @@
 #include "imaging/PictureFormat.h"
 #include "common/ByteReader.h"
 #include "common/TextUtils.h"
+#include "common/WinPathNames.h"
 
 #include <cstdint>
 #include <string>
@@ -37,13 +38,7 @@ bool IsIconDirectory(std::string_view b) {
 } // namespace
 
 TPictureFormat FormatByExtension(std::string_view fileName) {
-    const size_t slash = fileName.find_last_of("\\/");
-    if (slash != std::string_view::npos)
-        fileName.remove_prefix(slash + 1);
-    const size_t dot = fileName.rfind('.');
-    if (dot == std::string_view::npos)
-        return TPictureFormat::Unknown;
-    const std::string_view ext = fileName.substr(dot);
+    const std::string ext = ExtractFileExt(fileName);
     struct TExt {
         const char* Text;
         TPictureFormat Format;

@@ -2,6 +2,7 @@
 
 #include "common/ErrorText.h"
 #include "common/TextUtils.h"
+#include "common/WinPathNames.h"
 #include "script/ActionEval.h"
 #include "script/CommandIds.h"
 #include "script/EventPump.h"
@@ -24,7 +25,7 @@ bool IsLoopbackHost(std::string_view host) {
 }
 
 std::string PubFolder(TActionEval& run) {
-    return PathFolderPart(run.Vars().Facts().PubFile);
+    return ExtractFilePath(run.Vars().Facts().PubFile);
 }
 
 // L_DONWLOADFILE with the address in place of its "%s".

@@ -78,6 +78,38 @@ TEST(TextUtils, WindowsPathParts) {
     EXPECT_FALSE(HasDrive("pics\\x"));
 }
 
+// The parts of a Windows-style path. "/" divides like "\\" (the file system
+// takes it so, and the path map sends both to the host's "/"), so a name is
+// never read with a folder in it, nor an extension found in a folder's name.
+TEST(TextUtils, WindowsPathPartsTable) {
+    const struct {
+        const char *Path, *Folder, *Name, *Ext, *Drive;
+    } cases[] = {
+        {"C:\\a\\b.txt", "C:\\a\\", "b.txt", ".txt", "C:"},
+        {"C:b.tar.gz", "C:", "b.tar.gz", ".gz", "C:"},
+        {"C:\\a.d\\b", "C:\\a.d\\", "b", "", "C:"},
+        {"\\\\srv\\share\\dir\\f.x", "\\\\srv\\share\\dir\\", "f.x", ".x", "\\\\srv\\share"},
+        {"\\\\srv\\share", "\\\\srv\\", "share", "", "\\\\srv\\share"},
+        {"\\\\srv", "\\\\", "srv", "", "\\\\srv"},
+        {"dir/f.txt", "dir/", "f.txt", ".txt", ""},
+        {"C:\\a.d/b", "C:\\a.d/", "b", "", "C:"},
+        {"../x/..\\y.z", "../x/..\\", "y.z", ".z", ""},
+        {"name.", "", "name.", ".", ""},
+        {"", "", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        EXPECT_EQ(ExtractFilePath(c.Path), c.Folder);
+        EXPECT_EQ(ExtractFileName(c.Path), c.Name);
+        EXPECT_EQ(ExtractFileExt(c.Path), c.Ext);
+        EXPECT_EQ(ExtractFileDrive(c.Path), c.Drive);
+    }
+    EXPECT_EQ(ChangeFileExt("C:\\a.d\\b.txt", ".bak"), "C:\\a.d\\b.bak");
+    EXPECT_EQ(ChangeFileExt("C:\\a.d\\b", ".bak"), "C:\\a.d\\b.bak");
+    EXPECT_EQ(ChangeFileExt("b.txt", ""), "b");
+    EXPECT_EQ(ChangeFileExt("a.d/b", ".bak"), "a.d/b.bak");
+}
+
 TEST(ErrorText, KnownCodesAndTheRest) {
     EXPECT_EQ(ErrorText(0), "");
     EXPECT_EQ(ErrorText(2), "File not found!");
