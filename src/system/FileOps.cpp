@@ -154,7 +154,7 @@ int FileSizeOf(const std::string& host, int64_t& size) {
     return 0;
 }
 
-int MakeFolders(const std::string& host) {
+int MakeFolders(const std::string& host, mode_t mode) {
     if (host.empty())
         return kIOPathNotFound;
     std::string path = host;
@@ -163,7 +163,7 @@ int MakeFolders(const std::string& host) {
     // Each folder from the top down; one that exists already is passed.
     for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
         const std::string part = path.substr(0, at);
-        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+        if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST)
             return kIOPathNotFound;
         if (at == std::string::npos)
             break;

@@ -53,9 +53,10 @@ bool IsFolder(const std::string& host);
 // The size of a file; 0 or the search code (a folder is not found).
 int FileSizeOf(const std::string& host, int64_t& size);
 
-// Creates the folder and every missing folder above it; 0 when it exists
-// afterwards, else kIOPathNotFound.
-int MakeFolders(const std::string& host);
+// Creates the folder and every missing folder above it, with `mode` (less
+// the umask); 0 when it exists afterwards, else kIOPathNotFound with errno
+// telling why.
+int MakeFolders(const std::string& host, mode_t mode = 0777);
 
 // Whether `name` holds "*" or "?".
 bool HasWildcards(std::string_view name);

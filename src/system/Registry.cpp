@@ -52,19 +52,6 @@ bool ReadHiveFile(const std::string& path, std::string& out) {
     return true;
 }
 
-// The hive folder and those above it, readable by the user alone.
-bool MakePrivateFolders(const std::string& path) {
-    for (size_t pos = 1; pos <= path.size(); ++pos) {
-        if (pos != path.size() && path[pos] != '/')
-            continue;
-        const std::string part = path.substr(0, pos);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 void SyncFolder(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -279,7 +266,8 @@ bool TRegistry::Save(TRegRoot root, THive& hive) {
     const std::string path = HivePath(root);
     const std::string temp = path + ".tmp." + std::to_string(::getpid());
     hive.SaveFailed = true;
-    if (!MakePrivateFolders(folder)) {
+    // The hive folder is readable by the user alone.
+    if (MakeFolders(folder, 0700) != 0) {
         ProblemText = ErrnoText("cannot create", folder);
         return false;
     }
