@@ -100,13 +100,7 @@ int TLineReader::ReadLine(std::string_view name, const std::string& host, int64_
                 p = end;
                 break;
             }
-            p = br + 1;
-            if (*br == '\r') {
-                if (p == end)
-                    SkipLF = true;
-                else if (*p == '\n')
-                    ++p;
-            }
+            p = TLineBreakFinder::PastBreak(br, end, SkipLF);
             if (current++ == line) {
                 ended = true;
                 break;
