@@ -84,9 +84,15 @@ int ReadWholeFile(const std::string& host, std::string& out) {
         const int err = errno;
         if (fd >= 0)
             ::close(fd);
-        return SearchErrorCode(host, err);
+        const int code = SearchErrorCode(host, err);
+        errno = err; // looking for the folder may have changed it
+        return code;
     }
-    int code = S_ISDIR(st.st_mode) ? kIOAccessDenied : 0;
+    int code = 0;
+    if (S_ISDIR(st.st_mode)) {
+        code = kIOAccessDenied;
+        errno = EISDIR;
+    }
     // The size is a first guess: a file that grows meanwhile is read on.
     out.clear();
     out.resize(static_cast<size_t>(std::max<off_t>(st.st_size, 0)) + 1);

@@ -31,7 +31,8 @@ using TWriteCall = std::function<ssize_t(int fd, const void* data, size_t size)>
 // again for ever). `write`, when given, is called instead of write(2).
 bool WriteAllBytes(int fd, std::string_view bytes, int& error, const TWriteCall& write = {});
 
-// Reads a whole file as it is; 0 or the failure's code.
+// Reads a whole file as it is; 0 or the failure's code, with errno telling
+// the system's reason.
 int ReadWholeFile(const std::string& host, std::string& out);
 
 // "Cannot open file "name". " and the I/O code's text.

@@ -26,32 +26,6 @@ std::string ErrnoText(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
 }
 
-// Reads a whole hive file; false with errno set when it cannot be read, so
-// the problem text can name the system's reason.
-bool ReadHiveFile(const std::string& path, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    out.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int saved = errno;
-            ::close(fd);
-            errno = saved;
-            return false;
-        }
-        if (got == 0)
-            break;
-        out.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fd);
-    return true;
-}
-
 void SyncFolder(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -146,7 +120,7 @@ void TRegistry::Load(TRegRoot root, THive& hive) {
     const std::string path = HivePath(root);
     hive.Stamp = TFileStamp::OfPath(path);
     std::string text;
-    if (!ReadHiveFile(path, text)) {
+    if (ReadWholeFile(path, text) != 0) {
         if (errno != ENOENT) {
             hive.Unreadable = true;
             ProblemText = ErrnoText("cannot read", path);
@@ -183,7 +157,7 @@ void TRegistry::MergeSavedChanges(const std::string& path, THive& hive) {
     std::string text;
     std::string error;
     TRegKeys theirs;
-    if (!ReadHiveFile(path, text))
+    if (ReadWholeFile(path, text) != 0)
         return;
     if (!ParseRegistryFile(text, theirs, error)) {
         MoveAside(path, error);
