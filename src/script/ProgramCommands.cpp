@@ -60,8 +60,8 @@ bool InDotList(std::string_view list, std::string_view word) {
 }
 
 std::string ExtensionOf(std::string_view fileName) {
-    const size_t dot = fileName.rfind('.');
-    return dot == std::string_view::npos ? std::string() : std::string(fileName.substr(dot + 1));
+    const std::string ext = ExtractFileExt(fileName);
+    return ext.empty() ? ext : ext.substr(1);
 }
 
 std::string ShellQuote(std::string_view text) {
