@@ -1,5 +1,5 @@
 // Little-endian (and, for the formats that need it, big-endian) reads from
-// a file held in memory, and the little-endian writes that build such files.
+// a file held in memory, and the writes that build such files.
 // The caller checks the bounds first, with Has().
 #pragma once
 
@@ -34,6 +34,12 @@ inline void PutLe16(std::string& out, uint32_t v) {
 inline void PutLe32(std::string& out, uint32_t v) {
     PutLe16(out, v & 0xFFFF);
     PutLe16(out, v >> 16);
+}
+
+// Appends all 32 bits of `v`, highest byte first.
+inline void PutBe32(std::string& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((v >> shift) & 0xFF);
 }
 
 struct TByteReader {
