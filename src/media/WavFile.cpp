@@ -69,24 +69,29 @@ bool ReadWavHeader(std::string_view head, uint64_t fileSize, TWavInfo& info) {
     return false;
 }
 
+std::string PcmWavHeader(uint16_t channels, uint32_t sampleRate, uint32_t dataSize) {
+    const uint32_t frameBytes = uint32_t{channels} * 2;
+    std::string out = "RIFF";
+    PutLe32(out, 36 + dataSize);
+    out += "WAVEfmt ";
+    PutLe32(out, 16);
+    PutLe16(out, 1); // PCM
+    PutLe16(out, channels);
+    PutLe32(out, sampleRate);
+    PutLe32(out, sampleRate * frameBytes);
+    PutLe16(out, frameBytes);
+    PutLe16(out, 16);
+    out += "data";
+    PutLe32(out, dataSize);
+    return out;
+}
+
 std::string MakeToneWav(double hertz, int milliseconds, uint32_t sampleRate) {
     // Rounded up, so the sound lasts at least as long as asked.
     const uint32_t frames =
         uint32_t((uint64_t(std::max(0, milliseconds)) * sampleRate + 999) / 1000);
-    std::string out;
-    out.reserve(44 + size_t(frames) * 2);
-    out += "RIFF";
-    PutLe32(out, 36 + frames * 2);
-    out += "WAVEfmt ";
-    PutLe32(out, 16);
-    PutLe16(out, 1);
-    PutLe16(out, 1);
-    PutLe32(out, sampleRate);
-    PutLe32(out, sampleRate * 2);
-    PutLe16(out, 2);
-    PutLe16(out, 16);
-    out += "data";
-    PutLe32(out, frames * 2);
+    std::string out = PcmWavHeader(1, sampleRate, frames * 2);
+    out.reserve(out.size() + size_t(frames) * 2);
     const bool audible = hertz > 0 && hertz < sampleRate / 2.0;
     const uint32_t fade = std::min<uint32_t>(frames / 2, sampleRate / 200); // 5 ms
     for (uint32_t i = 0; i < frames; ++i) {
