@@ -76,6 +76,27 @@ bool SameTextLocale(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool StartsWithTextLocale(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && SameTextLocale(text.substr(0, prefix.size()), prefix);
+}
+
+static char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameTextAscii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
+            return false;
+    return true;
+}
+
+bool StartsWithTextAscii(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && SameTextAscii(text.substr(0, prefix.size()), prefix);
+}
+
 size_t TAnsiCaseHash::operator()(std::string_view text) const {
     // FNV-1a over the upper-cased bytes.
     const auto& upper = Tables().upper;

@@ -19,6 +19,16 @@ std::string AnsiLowerCase(std::string_view text);
 // The case-insensitive equality used for embedded file names, keys, page
 // names and the fixed words of the language.
 bool SameTextLocale(std::string_view a, std::string_view b);
+// Whether `text` begins with `prefix`, compared as SameTextLocale does.
+bool StartsWithTextLocale(std::string_view text, std::string_view prefix);
+
+// The same comparisons over ASCII letters alone, for protocol words (HTTP
+// schemes and header names, RTF control words, file-name extensions matched
+// against a table): those are ASCII by definition and come from files and
+// servers, not from publication text, so they must not follow the code
+// page's case tables; a byte beyond ASCII matches only itself.
+bool SameTextAscii(std::string_view a, std::string_view b);
+bool StartsWithTextAscii(std::string_view text, std::string_view prefix);
 
 // Hash and equality that ignore Windows-1252 case, for unordered containers
 // keyed by names; both accept string views, so a lookup allocates nothing.

@@ -27,6 +27,26 @@ std::string ExtractFileExt(std::string_view path) {
     return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
 }
 
+std::string ExtractFileDrive(std::string_view path) {
+    if (path.size() >= 2 && path[1] == ':')
+        return std::string(path.substr(0, 2));
+    if (path.size() < 2 || path[0] != '\\' || path[1] != '\\')
+        return {};
+    // Two backslashes, the server, a backslash and the share.
+    size_t end = path.find('\\', 2);
+    if (end != std::string_view::npos)
+        end = path.find('\\', end + 1);
+    return std::string(path.substr(0, end));
+}
+
+std::string ChangeFileExt(std::string_view path, std::string_view ext) {
+    const size_t start = FileNameStart(path);
+    size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || dot < start)
+        dot = path.size();
+    return std::string(path.substr(0, dot)) + std::string(ext);
+}
+
 std::string IncludeTrailingBackslash(std::string_view path) {
     std::string out(path);
     if (!out.empty() && out.back() != '\\')

@@ -1,5 +1,5 @@
 #include "imaging/BmpDecoder.h"
-#include "imaging/ByteReader.h"
+#include "common/ByteReader.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
-// Our own Windows icon decoder. The directory (reserved 0, type 1, count, then
-// 16-byte entries: width, height, colours, reserved, planes, bit count, data
-// size, data offset) points at pictures that are PNG files or headerless BMPs
-// whose height counts the colour rows and the AND mask's rows together.
+// Our own Windows icon decoder. The directory (IconDirectory.h) points at
+// pictures that are PNG files or headerless BMPs whose height counts the
+// colour rows and the AND mask's rows together.
+#include "common/ByteReader.h"
 #include "imaging/BmpDecoder.h"
-#include "imaging/ByteReader.h"
+#include "imaging/IconDirectory.h"
 #include "imaging/PictureDecoders.h"
 
 #include <algorithm>
@@ -12,25 +12,15 @@ namespace qv {
 
 namespace {
 
-constexpr size_t kDirectorySize = 6;
-constexpr size_t kEntrySize = 16;
-
-// The entry with the largest picture, the deepest among equals; -1 for none.
-int64_t PickEntry(std::string_view b) {
-    if (b.size() < kDirectorySize || Le16(b, 0) != 0 || Le16(b, 2) != 1)
-        return -1;
-    const uint32_t count = Le16(b, 4);
-    int64_t best = -1;
+// The entry with the largest picture, the deepest among equals; null for
+// none.
+const TIconEntry* PickEntry(const TIconDirectory& dir) {
+    const TIconEntry* best = nullptr;
     uint64_t bestKey = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        const size_t e = kDirectorySize + size_t{i} * kEntrySize;
-        if (e + kEntrySize > b.size())
-            break;
-        const uint64_t w = Byte(b, e) ? Byte(b, e) : 256;
-        const uint64_t h = Byte(b, e + 1) ? Byte(b, e + 1) : 256;
-        const uint64_t key = (w * h) << 16 | Le16(b, e + 6);
-        if (best < 0 || key > bestKey) {
-            best = static_cast<int64_t>(e);
+    for (const TIconEntry& entry : dir.Entries) {
+        const uint64_t key = entry.Area() << 16 | entry.BitCount;
+        if (!best || key > bestKey) {
+            best = &entry;
             bestKey = key;
         }
     }
@@ -90,12 +80,12 @@ std::string DecodeDib(std::string_view dib, TDecodedPicture& out) {
 }
 
 std::string Decode(std::string_view b, TDecodedPicture& out) {
-    const int64_t entry = PickEntry(b);
-    if (entry < 0)
+    const std::optional<TIconDirectory> dir = ReadIconDirectory(b);
+    const TIconEntry* entry = dir && dir->Type == kIconDirectoryIcon ? PickEntry(*dir) : nullptr;
+    if (!entry)
         return "not an icon file";
-    const size_t e = static_cast<size_t>(entry);
-    const uint64_t size = Le32(b, e + 8);
-    const uint64_t offset = Le32(b, e + 12);
+    const uint64_t size = entry->Size;
+    const uint64_t offset = entry->Offset;
     if (offset >= b.size())
         return "icon data beyond the file";
     const std::string_view data = b.substr(offset, size);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "imaging/BmpDecoder.h"
-#include "imaging/ByteReader.h"
+#include "common/ByteReader.h"
 #include "imaging/Metafile.h"
 
 #include "common/CodePage.h"

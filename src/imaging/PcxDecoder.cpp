@@ -4,7 +4,7 @@
 // plane after the other, usually run-length coded (a byte C0..FF repeats the
 // next byte its low six bits times; runs may cross rows). 256-colour files end
 // with 0x0C and a 768-byte palette.
-#include "imaging/ByteReader.h"
+#include "common/ByteReader.h"
 #include "imaging/PictureDecoders.h"
 
 #include <array>

@@ -10,19 +10,6 @@
 
 namespace qv {
 
-namespace {
-
-// The file's modification time, 0 when it is gone.
-int64_t FileStamp(const std::string& hostPath) {
-    std::error_code error;
-    const auto time = std::filesystem::last_write_time(hostPath, error);
-    if (error)
-        return 0;
-    return static_cast<int64_t>(time.time_since_epoch().count());
-}
-
-} // namespace
-
 uint32_t DefaultTransparentColor(const TQVBitmap& bitmap) {
     if (bitmap.Empty() || bitmap.Format() == TQVBitmap::TFormat::Mono)
         return 0xFFFFFF;
@@ -81,7 +68,7 @@ TPictureCache::TEntries::iterator TPictureCache::Find(std::string_view name, int
             continue;
         }
         // A disk file changed (or gone) since it was read is read again.
-        if (it->FileStamp != 0 && FileStamp(it->HostPath) != it->FileStamp) {
+        if (it->Stamp && TFileStamp::OfPath(it->HostPath) != it->Stamp) {
             it = Drop(it);
             continue;
         }
@@ -134,7 +121,7 @@ void TPictureCache::Load(TEntry& entry, std::optional<std::string_view> stream) 
     } else {
         entry.HostPath = Source ? Source->HostPath(entry.Name) : entry.Name;
         picture.LoadPictureFile(entry.HostPath, entry.Reduction);
-        entry.FileStamp = FileStamp(entry.HostPath);
+        entry.Stamp = TFileStamp::OfPath(entry.HostPath);
     }
     Finish(entry);
 }
@@ -171,7 +158,7 @@ void TPictureCache::PrefetchPicture(std::string_view name, int reduction) {
     ++Loads_;
     if (!hostPath.empty()) {
         it->HostPath = hostPath;
-        it->FileStamp = FileStamp(hostPath);
+        it->Stamp = TFileStamp::OfPath(hostPath);
     }
     it->Pending = std::async(
         std::launch::async,

@@ -7,6 +7,7 @@
 #include "common/ColorRef.h"
 #include "imaging/ImageLib.h"
 #include "system/FileSource.h"
+#include "system/FileStamp.h"
 
 #include <cstdint>
 #include <future>
@@ -100,8 +101,8 @@ private:
         int32_t RegionWidth = 0;
         int32_t RegionHeight = 0;
         uint32_t RegionColor = 0;
-        std::string HostPath;  // the disk file it came from, if it did
-        int64_t FileStamp = 0; // that file's modification time, else 0
+        std::string HostPath;            // the disk file it came from, if it did
+        std::optional<TFileStamp> Stamp; // that file as it was read, if it was
         std::optional<TPictureRegion> Region;
         bool HasAlpha = false;
         bool InUse = false;

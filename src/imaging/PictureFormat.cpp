@@ -1,5 +1,7 @@
 #include "imaging/PictureFormat.h"
-#include "imaging/ByteReader.h"
+#include "common/ByteReader.h"
+#include "common/TextUtils.h"
+#include "common/WinPathNames.h"
 
 #include <cstdint>
 #include <string>
@@ -36,16 +38,7 @@ bool IsIconDirectory(std::string_view b) {
 } // namespace
 
 TPictureFormat FormatByExtension(std::string_view fileName) {
-    const size_t slash = fileName.find_last_of("\\/");
-    if (slash != std::string_view::npos)
-        fileName.remove_prefix(slash + 1);
-    const size_t dot = fileName.rfind('.');
-    if (dot == std::string_view::npos)
-        return TPictureFormat::Unknown;
-    std::string ext(fileName.substr(dot));
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::string ext = ExtractFileExt(fileName);
     struct TExt {
         const char* Text;
         TPictureFormat Format;
@@ -59,7 +52,7 @@ TPictureFormat FormatByExtension(std::string_view fileName) {
         {".ico", TPictureFormat::Icon}, {".bmp", TPictureFormat::Bmp},
     };
     for (const TExt& e : kExtensions)
-        if (ext == e.Text)
+        if (SameTextAscii(ext, e.Text))
             return e.Format;
     return TPictureFormat::Unknown;
 }

@@ -1,5 +1,5 @@
 #include "imaging/PictureProbe.h"
-#include "imaging/ByteReader.h"
+#include "common/ByteReader.h"
 
 #include <cstdlib>
 

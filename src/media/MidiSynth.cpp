@@ -1,6 +1,7 @@
 #include "media/MidiSynth.h"
 
 #include "media/MciErrors.h"
+#include "media/WavFile.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,22 +17,6 @@
 namespace qv {
 
 namespace {
-
-void Put32(std::string& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
-}
-
-// A wave header for `dataSize` bytes of 16-bit stereo samples.
-std::string StereoHeader(uint32_t dataSize) {
-    std::string h(
-        "RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\0\0\0\0\0\0\0\0\x04\0\x10\0data\0\0\0\0", 44);
-    Put32(h, 4, 36 + dataSize);
-    Put32(h, 24, kMidiSampleRate);
-    Put32(h, 28, kMidiSampleRate * 4);
-    Put32(h, 40, dataSize);
-    return h;
-}
 
 #ifdef QV_FLUIDSYNTH
 #define QV_FLUIDSYNTH_FUNCTIONS(X)                                                                 \
@@ -121,7 +106,7 @@ int RenderMidiToWave(const std::string& midi, std::string& wave, const std::atom
             if (cancel.load(std::memory_order_relaxed)) {
                 error = kMciDeviceNotReady;
             } else if (!samples.empty()) {
-                wave = StereoHeader(uint32_t(samples.size())) + samples;
+                wave = PcmWavHeader(2, kMidiSampleRate, uint32_t(samples.size())) + samples;
                 error = 0;
             }
         }

@@ -1,5 +1,7 @@
 #include "media/WavFile.h"
 
+#include "common/ByteReader.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -7,25 +9,6 @@
 namespace qv {
 
 namespace {
-
-uint32_t Le32(std::string_view b, size_t at) {
-    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
-           uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
-}
-
-uint16_t Le16(std::string_view b, size_t at) {
-    return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
-}
-
-void Put32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(char((v >> (8 * i)) & 0xFF));
-}
-
-void Put16(std::string& out, uint16_t v) {
-    out.push_back(char(v & 0xFF));
-    out.push_back(char(v >> 8));
-}
 
 bool FormatMakesSense(const TWavInfo& info) {
     if (info.Channels == 0 || info.SampleRate == 0 || info.BlockAlign == 0)
@@ -86,24 +69,29 @@ bool ReadWavHeader(std::string_view head, uint64_t fileSize, TWavInfo& info) {
     return false;
 }
 
+std::string PcmWavHeader(uint16_t channels, uint32_t sampleRate, uint32_t dataSize) {
+    const uint32_t frameBytes = uint32_t{channels} * 2;
+    std::string out = "RIFF";
+    PutLe32(out, 36 + dataSize);
+    out += "WAVEfmt ";
+    PutLe32(out, 16);
+    PutLe16(out, 1); // PCM
+    PutLe16(out, channels);
+    PutLe32(out, sampleRate);
+    PutLe32(out, sampleRate * frameBytes);
+    PutLe16(out, frameBytes);
+    PutLe16(out, 16);
+    out += "data";
+    PutLe32(out, dataSize);
+    return out;
+}
+
 std::string MakeToneWav(double hertz, int milliseconds, uint32_t sampleRate) {
     // Rounded up, so the sound lasts at least as long as asked.
     const uint32_t frames =
         uint32_t((uint64_t(std::max(0, milliseconds)) * sampleRate + 999) / 1000);
-    std::string out;
-    out.reserve(44 + size_t(frames) * 2);
-    out += "RIFF";
-    Put32(out, 36 + frames * 2);
-    out += "WAVEfmt ";
-    Put32(out, 16);
-    Put16(out, 1);
-    Put16(out, 1);
-    Put32(out, sampleRate);
-    Put32(out, sampleRate * 2);
-    Put16(out, 2);
-    Put16(out, 16);
-    out += "data";
-    Put32(out, frames * 2);
+    std::string out = PcmWavHeader(1, sampleRate, frames * 2);
+    out.reserve(out.size() + size_t(frames) * 2);
     const bool audible = hertz > 0 && hertz < sampleRate / 2.0;
     const uint32_t fade = std::min<uint32_t>(frames / 2, sampleRate / 200); // 5 ms
     for (uint32_t i = 0; i < frames; ++i) {
@@ -114,7 +102,7 @@ std::string MakeToneWav(double hertz, int milliseconds, uint32_t sampleRate) {
             if (edge < fade)
                 v *= double(edge) / fade;
         }
-        Put16(out, uint16_t(int16_t(std::lround(v * 32767))));
+        PutLe16(out, uint16_t(int16_t(std::lround(v * 32767))));
     }
     return out;
 }

@@ -35,6 +35,10 @@ constexpr size_t kWavHeaderLimit = 64 * 1024;
 // rate, a block size that does not fit the sample size).
 bool ReadWavHeader(std::string_view head, uint64_t fileSize, TWavInfo& info);
 
+// The 44-byte header of a 16-bit PCM wave file with `channels` channels at
+// `sampleRate`, followed by `dataSize` bytes of samples.
+std::string PcmWavHeader(uint16_t channels, uint32_t sampleRate, uint32_t dataSize);
+
 // A complete 16-bit mono PCM wave file holding a sine of `hertz` for
 // `milliseconds`, faded in and out over a few milliseconds so that it does
 // not click. Frequencies at or above half the rate give silence.

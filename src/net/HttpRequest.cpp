@@ -18,19 +18,6 @@ namespace qv {
 
 namespace {
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
-
 std::string_view TrimSpaces(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
@@ -284,10 +271,10 @@ int TimeoutFromVariable(std::string_view text) {
 THttpTarget SplitAddress(std::string_view address, int portOverride) {
     THttpTarget target;
     std::string_view rest = address;
-    if (StartsWithNoCase(rest, "http://")) {
+    if (StartsWithTextAscii(rest, "http://")) {
         rest.remove_prefix(7);
         target.Port = 80;
-    } else if (StartsWithNoCase(rest, "https://")) {
+    } else if (StartsWithTextAscii(rest, "https://")) {
         rest.remove_prefix(8);
         target.Port = 443;
         target.Secure = true;
@@ -330,7 +317,7 @@ THttpTarget SplitAddress(std::string_view address, int portOverride) {
 }
 
 bool ParseStatusLine(std::string_view line, int& code, std::string& text) {
-    if (!StartsWithNoCase(line, "http/"))
+    if (!StartsWithTextAscii(line, "http/"))
         return false;
     const size_t space = line.find(' ');
     if (space == std::string_view::npos)
@@ -348,7 +335,7 @@ bool ParseStatusLine(std::string_view line, int& code, std::string& text) {
 
 bool ParseContentLength(std::string_view line, int64_t& length) {
     constexpr std::string_view kName = "content-length:";
-    if (!StartsWithNoCase(line, kName))
+    if (!StartsWithTextAscii(line, kName))
         return false;
     long long value = 0;
     if (!ParseWholeInt(line.substr(kName.size()), value) || value < 0)

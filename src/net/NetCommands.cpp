@@ -2,6 +2,7 @@
 
 #include "common/ErrorText.h"
 #include "common/TextUtils.h"
+#include "common/WinPathNames.h"
 #include "script/ActionEval.h"
 #include "script/CommandIds.h"
 #include "script/EventPump.h"
@@ -18,17 +19,13 @@ namespace {
 
 enum class TRequestKind { Download, Get, Post, Exists, Size };
 
-bool StartsNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && SameTextLocale(text.substr(0, prefix.size()), prefix);
-}
-
 bool IsLoopbackHost(std::string_view host) {
     return SameTextLocale(host, "localhost") || host.starts_with("127.") || host == "[::1]" ||
            host == "::1";
 }
 
 std::string PubFolder(TActionEval& run) {
-    return PathFolderPart(run.Vars().Facts().PubFile);
+    return ExtractFilePath(run.Vars().Facts().PubFile);
 }
 
 // L_DONWLOADFILE with the address in place of its "%s".
@@ -244,9 +241,9 @@ void RequestCommand(TNetSession& session, TActionEval& run, TRequestKind kind) {
 
 std::string LinkTarget(std::string_view text, std::string_view pubFolder) {
     const std::string_view given = Trim(text);
-    if (given.find("://") != std::string_view::npos || StartsNoCase(given, "mailto:"))
+    if (given.find("://") != std::string_view::npos || StartsWithTextLocale(given, "mailto:"))
         return std::string(given);
-    if (StartsNoCase(given, "www."))
+    if (StartsWithTextLocale(given, "www."))
         return "http://" + std::string(given);
     if (!given.empty()) {
         const std::string path = MapToHostPath(CompleteDataPath(given, pubFolder));

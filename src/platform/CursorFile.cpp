@@ -1,74 +1,38 @@
 #include "platform/CursorFile.h"
 
+#include "common/ByteReader.h"
+#include "imaging/IconDirectory.h"
+
 namespace qv {
 
 namespace {
 
-constexpr size_t kDirectorySize = 6;
-constexpr size_t kEntrySize = 16;
-
-uint32_t Le16(std::string_view b, size_t at) {
-    return uint8_t(b[at]) | uint32_t(uint8_t(b[at + 1])) << 8;
-}
-
-uint32_t Le32(std::string_view b, size_t at) {
-    return Le16(b, at) | Le16(b, at + 2) << 16;
-}
-
-void Put16(std::string& out, uint32_t v) {
-    out += char(v & 0xFF);
-    out += char((v >> 8) & 0xFF);
-}
-
-void Put32(std::string& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
 // An icon or cursor directory: the largest picture, as a one-entry icon.
 std::optional<TCursorFile> ReadDirectory(std::string_view b) {
-    if (b.size() < kDirectorySize || Le16(b, 0) != 0)
+    const std::optional<TIconDirectory> dir = ReadIconDirectory(b);
+    if (!dir)
         return std::nullopt;
-    const uint32_t type = Le16(b, 2);
-    if (type != 1 && type != 2)
-        return std::nullopt;
-    const uint32_t count = Le16(b, 4);
-    size_t best = 0;
-    uint64_t bestArea = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        const size_t e = kDirectorySize + size_t{i} * kEntrySize;
-        if (e + kEntrySize > b.size())
-            break;
-        const uint64_t w = uint8_t(b[e]) ? uint8_t(b[e]) : 256;
-        const uint64_t h = uint8_t(b[e + 1]) ? uint8_t(b[e + 1]) : 256;
-        const uint32_t size = Le32(b, e + 8);
-        const uint32_t offset = Le32(b, e + 12);
-        if (offset > b.size() || size > b.size() - offset || size == 0)
-            continue;
-        if (best == 0 || w * h > bestArea) {
-            best = e;
-            bestArea = w * h;
-        }
-    }
-    if (best == 0)
+    const TIconEntry* best = nullptr;
+    for (const TIconEntry& entry : dir->Entries)
+        if (entry.DataWithin(b.size()) && (!best || entry.Area() > best->Area()))
+            best = &entry;
+    if (!best)
         return std::nullopt;
     TCursorFile cursor;
-    if (type == 2) {
-        cursor.HotspotX = static_cast<int32_t>(Le16(b, best + 4));
-        cursor.HotspotY = static_cast<int32_t>(Le16(b, best + 6));
+    if (dir->Type == kIconDirectoryCursor) {
+        cursor.HotspotX = static_cast<int32_t>(best->Planes);
+        cursor.HotspotY = static_cast<int32_t>(best->BitCount);
     }
-    const uint32_t size = Le32(b, best + 8);
-    const uint32_t offset = Le32(b, best + 12);
     std::string& out = cursor.IconBytes;
-    Put16(out, 0);
-    Put16(out, 1);
-    Put16(out, 1);
-    out.append(b.substr(best, 4)); // width, height, colours, reserved
-    Put16(out, 1);                 // planes
-    Put16(out, 0);                 // bit count: taken from the picture
-    Put32(out, size);
-    Put32(out, kDirectorySize + kEntrySize);
-    out.append(b.substr(offset, size));
+    PutLe16(out, 0);
+    PutLe16(out, kIconDirectoryIcon);
+    PutLe16(out, 1);
+    out.append(b.substr(best->At, 4)); // width, height, colours, reserved
+    PutLe16(out, 1);                   // planes
+    PutLe16(out, 0);                   // bit count: taken from the picture
+    PutLe32(out, best->Size);
+    PutLe32(out, kIconDirectorySize + kIconEntrySize);
+    out.append(b.substr(best->Offset, best->Size));
     return cursor;
 }
 

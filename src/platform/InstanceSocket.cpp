@@ -1,5 +1,7 @@
 #include "platform/InstanceSocket.h"
 
+#include "common/ByteReader.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -48,18 +50,6 @@ bool Await(int fd, short events, std::chrono::steady_clock::time_point deadline)
         if (ready < 0 && errno != EINTR)
             return false;
     }
-}
-
-void Put32(std::string& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += static_cast<char>((v >> shift) & 0xFF);
-}
-
-uint32_t Get32(std::string_view in) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v = v << 8 | static_cast<uint8_t>(in[static_cast<size_t>(i)]);
-    return v;
 }
 
 } // namespace
@@ -154,8 +144,8 @@ bool SendToInstance(const std::string& name, std::string_view message, int timeo
 
 std::string EncodeHandOver(std::string_view commandLine, uint32_t paramCount) {
     std::string out;
-    Put32(out, paramCount);
-    Put32(out, static_cast<uint32_t>(commandLine.size() + 1));
+    PutBe32(out, paramCount);
+    PutBe32(out, static_cast<uint32_t>(commandLine.size() + 1));
     out.append(commandLine);
     out += '\0';
     return out;
@@ -165,12 +155,12 @@ THandOverRead DecodeHandOver(std::string_view buffer, std::string& commandLine,
                              uint32_t& paramCount) {
     if (buffer.size() < 8)
         return THandOverRead::Incomplete;
-    const uint32_t length = Get32(buffer.substr(4));
+    const uint32_t length = Be32(buffer, 4);
     if (length == 0 || length > kMaxCommandLine)
         return THandOverRead::Bad;
     if (buffer.size() - 8 < length)
         return THandOverRead::Incomplete;
-    paramCount = Get32(buffer);
+    paramCount = Be32(buffer, 0);
     const std::string_view text = buffer.substr(8, length - 1); // without the terminating zero
     commandLine.assign(text.substr(0, text.find('\0')));
     return THandOverRead::Done;

@@ -545,7 +545,7 @@ int TActionEngine::Execute(TActionEval& run, int sourceType) {
         if (Live == 1)
             Debug->RunSequenceStarts();
         const std::string_view text = run.ScriptText();
-        if (!SameTextLocale(text.substr(0, 8), "DebugOff"))
+        if (!StartsWithTextLocale(text, "DebugOff"))
             Debug->RunStarted(run, sourceType);
     }
     run.Execute();

@@ -60,8 +60,8 @@ bool InDotList(std::string_view list, std::string_view word) {
 }
 
 std::string ExtensionOf(std::string_view fileName) {
-    const size_t dot = fileName.rfind('.');
-    return dot == std::string_view::npos ? std::string() : std::string(fileName.substr(dot + 1));
+    const std::string ext = ExtractFileExt(fileName);
+    return ext.empty() ? ext : ext.substr(1);
 }
 
 std::string ShellQuote(std::string_view text) {
@@ -137,8 +137,8 @@ bool IsFolder(const std::string& path) {
 
 bool IsAddress(std::string_view text) {
     return text.find("://") != std::string_view::npos ||
-           (text.size() > 4 && SameTextLocale(text.substr(0, 4), "www.")) ||
-           (text.size() > 7 && SameTextLocale(text.substr(0, 7), "mailto:"));
+           (text.size() > 4 && StartsWithTextLocale(text, "www.")) ||
+           (text.size() > 7 && StartsWithTextLocale(text, "mailto:"));
 }
 
 // A host path for a program written with a folder, or found for a bare name.

@@ -92,8 +92,7 @@ void DeleteArray(TActionEval& run) {
         for (const auto& e : list->Entries()) {
             const std::string_view name = e.Name;
             int32_t index = 0;
-            if (name.size() > prefix.size() &&
-                SameTextLocale(name.substr(0, prefix.size()), prefix) &&
+            if (name.size() > prefix.size() && StartsWithTextLocale(name, prefix) &&
                 ParseInt32(name.substr(prefix.size()), index) && index <= last)
                 indexes.push_back(index);
         }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -91,10 +92,7 @@ size_t TVarStringList::SlotOf(std::string_view name, uint64_t hash) const {
 }
 
 TVarStringList::TEntry* TVarStringList::Find(std::string_view name) {
-    if (Indexed == 0)
-        return nullptr;
-    const TSlot& slot = Slots[SlotOf(name, HashOf(name))];
-    return slot.Used() ? &*slot.It : nullptr;
+    return const_cast<TEntry*>(std::as_const(*this).Find(name));
 }
 
 const TVarStringList::TEntry* TVarStringList::Find(std::string_view name) const {

@@ -1,9 +1,11 @@
 #include "store/EmbeddedStore.h"
 
+#include "common/ByteReader.h"
 #include "common/CodePage.h"
 #include "common/ErrorText.h"
 #include "common/TextUtils.h"
 #include "common/WinPathNames.h"
+#include "system/FileOps.h"
 #include "system/FileRewrite.h"
 #include "system/IOErrors.h"
 #include "system/PathMap.h"
@@ -38,18 +40,10 @@ public:
     bool AtEnd() const { return Pos >= Data.size(); }
 
     uint8_t U8() { return static_cast<uint8_t>(Take(1)[0]); }
-    uint32_t U32() {
-        const char* p = Take(4);
-        uint32_t v = 0;
-        for (int i = 3; i >= 0; --i)
-            v = (v << 8) | static_cast<uint8_t>(p[i]);
-        return v;
-    }
+    uint32_t U32() { return Le32({Take(4), 4}, 0); }
     int32_t I32() { return static_cast<int32_t>(U32()); }
     std::string Str() {
-        const char* p = Take(2);
-        size_t len =
-            static_cast<uint8_t>(p[0]) | (static_cast<size_t>(static_cast<uint8_t>(p[1])) << 8);
+        const size_t len = Le16({Take(2), 2}, 0);
         return std::string(Take(len), len);
     }
 
@@ -124,18 +118,11 @@ template <class TWrite> TCopyStatus StreamRecord(TRecordReader& reader, TWrite&&
 
 TCopyStatus CopyRecord(TRecordReader& reader, int fd, int& err) {
     return StreamRecord(reader, [fd, &err](const char* p, size_t size) {
-        while (size > 0) {
-            ssize_t put = ::write(fd, p, size);
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                err = errno;
-                return false;
-            }
-            p += put;
-            size -= static_cast<size_t>(put);
-        }
-        return true;
+        int code = 0;
+        if (WriteAllBytes(fd, {p, size}, code))
+            return true;
+        err = errno;
+        return false;
     });
 }
 
@@ -319,14 +306,14 @@ int TEmbeddedStore::OpenStore(std::unique_ptr<TByteSource> source, std::string_v
         return 100;
 
     const int64_t size = source->Size();
-    unsigned char word[4];
+    char word[4];
     if (size < kTrailerSize || !source->ReadAt(size - kTrailerSize, word, 4))
         return 100;
-    const int64_t trailer = word[0] | word[1] << 8 | word[2] << 16 | int64_t(word[3]) << 24;
+    const int64_t trailer = int64_t{Le32({word, 4}, 0)};
     const int64_t dirPos = trailer + kDirectoryGap;
     if (dirPos + 4 > size - kTrailerSize || !source->ReadAt(dirPos, word, 4))
         return 100;
-    const int64_t dirSize = word[0] | word[1] << 8 | word[2] << 16 | int64_t(word[3]) << 24;
+    const int64_t dirSize = int64_t{Le32({word, 4}, 0)};
 
     // The directory is the first D bytes of the zlib stream after D; a stream
     // that ends sooner or does not inflate makes the whole store unreadable.
@@ -878,11 +865,10 @@ namespace qv {
 
 bool TEmbeddedStore::HasAppendedStore(const TByteSource& source) {
     const int64_t size = source.Size();
-    unsigned char word[4];
+    char word[4];
     if (size < kTrailerSize || !source.ReadAt(size - kTrailerSize, word, 4))
         return false;
-    const int64_t dirPos =
-        (word[0] | word[1] << 8 | word[2] << 16 | int64_t(word[3]) << 24) + kDirectoryGap;
+    const int64_t dirPos = int64_t{Le32({word, 4}, 0)} + kDirectoryGap;
     unsigned char zhead[2];
     if (dirPos + 6 > size - kTrailerSize || !source.ReadAt(dirPos + 4, zhead, 2))
         return false;

@@ -1,7 +1,5 @@
-// Completing the file names that scripts pass to the file commands, and
-// taking Windows-style paths apart as the path commands do. Only "\" and the
-// drive colon separate folder and name here: scripts take paths apart at
-// exactly those characters.
+// Completing the file names that scripts pass to the file commands. Paths
+// are taken apart by common/WinPathNames.h.
 #pragma once
 
 #include <string>
@@ -26,16 +24,5 @@ struct TCopyPaths {
 TCopyPaths CompleteCopyPaths(std::string_view source, std::string_view target,
                              std::string_view pubFolder, std::string_view defaultTargetFolder,
                              bool keepBareSource);
-
-// Everything up to and including the last "\" or ":".
-std::string PathFolderPart(std::string_view path);
-// Everything after the last "\" or ":".
-std::string PathNamePart(std::string_view path);
-// From the last "." of the name part, with the dot; empty when there is none.
-std::string PathExtPart(std::string_view path);
-// "C:" for a drive path, "\\server\share" for a network path, else empty.
-std::string PathDrivePart(std::string_view path);
-// The path with its extension replaced by `ext` (which brings its own dot).
-std::string ChangePathExt(std::string_view path, std::string_view ext);
 
 } // namespace qv

@@ -3,6 +3,7 @@
 #include "common/TextUtils.h"
 #include "system/FileRewrite.h"
 #include "system/FileSource.h"
+#include "system/FileStamp.h"
 #include "system/IOErrors.h"
 #include "system/LineReader.h"
 #include "system/PathMap.h"
@@ -29,9 +30,10 @@ void ForgetFile(const struct stat& st) {
 
 } // namespace
 
-bool WriteAllBytes(int fd, std::string_view bytes, int& error) {
+bool WriteAllBytes(int fd, std::string_view bytes, int& error, const TWriteCall& write) {
     while (!bytes.empty()) {
-        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t put =
+            write ? write(fd, bytes.data(), bytes.size()) : ::write(fd, bytes.data(), bytes.size());
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
@@ -51,7 +53,7 @@ int CopyFileBytes(const std::string& source, const std::string& target) {
         return source.empty() ? kIOPathNotFound : SearchErrorCode(source, errno);
     struct stat to {};
     const bool targetExists = !target.empty() && ::stat(target.c_str(), &to) == 0;
-    if (targetExists && to.st_dev == from.st_dev && to.st_ino == from.st_ino)
+    if (targetExists && TFileStamp::Of(to).SameFile(TFileStamp::Of(from)))
         return kCopyOntoItself;
     // A read-only target is refused, as it would be if it were overwritten
     // in place, even though its folder would let a copy take its place.
@@ -82,9 +84,15 @@ int ReadWholeFile(const std::string& host, std::string& out) {
         const int err = errno;
         if (fd >= 0)
             ::close(fd);
-        return SearchErrorCode(host, err);
+        const int code = SearchErrorCode(host, err);
+        errno = err; // looking for the folder may have changed it
+        return code;
     }
-    int code = S_ISDIR(st.st_mode) ? kIOAccessDenied : 0;
+    int code = 0;
+    if (S_ISDIR(st.st_mode)) {
+        code = kIOAccessDenied;
+        errno = EISDIR;
+    }
     // The size is a first guess: a file that grows meanwhile is read on.
     out.clear();
     out.resize(static_cast<size_t>(std::max<off_t>(st.st_size, 0)) + 1);
@@ -152,7 +160,7 @@ int FileSizeOf(const std::string& host, int64_t& size) {
     return 0;
 }
 
-int MakeFolders(const std::string& host) {
+int MakeFolders(const std::string& host, mode_t mode) {
     if (host.empty())
         return kIOPathNotFound;
     std::string path = host;
@@ -161,7 +169,7 @@ int MakeFolders(const std::string& host) {
     // Each folder from the top down; one that exists already is passed.
     for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
         const std::string part = path.substr(0, at);
-        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+        if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST)
             return kIOPathNotFound;
         if (at == std::string::npos)
             break;

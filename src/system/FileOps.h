@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace qv {
@@ -20,12 +22,17 @@ constexpr int kCopyOntoItself = -1;
 // failure of the copy itself, which leaves an existing target as it was.
 int CopyFileBytes(const std::string& source, const std::string& target);
 
+// Stands in for write(2), so a test can make a write fail half-way.
+using TWriteCall = std::function<ssize_t(int fd, const void* data, size_t size)>;
+
 // Writes all of `bytes` to `fd`, going on after interruptions and short
 // writes; false with the failure's code in `error` (and errno), a write
-// that takes nothing counting as a full disk.
-bool WriteAllBytes(int fd, std::string_view bytes, int& error);
+// that takes nothing counting as a full disk (it would otherwise be tried
+// again for ever). `write`, when given, is called instead of write(2).
+bool WriteAllBytes(int fd, std::string_view bytes, int& error, const TWriteCall& write = {});
 
-// Reads a whole file as it is; 0 or the failure's code.
+// Reads a whole file as it is; 0 or the failure's code, with errno telling
+// the system's reason.
 int ReadWholeFile(const std::string& host, std::string& out);
 
 // "Cannot open file "name". " and the I/O code's text.
@@ -47,9 +54,10 @@ bool IsFolder(const std::string& host);
 // The size of a file; 0 or the search code (a folder is not found).
 int FileSizeOf(const std::string& host, int64_t& size);
 
-// Creates the folder and every missing folder above it; 0 when it exists
-// afterwards, else kIOPathNotFound.
-int MakeFolders(const std::string& host);
+// Creates the folder and every missing folder above it, with `mode` (less
+// the umask); 0 when it exists afterwards, else kIOPathNotFound with errno
+// telling why.
+int MakeFolders(const std::string& host, mode_t mode = 0777);
 
 // Whether `name` holds "*" or "?".
 bool HasWildcards(std::string_view name);

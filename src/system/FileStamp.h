@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 
 namespace qv {
@@ -24,6 +26,18 @@ struct TFileStamp {
         s.Size = st.st_size;
         s.WriteTimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         return s;
+    }
+    // The stamp of the file at `path`; nothing when it cannot be found.
+    static std::optional<TFileStamp> OfPath(const std::string& path) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            return std::nullopt;
+        return Of(st);
+    }
+
+    // Whether both stamps are of one file, in whatever state.
+    bool SameFile(const TFileStamp& other) const {
+        return Device == other.Device && Inode == other.Inode;
     }
 };
 

@@ -24,7 +24,7 @@ TLineReader& TLineReader::Shared() {
 }
 
 void TLineReader::Forget(const TFileStamp& file) {
-    if (Next > 0 && Stamp.Device == file.Device && Stamp.Inode == file.Inode)
+    if (Next > 0 && Stamp.SameFile(file))
         Clear();
 }
 
@@ -100,13 +100,7 @@ int TLineReader::ReadLine(std::string_view name, const std::string& host, int64_
                 p = end;
                 break;
             }
-            p = br + 1;
-            if (*br == '\r') {
-                if (p == end)
-                    SkipLF = true;
-                else if (*p == '\n')
-                    ++p;
-            }
+            p = TLineBreakFinder::PastBreak(br, end, SkipLF);
             if (current++ == line) {
                 ended = true;
                 break;

@@ -2,6 +2,7 @@
 
 #include "common/ServiceSlot.h"
 #include "common/TextUtils.h"
+#include "system/FileOps.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -23,43 +24,6 @@ constexpr const char* kHiveNames[] = {
 
 std::string ErrnoText(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
-}
-
-// Reads a whole file; false with errno set when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    out.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int saved = errno;
-            ::close(fd);
-            errno = saved;
-            return false;
-        }
-        if (got == 0)
-            break;
-        out.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fd);
-    return true;
-}
-
-bool MakeFolders(const std::string& path) {
-    for (size_t pos = 1; pos <= path.size(); ++pos) {
-        if (pos != path.size() && path[pos] != '/')
-            continue;
-        const std::string part = path.substr(0, pos);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 void SyncFolder(const std::string& path) {
@@ -92,20 +56,6 @@ private:
 };
 
 } // namespace
-
-TRegistry::TFileStamp TRegistry::StampOf(const std::string& path) {
-    struct stat info {};
-    TFileStamp stamp;
-    if (::stat(path.c_str(), &info) != 0)
-        return stamp;
-    stamp.Exists = true;
-    stamp.Device = info.st_dev;
-    stamp.Inode = info.st_ino;
-    stamp.Size = info.st_size;
-    stamp.ModifiedNs =
-        static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    return stamp;
-}
 
 TRegRoot RegRootFromName(std::string_view name) {
     static constexpr std::pair<const char*, TRegRoot> kRoots[] = {
@@ -168,9 +118,9 @@ void TRegistry::Load(TRegRoot root, THive& hive) {
     hive.Keys.clear();
     AddRegKey(hive.Keys, "");
     const std::string path = HivePath(root);
-    hive.Stamp = StampOf(path);
+    hive.Stamp = TFileStamp::OfPath(path);
     std::string text;
-    if (!ReadWholeFile(path, text)) {
+    if (ReadWholeFile(path, text) != 0) {
         if (errno != ENOENT) {
             hive.Unreadable = true;
             ProblemText = ErrnoText("cannot read", path);
@@ -201,13 +151,13 @@ bool TRegistry::MoveAside(const std::string& path, const std::string& reason) {
 }
 
 void TRegistry::MergeSavedChanges(const std::string& path, THive& hive) {
-    const TFileStamp now = StampOf(path);
-    if (now == hive.Stamp || !now.Exists)
+    const std::optional<TFileStamp> now = TFileStamp::OfPath(path);
+    if (!now || now == hive.Stamp)
         return;
     std::string text;
     std::string error;
     TRegKeys theirs;
-    if (!ReadWholeFile(path, text))
+    if (ReadWholeFile(path, text) != 0)
         return;
     if (!ParseRegistryFile(text, theirs, error)) {
         MoveAside(path, error);
@@ -285,27 +235,13 @@ bool TRegistry::Flush() {
     return ok;
 }
 
-bool TRegistry::WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = WriteFunction
-                                  ? WriteFunction(fd, text.data() + done, text.size() - done)
-                                  : ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += static_cast<size_t>(wrote);
-    }
-    return true;
-}
-
 bool TRegistry::Save(TRegRoot root, THive& hive) {
     const std::string folder = FolderPath();
     const std::string path = HivePath(root);
     const std::string temp = path + ".tmp." + std::to_string(::getpid());
     hive.SaveFailed = true;
-    if (!MakeFolders(folder)) {
+    // The hive folder is readable by the user alone.
+    if (MakeFolders(folder, 0700) != 0) {
         ProblemText = ErrnoText("cannot create", folder);
         return false;
     }
@@ -316,7 +252,9 @@ bool TRegistry::Save(TRegRoot root, THive& hive) {
         ProblemText = ErrnoText("cannot create", temp);
         return false;
     }
-    bool written = WriteAll(fd, FormatRegistryFile(hive.Keys)) && ::fsync(fd) == 0;
+    int error = 0;
+    bool written =
+        WriteAllBytes(fd, FormatRegistryFile(hive.Keys), error, WriteFunction) && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
     if (!written)
         ProblemText = ErrnoText("cannot write", temp);
@@ -327,7 +265,7 @@ bool TRegistry::Save(TRegRoot root, THive& hive) {
         return false;
     }
     SyncFolder(folder);
-    hive.Stamp = StampOf(path);
+    hive.Stamp = TFileStamp::OfPath(path);
     hive.Changed.clear();
     hive.IsDirty = false;
     hive.SaveFailed = false;

@@ -16,10 +16,12 @@
 // overwritten; the access that found it fails, later ones see an empty hive.
 #pragma once
 
+#include "system/FileStamp.h"
 #include "system/RegistryFile.h"
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -83,14 +85,6 @@ public:
     void SetWriteFunction(TWriteFunction write) { WriteFunction = std::move(write); }
 
 private:
-    struct TFileStamp {
-        bool Exists = false;
-        dev_t Device = 0;
-        ino_t Inode = 0;
-        off_t Size = 0;
-        int64_t ModifiedNs = 0;
-        bool operator==(const TFileStamp&) const = default;
-    };
     struct THive {
         bool Loaded = false;
         bool Unreadable = false;    // never written over
@@ -102,11 +96,10 @@ private:
         // value name: a save lays these over what another process saved
         // meanwhile instead of writing over its values.
         std::set<std::pair<std::string, std::string>> Changed;
-        TFileStamp Stamp; // of the file as last read or written
+        std::optional<TFileStamp> Stamp; // of the file as last read or written
     };
     static constexpr size_t kStoredHives = 5;
 
-    static TFileStamp StampOf(const std::string& path);
     // The loaded hive, or null when it cannot be used. A hive found corrupt
     // fails the first access that `reports` (OpenKey, SetValue), so looking
     // a value up before writing it does not hide the failure.
@@ -115,7 +108,6 @@ private:
     bool Save(TRegRoot root, THive& hive);
     void MergeSavedChanges(const std::string& path, THive& hive);
     bool MoveAside(const std::string& path, const std::string& reason);
-    bool WriteAll(int fd, const std::string& text);
 
     std::string Folder;
     std::array<THive, kStoredHives> Hives;

@@ -7,42 +7,14 @@
 // ParseSendKeys reads ("+(" … ")").
 #pragma once
 
+#include "system/VirtualKey.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qv {
-
-// Windows virtual-key numbers, as the key names stand for them.
-enum TVirtualKey : int {
-    kVkBack = 0x08,
-    kVkTab = 0x09,
-    kVkClear = 0x0C,
-    kVkReturn = 0x0D,
-    kVkShift = 0x10,
-    kVkControl = 0x11,
-    kVkMenu = 0x12, // Alt
-    kVkCancel = 0x03,
-    kVkCapital = 0x14,
-    kVkEscape = 0x1B,
-    kVkPrior = 0x21,
-    kVkNext = 0x22,
-    kVkEnd = 0x23,
-    kVkHome = 0x24,
-    kVkLeft = 0x25,
-    kVkUp = 0x26,
-    kVkRight = 0x27,
-    kVkDown = 0x28,
-    kVkSnapshot = 0x2C,
-    kVkInsert = 0x2D,
-    kVkDelete = 0x2E,
-    kVkHelp = 0x2F,
-    kVkNumpad0 = 0x60,
-    kVkF1 = 0x70,
-    kVkNumLock = 0x90,
-    kVkScroll = 0x91,
-};
 
 // One key going down or up: a named key (Vk) or the key that types a
 // character (Char, a Unicode code point, with the modifiers it needs).

@@ -127,7 +127,7 @@ TTextFileWriter& TTextFileWriter::Shared() {
 }
 
 void TTextFileWriter::Forget(const TFileStamp& file) {
-    if (Tail.Stamp.Device == file.Device && Tail.Stamp.Inode == file.Inode)
+    if (Tail.Stamp.SameFile(file))
         Tail = {};
 }
 

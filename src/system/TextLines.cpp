@@ -19,6 +19,17 @@ const char* TLineBreakFinder::Next(const char* p) {
     return CR < LF ? CR : LF;
 }
 
+const char* TLineBreakFinder::PastBreak(const char* br, const char* end, bool& crAtEnd) {
+    const char* p = br + 1;
+    if (*br != '\r')
+        return p;
+    if (p == end)
+        crAtEnd = true;
+    else if (*p == '\n')
+        ++p;
+    return p;
+}
+
 std::vector<std::string_view> SplitLines(std::string_view bytes) {
     std::vector<std::string_view> lines;
     const char* p = bytes.data();
@@ -29,9 +40,8 @@ std::vector<std::string_view> SplitLines(std::string_view bytes) {
         lines.emplace_back(p, static_cast<size_t>(br - p));
         if (br == end)
             break;
-        p = br + 1;
-        if (*br == '\r' && p < end && *p == '\n')
-            ++p;
+        bool crAtEnd = false; // nothing follows the last buffer
+        p = TLineBreakFinder::PastBreak(br, end, crAtEnd);
     }
     return lines;
 }
@@ -64,13 +74,7 @@ int64_t CountLines(int fd) {
             }
             ++lines;
             open = false;
-            p = br + 1;
-            if (*br == '\r') {
-                if (p == end)
-                    afterCR = true;
-                else if (*p == '\n')
-                    ++p;
-            }
+            p = TLineBreakFinder::PastBreak(br, end, afterCR);
         }
     }
     return lines + (open ? 1 : 0);

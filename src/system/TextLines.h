@@ -22,6 +22,11 @@ public:
     // moves backwards between calls.
     const char* Next(const char* p);
 
+    // The position after the break at `br` in a buffer ending at `end`, a CR
+    // LF counting as one break. A CR that ends the buffer sets `crAtEnd`: an
+    // LF at the start of the next buffer still belongs to it.
+    static const char* PastBreak(const char* br, const char* end, bool& crAtEnd);
+
 private:
     const char* End;
     const char* CR = nullptr;

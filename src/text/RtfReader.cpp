@@ -5,7 +5,6 @@
 #include "common/CodePage.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <iterator>
 
@@ -42,16 +41,6 @@ bool IsAlpha(unsigned char c) {
 
 bool IsDigit(unsigned char c) {
     return c >= '0' && c <= '9';
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 // Destinations whose contents are never shown, even without "\*".
@@ -99,7 +88,7 @@ std::string HyperlinkTarget(std::string_view inst) {
             ++i;
     };
     skipSpace();
-    if (!EqualNoCase(inst.substr(i, 9), "HYPERLINK"))
+    if (!SameTextAscii(inst.substr(i, 9), "HYPERLINK"))
         return {};
     i += 9;
     std::string target;

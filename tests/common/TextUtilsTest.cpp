@@ -23,6 +23,30 @@ TEST(TextUtils, SameTextLocaleIgnoresCaseOnly) {
     EXPECT_TRUE(SameTextLocale("", ""));
 }
 
+// Protocol words fold ASCII letters only: an accented pair that the code
+// page calls one letter stays two bytes.
+TEST(TextUtils, AsciiAndLocalePrefixes) {
+    struct TCase {
+        std::string_view Text, Prefix;
+        bool Ascii, Locale;
+    };
+    constexpr TCase kCases[] = {
+        {"Content-Length: 5", "content-length:", true, true},
+        {"HTTP/1.1 200", "http/", true, true},
+        {"\xC9t\xE9", "\xE9T", false, true},
+        {"ab", "abc", false, false},
+        {"x", "", true, true},
+        {"[\\]", "{|}", false, false}, // neighbours of the letters are no letters
+    };
+    for (const TCase& c : kCases) {
+        EXPECT_EQ(StartsWithTextAscii(c.Text, c.Prefix), c.Ascii) << c.Text;
+        EXPECT_EQ(StartsWithTextLocale(c.Text, c.Prefix), c.Locale) << c.Text;
+    }
+    EXPECT_TRUE(SameTextAscii("HyperLink", "HYPERLINK"));
+    EXPECT_FALSE(SameTextAscii("HYPERLINK", "HYPERLIN"));
+    EXPECT_FALSE(SameTextAscii("\xC9", "\xE9"));
+}
+
 TEST(TextUtils, Fields) {
     EXPECT_EQ(GetField("a|b||d", 1), "a");
     EXPECT_EQ(GetField("a|b||d", 2), "b");
@@ -52,6 +76,38 @@ TEST(TextUtils, WindowsPathParts) {
     EXPECT_TRUE(HasDrive("z:\\x"));
     EXPECT_TRUE(HasDrive("\\\\server\\share"));
     EXPECT_FALSE(HasDrive("pics\\x"));
+}
+
+// The parts of a Windows-style path. "/" divides like "\\" (the file system
+// takes it so, and the path map sends both to the host's "/"), so a name is
+// never read with a folder in it, nor an extension found in a folder's name.
+TEST(TextUtils, WindowsPathPartsTable) {
+    const struct {
+        const char *Path, *Folder, *Name, *Ext, *Drive;
+    } cases[] = {
+        {"C:\\a\\b.txt", "C:\\a\\", "b.txt", ".txt", "C:"},
+        {"C:b.tar.gz", "C:", "b.tar.gz", ".gz", "C:"},
+        {"C:\\a.d\\b", "C:\\a.d\\", "b", "", "C:"},
+        {"\\\\srv\\share\\dir\\f.x", "\\\\srv\\share\\dir\\", "f.x", ".x", "\\\\srv\\share"},
+        {"\\\\srv\\share", "\\\\srv\\", "share", "", "\\\\srv\\share"},
+        {"\\\\srv", "\\\\", "srv", "", "\\\\srv"},
+        {"dir/f.txt", "dir/", "f.txt", ".txt", ""},
+        {"C:\\a.d/b", "C:\\a.d/", "b", "", "C:"},
+        {"../x/..\\y.z", "../x/..\\", "y.z", ".z", ""},
+        {"name.", "", "name.", ".", ""},
+        {"", "", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        EXPECT_EQ(ExtractFilePath(c.Path), c.Folder);
+        EXPECT_EQ(ExtractFileName(c.Path), c.Name);
+        EXPECT_EQ(ExtractFileExt(c.Path), c.Ext);
+        EXPECT_EQ(ExtractFileDrive(c.Path), c.Drive);
+    }
+    EXPECT_EQ(ChangeFileExt("C:\\a.d\\b.txt", ".bak"), "C:\\a.d\\b.bak");
+    EXPECT_EQ(ChangeFileExt("C:\\a.d\\b", ".bak"), "C:\\a.d\\b.bak");
+    EXPECT_EQ(ChangeFileExt("b.txt", ""), "b");
+    EXPECT_EQ(ChangeFileExt("a.d/b", ".bak"), "a.d/b.bak");
 }
 
 TEST(ErrorText, KnownCodesAndTheRest) {

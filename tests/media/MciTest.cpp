@@ -140,6 +140,14 @@ TEST(WavHeader, ToneLastsAndStaysInRange) {
     ASSERT_TRUE(ReadWavHeader(tone, tone.size(), info));
     EXPECT_EQ(info.LengthMs(), 150u);
     EXPECT_EQ(tone.size(), 44u + 3308 * 2);
+
+    // The synthesiser's stereo header: four bytes a frame.
+    const std::string stereo = PcmWavHeader(2, 44100, 44100 * 4) + std::string(44100 * 4, '\0');
+    ASSERT_TRUE(ReadWavHeader(stereo, stereo.size(), info));
+    EXPECT_EQ(info.Channels, 2);
+    EXPECT_EQ(info.BlockAlign, 4);
+    EXPECT_EQ(info.ByteRate, 44100u * 4);
+    EXPECT_EQ(info.LengthMs(), 1000u);
 }
 
 class MciInterpreterTest : public ::testing::Test {

@@ -2,42 +2,37 @@
 // spot, and an ".ani" holding such cursors as its frames.
 #pragma once
 
+#include "common/ByteReader.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace qvtest {
 
-inline void Put16(std::string& out, uint32_t v) {
-    out += char(v & 0xFF);
-    out += char((v >> 8) & 0xFF);
-}
-
-inline void Put32(std::string& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
+using qv::PutLe16;
+using qv::PutLe32;
 
 // `picture` is what an icon entry holds: PNG bytes or a headerless BMP.
 inline std::string CurBytes(const std::string& picture, int width, int height, int hotX, int hotY) {
     std::string out;
-    Put16(out, 0);
-    Put16(out, 2);
-    Put16(out, 1);
+    PutLe16(out, 0);
+    PutLe16(out, 2);
+    PutLe16(out, 1);
     out += char(width & 0xFF);
     out += char(height & 0xFF);
     out += '\0';
     out += '\0';
-    Put16(out, uint32_t(hotX));
-    Put16(out, uint32_t(hotY));
-    Put32(out, uint32_t(picture.size()));
-    Put32(out, 22);
+    PutLe16(out, uint32_t(hotX));
+    PutLe16(out, uint32_t(hotY));
+    PutLe32(out, uint32_t(picture.size()));
+    PutLe32(out, 22);
     return out + picture;
 }
 
 inline std::string Chunk(const std::string& id, const std::string& body) {
     std::string out = id;
-    Put32(out, uint32_t(body.size()));
+    PutLe32(out, uint32_t(body.size()));
     out += body;
     if (body.size() & 1)
         out += '\0';

@@ -1,5 +1,6 @@
 #include "support/PictureFixtures.h"
 
+#include "common/ByteReader.h"
 #include "imaging/GifFile.h"
 
 #include <algorithm>
@@ -48,13 +49,11 @@ std::string Rows24(const TImage& image) {
 }
 
 void Le16(std::string& s, uint32_t v) {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>(v >> 8 & 0xFF);
+    qv::PutLe16(s, v);
 }
 
 void Le32(std::string& s, uint32_t v) {
-    Le16(s, v & 0xFFFF);
-    Le16(s, v >> 16);
+    qv::PutLe32(s, v);
 }
 
 namespace {

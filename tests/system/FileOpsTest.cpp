@@ -114,3 +114,36 @@ TEST(FileOps, ListFolderAndEightBitNames) {
     EXPECT_EQ(HostToWindowsPath(tmp / "d/caf\xE9.txt"), "C:\\d\\caf\xE9.txt");
     unsetenv("QUARVEL_DRIVE_C");
 }
+
+// A device that is full, and a write that takes nothing at all, both end the
+// loop with "disk full" instead of trying again for ever; short writes and
+// interruptions are carried on from where they stopped.
+TEST(FileOps, WriteAllBytesEndsOnAFullDiskAndGoesOnAfterShortWrites) {
+    int error = 0;
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full >= 0) {
+        EXPECT_FALSE(WriteAllBytes(full, "abc", error));
+        EXPECT_EQ(error, kIODiskFull);
+        ::close(full);
+    }
+
+    int calls = 0;
+    error = 0;
+    EXPECT_FALSE(WriteAllBytes(1, "abc", error, [&](int, const void*, size_t) -> ssize_t {
+        return ++calls > 100 ? -1 : 0;
+    }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(error, kIODiskFull);
+
+    std::string written;
+    calls = 0;
+    EXPECT_TRUE(WriteAllBytes(1, "abcdef", error, [&](int, const void* data, size_t) -> ssize_t {
+        if (++calls % 2) {
+            errno = EINTR;
+            return -1;
+        }
+        written += *static_cast<const char*>(data);
+        return 1;
+    }));
+    EXPECT_EQ(written, "abcdef");
+}

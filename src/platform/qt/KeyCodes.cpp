@@ -1,5 +1,7 @@
 #include "platform/qt/KeyCodes.h"
 
+#include "system/VirtualKey.h"
+
 #include <QKeyEvent>
 
 namespace qv {
@@ -8,18 +10,18 @@ int VirtualKeyOf(const QKeyEvent& key) {
     const int k = key.key();
     if (key.modifiers() & Qt::KeypadModifier) {
         if (k >= Qt::Key_0 && k <= Qt::Key_9)
-            return 0x60 + (k - Qt::Key_0);
+            return kVkNumpad0 + (k - Qt::Key_0);
         switch (k) {
         case Qt::Key_Asterisk:
-            return 0x6A;
+            return kVkMultiply;
         case Qt::Key_Plus:
-            return 0x6B;
+            return kVkAdd;
         case Qt::Key_Minus:
-            return 0x6D;
+            return kVkSubtract;
         case Qt::Key_Period:
-            return 0x6E;
+            return kVkDecimal;
         case Qt::Key_Slash:
-            return 0x6F;
+            return kVkDivide;
         default:
             break;
         }
@@ -27,42 +29,42 @@ int VirtualKeyOf(const QKeyEvent& key) {
     if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
         return k; // the same numbers as the virtual keys
     if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
-        return 0x70 + (k - Qt::Key_F1);
+        return kVkF1 + (k - Qt::Key_F1);
     switch (k) {
     case Qt::Key_Backspace:
-        return 0x08;
+        return kVkBack;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-        return 0x09;
+        return kVkTab;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        return 0x0D;
+        return kVkReturn;
     case Qt::Key_Pause:
-        return 0x13;
+        return kVkPause;
     case Qt::Key_Escape:
-        return 0x1B;
+        return kVkEscape;
     case Qt::Key_Space:
-        return 0x20;
+        return kVkSpace;
     case Qt::Key_PageUp:
-        return 0x21;
+        return kVkPrior;
     case Qt::Key_PageDown:
-        return 0x22;
+        return kVkNext;
     case Qt::Key_End:
-        return 0x23;
+        return kVkEnd;
     case Qt::Key_Home:
-        return 0x24;
+        return kVkHome;
     case Qt::Key_Left:
-        return 0x25;
+        return kVkLeft;
     case Qt::Key_Up:
-        return 0x26;
+        return kVkUp;
     case Qt::Key_Right:
-        return 0x27;
+        return kVkRight;
     case Qt::Key_Down:
-        return 0x28;
+        return kVkDown;
     case Qt::Key_Insert:
-        return 0x2D;
+        return kVkInsert;
     case Qt::Key_Delete:
-        return 0x2E;
+        return kVkDelete;
     default:
         return 0;
     }

@@ -2,6 +2,7 @@
 
 #include "common/CodePage.h"
 #include "common/TextUtils.h"
+#include "common/WinPathNames.h"
 #include "dialogs/PrintDialog.h"
 #include "imaging/qt/QVImageView.h"
 #include "objects/QuarvelObj.h"
@@ -14,7 +15,6 @@
 #include "shell/pages/QVPageList.h"
 #include "shell/pages/QuarvelBackground.h"
 #include "shell/window/WorkForm.h"
-#include "system/DataPaths.h"
 #include "system/FileOps.h"
 #include "system/PrintLayout.h"
 #include "text/qt/RichTextDocument.h"
@@ -286,10 +286,10 @@ void TPrintService::PrintImageFile(TActionEval& run, bool inches) {
     const TQVPicture* shown = picture.Get(name);
     if (!shown || shown->BadImage())
         return;
-    if (!PrintDialogGate(PathNamePart(name)))
+    if (!PrintDialogGate(ExtractFileName(name)))
         return;
     QPainter painter;
-    if (!BeginJob(painter, PathNamePart(name)))
+    if (!BeginJob(painter, ExtractFileName(name)))
         return;
     QPrinter& printer = Printer();
     const TPrintSize size = PrintedPictureSize(
@@ -326,7 +326,7 @@ void TPrintService::PrintTextFile(TActionEval& run) {
         ReportFailure(failure);
         return;
     }
-    const std::string title = PathNamePart(name);
+    const std::string title = ExtractFileName(name);
     QPrinter& printer = Printer();
     JobFolder.clear();
     DialogPdf.clear();

@@ -1,9 +1,11 @@
 // Little-endian (and, for the formats that need it, big-endian) reads from
-// a file held in memory. The caller checks the bounds first, with Has().
+// a file held in memory, and the writes that build such files.
+// The caller checks the bounds first, with Has().
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace qv {
@@ -22,6 +24,22 @@ inline uint32_t Be16(std::string_view b, size_t i) {
 }
 inline uint32_t Be32(std::string_view b, size_t i) {
     return Be16(b, i) << 16 | Be16(b, i + 2);
+}
+
+// Appends the low 16 or all 32 bits of `v`, lowest byte first.
+inline void PutLe16(std::string& out, uint32_t v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>((v >> 8) & 0xFF);
+}
+inline void PutLe32(std::string& out, uint32_t v) {
+    PutLe16(out, v & 0xFFFF);
+    PutLe16(out, v >> 16);
+}
+
+// Appends all 32 bits of `v`, highest byte first.
+inline void PutBe32(std::string& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((v >> shift) & 0xFF);
 }
 
 struct TByteReader {
