@@ -103,10 +103,10 @@ void BM_StartEmbeddedWave(benchmark::State& state) {
     auto& [backend, mci, playing, request] = rig;
     QElapsedTimer clock;
     qint64 firstNs = -1;
-    backend.FirstBuffer = [&] {
+    QObject::connect(&backend, &TQtMediaBackend::firstBufferTaken, [&] {
         if (firstNs < 0)
             firstNs = clock.nsecsElapsed();
-    };
+    });
     int started = 0;
     int ourDevice = 0;
     for (auto _ : state) {

@@ -22,6 +22,12 @@ std::optional<QFont> PublicationDialogFont(const TPublicationModel& model) {
     return font;
 }
 
+std::string PublicationLanguageText(const TPublicationModel& model, int code) {
+    if (code < kCodeLanguageFirst || code > kCodeLanguageLast)
+        return {};
+    return model.LanguageText(code);
+}
+
 TQueryRequest DialogRequest(const TPublicationModel& model, IFileSource& files,
                             const std::string& title, const std::string& text,
                             std::vector<std::string> buttons, const std::string& pictureName) {

@@ -17,6 +17,10 @@ class IFileSource;
 // rest); none when it names no font.
 std::optional<QFont> PublicationDialogFont(const TPublicationModel& model);
 
+// The publication's wording of a box's text (`L_OK` ... `L_PLEASEWAIT`);
+// empty for a code outside them.
+std::string PublicationLanguageText(const TPublicationModel& model, int code);
+
 // A query with the publication's dialog font; `pictureName` names an
 // embedded picture (none when empty or not decodable).
 TQueryRequest DialogRequest(const TPublicationModel& model, IFileSource& files,

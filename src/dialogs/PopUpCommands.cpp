@@ -143,7 +143,10 @@ private:
         form.MouseExit = Host.MouseExit();
         form.Cursor = Host.AppCursor();
         form.DisplayTime = std::max(0, WholeParam(displayTime));
-        form.Opened = [this](bool open) { Host.SetIdleHandling(!open); };
+        QObject::connect(&form, &TPopUpPalette::opened, &form,
+                         [this] { Host.SetIdleHandling(false); });
+        QObject::connect(&form, &TPopUpPalette::closed, &form,
+                         [this] { Host.SetIdleHandling(true); });
     }
 
     // Shows the popup as the one of its kind and frees it once it has gone.

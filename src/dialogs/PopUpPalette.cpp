@@ -1,10 +1,9 @@
 #include "dialogs/PopUpPalette.h"
 
 #include "dialogs/QueryForm.h"
-#include "script/EventPump.h"
+#include "script/qt/PlainEventPump.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -42,8 +41,7 @@ TPopUpPalette::~TPopUpPalette() {
         qApp->removeEventFilter(this);
         if (Cursor)
             QGuiApplication::restoreOverrideCursor();
-        if (Opened)
-            Opened(false);
+        emit closed();
     }
 }
 
@@ -132,8 +130,7 @@ int TPopUpPalette::ShowPopup(int x, int y) {
     Running = true;
     show();
     qApp->installEventFilter(this);
-    if (Opened)
-        Opened(true);
+    emit opened();
     if (Cursor)
         QGuiApplication::setOverrideCursor(*Cursor);
     const QMetaObject::Connection state = connect(qApp, &QGuiApplication::applicationStateChanged,
@@ -152,18 +149,7 @@ int TPopUpPalette::ShowPopup(int x, int y) {
                QCoreApplication::closingDown();
     };
     InLoop = true;
-    if (IEventPump* pump = EventPump()) {
-        pump->WaitUntil(done, false);
-    } else {
-        QEventLoop loop;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (done())
-                loop.quit();
-        });
-        poll.start(10);
-        loop.exec();
-    }
+    CurrentPump().WaitUntil(done, false);
     if (!alive)
         return kDismissed;
 
@@ -175,8 +161,7 @@ int TPopUpPalette::ShowPopup(int x, int y) {
     qApp->removeEventFilter(this);
     if (Cursor)
         QGuiApplication::restoreOverrideCursor();
-    if (Opened)
-        Opened(false);
+    emit closed();
     Running = false;
     hide();
     if (Result == kNoResult)

@@ -13,7 +13,6 @@
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 class QPainter;
@@ -41,10 +40,6 @@ public:
     bool MouseExit = false;
     // The pointer while the popup shows; none: left as it is.
     std::optional<QCursor> Cursor;
-    // Called when the popup opens (true) and closes (false): the main
-    // window holds its idle handling meanwhile.
-    std::function<void(bool open)> Opened;
-
     // Shows the popup with its top-left corner at (x, y) on the screen, kept
     // inside the work area, and returns once it is chosen (kChosen) or
     // dismissed (kDismissed). Asked while it shows, it is dismissed instead.
@@ -66,6 +61,13 @@ public:
     // What the screen shows in `area` (screen coordinates). Where the screen
     // cannot be read, what `owner` draws there, over black.
     static QImage ScreenBehind(QWidget* owner, const QRect& area);
+
+signals:
+    // The popup showed and waits for the user; the main window holds its
+    // idle handling until it has closed.
+    void opened();
+    // The popup has gone from the screen, answered or not.
+    void closed();
 
 protected:
     // Placed, not yet shown: a popup that shows what lies behind it copies

@@ -17,7 +17,8 @@ bool ShowPrintDialog(QWidget* parent, QPrinter& printer);
 
 // Answers print dialogs instead of the user (tests, headless runs); it may
 // change the printer as the user would. An empty function lets the user
-// answer again.
+// answer again. A function, not an interface: it is a test seam, and tests
+// answer with a lambda in one line.
 using TPrintDialogResponder = std::function<bool(QPrinter&)>;
 void SetPrintDialogResponder(TPrintDialogResponder responder);
 // Makes `responder` the slot that SetPrintDialogResponder fills (null: a

@@ -40,7 +40,8 @@ constexpr size_t kMaxQueryButtons = 50;
 int ShowQueryForm(QWidget* parent, const TQueryRequest& request);
 
 // Answers queries instead of the user (tests, headless runs); an empty
-// function lets the user answer again.
+// function lets the user answer again. A function, not an interface: it is
+// a test seam, and tests answer with a lambda in one line.
 using TQueryResponder = std::function<int(const TQueryRequest&)>;
 void SetQueryResponder(TQueryResponder responder);
 // Makes `responder` the slot that SetQueryResponder fills (null: a default

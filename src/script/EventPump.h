@@ -18,8 +18,9 @@ public:
     virtual bool WaitUntil(const std::function<bool()>& done, bool suspended) = 0;
 };
 
-// The pump of the running publication's window; null while there is none,
-// and a wait then runs a local event loop of its own.
+// The pump of the running publication's window; null while there is none.
+// Waits in the ui layer go through CurrentPump() (script/qt/PlainEventPump.h),
+// which stands in a plain pump of the process then.
 IEventPump* EventPump();
 void SetEventPump(IEventPump* pump);
 // Makes `slot` where SetEventPump keeps the pump (null: a default slot) and

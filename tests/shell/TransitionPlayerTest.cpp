@@ -94,12 +94,18 @@ TEST(TransitionPlayer, ClosingTheWindowEndsTheEffect) {
 }
 
 TEST(TransitionPlayer, UnknownNamesGoToThePlugInsThenDrawPlainly) {
-    std::vector<QString> asked;
-    bool handled = false;
-    SetPluginEffects([&](const TTransitionRequest& request) {
-        asked.push_back(request.Name);
-        return handled;
-    });
+    // A plug-in that notes the names it is asked for.
+    struct TEffects : IPluginEffects {
+        std::vector<QString> Asked;
+        bool Handled = false;
+        bool PlayEffect(const TTransitionRequest& request) override {
+            Asked.push_back(request.Name);
+            return Handled;
+        }
+    } effects;
+    std::vector<QString>& asked = effects.Asked;
+    bool& handled = effects.Handled;
+    SetPluginEffects(&effects);
     {
         TPlay play(RedThenGreen("Swirl", "abc"));
         play.Run("GotoNextPage");
@@ -129,7 +135,7 @@ TEST(TransitionPlayer, UnknownNamesGoToThePlugInsThenDrawPlainly) {
     request.Area = QRect(0, 0, 40, 30);
     EXPECT_FALSE(RenderTransition(request));
     EXPECT_EQ(asked.size(), 2u);
-    SetPluginEffects({});
+    SetPluginEffects(nullptr);
 }
 
 TEST(TransitionPlayer, WithoutAnOldPictureTheHostIsPaintedOffScreen) {

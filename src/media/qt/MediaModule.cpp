@@ -4,7 +4,5 @@
 
 extern "C" __attribute__((visibility("default"))) qv::IMediaBackend*
 QvCreateMediaBackend(const qv::TMediaModuleSettings& settings) {
-    auto* backend = new qv::TQtMediaBackend();
-    backend->InputSuspended = settings.InputSuspended;
-    return backend;
+    return new qv::TQtMediaBackend(settings.Scripts);
 }

@@ -6,13 +6,14 @@
 
 #include "media/MediaDevice.h"
 
-#include <functional>
-
 namespace qv {
 
+class TActionEngine;
+
 struct TMediaModuleSettings {
-    // Whether scripts hold user input back now: media waits leave it queued too.
-    std::function<bool()> InputSuspended;
+    // The engine whose scripts may hold user input back: media waits then
+    // leave it queued too. Null: nothing holds it.
+    const TActionEngine* Scripts = nullptr;
 };
 
 using TCreateMediaBackend = IMediaBackend* (*)(const TMediaModuleSettings&);

@@ -1,3 +1,4 @@
+// Kept for the media player page object to build on; until then only tests use it.
 // TMediaPlayer: the control that holds one media device for the media
 // player page object. It shows nothing itself (the object draws its
 // buttons and slider); it opens, plays, pauses and stops its file, tells

@@ -6,13 +6,13 @@
 #include "media/WavFile.h"
 #include "media/qt/QtMediaDevice.h"
 #include "media/qt/QtWaveDevice.h"
-#include "script/EventPump.h"
+#include "script/ActionEval.h"
+#include "script/qt/PlainEventPump.h"
 #include "system/FileOps.h"
 
 #include <QAudioDevice>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QMediaPlayer>
@@ -92,7 +92,8 @@ QElapsedTimer& Clock() {
 
 } // namespace
 
-TQtMediaBackend::TQtMediaBackend(QObject* parent) : QObject(parent) {
+TQtMediaBackend::TQtMediaBackend(const TActionEngine* scripts, QObject* parent)
+    : QObject(parent), Scripts(scripts) {
     SelectPlaybackEngine();
 }
 
@@ -159,8 +160,6 @@ void TQtMediaBackend::PlayWaveBytes(std::string bytes) {
     if (!HasAudioOutput() || !ReadWavHeader(bytes, bytes.size(), info) ||
         !TQtWaveDevice::Plays(info, bytes.size()))
         return; // no sound output: a beep is nothing to wait for
-    if (BeepStarted)
-        BeepStarted(bytes);
     auto* device = new TQtWaveDevice(*this);
     TMediaSource source;
     source.Name = "BEEP.WAV";
@@ -225,15 +224,8 @@ bool TQtMediaBackend::WaitUntil(const std::function<bool()>& done, uint64_t time
     QTimer deadline;
     deadline.setSingleShot(true);
     deadline.start(int(std::min<uint64_t>(timeoutMs, 0x7FFFFFFF)));
-    if (IEventPump* pump = EventPump()) {
-        pump->WaitUntil([&] { return done() || !deadline.isActive(); },
-                        InputSuspended && InputSuspended());
-        return done();
-    }
-    // No window yet: a loop of our own, woken by the deadline at the latest.
-    QEventLoop loop;
-    while (!done() && deadline.isActive())
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    CurrentPump().WaitUntil([&] { return done() || !deadline.isActive(); },
+                            Scripts && Scripts->SuspensionCount() > 0);
     return done();
 }
 

@@ -18,6 +18,8 @@ class QWidget;
 
 namespace qv {
 
+class TActionEngine;
+
 // What the back-end asks of each of its devices beyond playing: to loop
 // without end (the looping wave sound) and to follow the output volume.
 class IQtSoundDevice : public IMediaDevice {
@@ -30,7 +32,9 @@ class TQtMediaBackend : public QObject, public IMediaBackend {
     Q_OBJECT
 
 public:
-    explicit TQtMediaBackend(QObject* parent = nullptr);
+    // `scripts`: whose suspension holds user input back during media
+    // waits; null when nothing does.
+    explicit TQtMediaBackend(const TActionEngine* scripts = nullptr, QObject* parent = nullptr);
     ~TQtMediaBackend() override;
 
     // Chooses the FFmpeg back-end of Qt Multimedia unless the user chose one:
@@ -54,17 +58,13 @@ public:
     double OutputVolume() const { return Volume; }
     // Where the sound theme is looked for (tests point it elsewhere).
     std::string SoundThemeFolder = "/usr/share/sounds/freedesktop/stereo";
-    // Whether scripts hold user input back now (their suspension): media
-    // waits then leave it queued too.
-    std::function<bool()> InputSuspended;
-    // Called with the bytes of each beep handed to the sound output.
-    std::function<void(const std::string&)> BeepStarted;
-    // Called when the output takes the first samples of a wave file's play.
-    std::function<void()> FirstBuffer;
-
     // Devices tell the back-end they live, to follow its volume.
     void Attach(IQtSoundDevice* device) { Devices.insert(device); }
     void Detach(IQtSoundDevice* device) { Devices.erase(device); }
+
+signals:
+    // The output took the first samples of a wave file's play.
+    void firstBufferTaken();
 
 private:
     // The device a wave file plays on: our own for plain samples, the media
@@ -72,6 +72,7 @@ private:
     std::unique_ptr<IQtSoundDevice> WaveDevice(const TWavInfo& wave, uint64_t size);
     void PlayOnce(const std::string& path);
 
+    const TActionEngine* Scripts;
     double Volume = 1;
     std::set<IQtSoundDevice*> Devices;
     std::unique_ptr<IQtSoundDevice> Looping;

@@ -3,28 +3,32 @@
 // opens only when media first play.
 #pragma once
 
+#include "dialogs/DialogRequest.h"
 #include "media/MediaCommands.h"
 
+#include <QPointer>
 #include <QWidget>
-#include <functional>
 
 namespace qv {
 
 class TQtMediaHost : public IMediaHost {
 public:
-    std::function<std::string(int code)> Language;
-    std::function<QWidget*()> VideoArea;
+    explicit TQtMediaHost(const TPublicationModel& model) : Model(model) {}
 
-    std::string LanguageText(int code) override {
-        return Language ? Language(code) : std::string();
-    }
-    void* VideoOwner() override { return VideoArea ? VideoArea() : nullptr; }
+    // The widget videos are placed on; none: they have nowhere to show.
+    void SetVideoArea(QWidget* area) { VideoArea = area; }
+
+    std::string LanguageText(int code) override { return PublicationLanguageText(Model, code); }
+    void* VideoOwner() override { return VideoArea.data(); }
     TMciRect PageArea() override {
-        QWidget* area = VideoArea ? VideoArea() : nullptr;
-        if (!area)
+        if (!VideoArea)
             return {};
-        return {0, 0, area->width(), area->height()};
+        return {0, 0, VideoArea->width(), VideoArea->height()};
     }
+
+private:
+    const TPublicationModel& Model;
+    QPointer<QWidget> VideoArea;
 };
 
 } // namespace qv

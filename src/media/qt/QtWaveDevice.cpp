@@ -58,8 +58,8 @@ qint64 TPcmFeed::bytesAvailable() const {
 }
 
 qint64 TPcmFeed::readData(char* out, qint64 maxSize) {
-    if (Read == 0 && maxSize > 0 && FirstRead)
-        FirstRead();
+    if (Read == 0 && maxSize > 0)
+        emit firstSamplesRead();
     qint64 done = 0;
     while (done < maxSize) {
         qint64 at = Begin + Read;
@@ -80,12 +80,15 @@ qint64 TPcmFeed::readData(char* out, qint64 maxSize) {
 
 TQtWaveDevice::TQtWaveDevice(TQtMediaBackend& backend) : Backend(backend) {
     Backend.Attach(this);
-    Feed.FirstRead = [this] {
-        if (!Started)
-            StartClock();
-        if (Backend.FirstBuffer)
-            Backend.FirstBuffer();
-    };
+    // Direct: the clock starts at the read itself, whichever thread reads.
+    connect(
+        &Feed, &TPcmFeed::firstSamplesRead, this,
+        [this] {
+            if (!Started)
+                StartClock();
+            emit Backend.firstBufferTaken();
+        },
+        Qt::DirectConnection);
     Pace.setTimerType(Qt::PreciseTimer);
     Pace.setInterval(kPaceMs);
     connect(&Pace, &QTimer::timeout, this, [this] { PaceTick(); });

@@ -16,7 +16,6 @@
 #include <QIODevice>
 #include <QObject>
 #include <QTimer>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,8 +35,10 @@ public:
     bool Drained() const { return !Loop && Begin + Read >= End; }
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override;
-    // Called when the output takes the first samples of a play.
-    std::function<void()> FirstRead;
+
+signals:
+    // The output took the first samples of a play.
+    void firstSamplesRead();
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;

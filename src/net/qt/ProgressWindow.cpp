@@ -1,6 +1,7 @@
 #include "net/qt/ProgressWindow.h"
 
 #include "common/CodePage.h"
+#include "dialogs/DialogRequest.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -115,7 +116,7 @@ void TProgressWindow::Show(const std::string& caption, const std::string& messag
     if (Window)
         return;
     Window = new TProgressForm(caption, message, cancelCaption, showBar, maximum,
-                               DialogFont ? DialogFont() : std::nullopt);
+                               Model ? PublicationDialogFont(*Model) : std::nullopt);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         Window->move(area.center() - QPoint(Window->width() / 2, Window->height() / 2));

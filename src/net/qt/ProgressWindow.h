@@ -5,11 +5,11 @@
 #pragma once
 
 #include "net/NetCommands.h"
+#include "store/Definition.h"
 
 #include <QDialog>
 #include <QFont>
 #include <QPointer>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -55,9 +55,9 @@ std::string ByteCountText(int64_t bytes);
 // window of the process.
 class TProgressWindow : public IProgressWindow {
 public:
-    // The publication's dialog font ("CUSTOMFONTNAME=" and the rest).
-    std::function<std::optional<QFont>()> DialogFont;
-
+    // The window takes the dialog font of `model` ("CUSTOMFONTNAME=" and the
+    // rest) as each show finds it; null: the default font.
+    explicit TProgressWindow(const TPublicationModel* model = nullptr) : Model(model) {}
     ~TProgressWindow() override { Close(); }
     void Show(const std::string& caption, const std::string& message,
               const std::string& cancelCaption, bool showBar, int maximum) override;
@@ -66,6 +66,7 @@ public:
     TProgressForm* Form() const { return Window.data(); }
 
 private:
+    const TPublicationModel* Model;
     QPointer<TProgressForm> Window;
 };
 

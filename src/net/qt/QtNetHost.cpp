@@ -1,5 +1,7 @@
 #include "net/qt/QtNetHost.h"
 
+#include "dialogs/DialogRequest.h"
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -13,7 +15,16 @@
 
 namespace qv {
 
-TQtNetHost::TQtNetHost(QObject* parent) : QObject(parent) {}
+TQtNetHost::TQtNetHost(const TPublicationModel& model, QObject* parent)
+    : QObject(parent), Model(model), ProgressBox(&model) {}
+
+std::string TQtNetHost::PublicationTitle() {
+    return Model.Settings.Title;
+}
+
+std::string TQtNetHost::LanguageText(int code) {
+    return PublicationLanguageText(Model, code);
+}
 
 void TQtNetHost::BusyCursor(bool on) {
     if (on == CursorShown || !qApp)
@@ -120,8 +131,6 @@ bool TQtNetHost::Connected() {
 }
 
 bool TQtNetHost::OpenDocument(const std::string& target) {
-    if (Opener)
-        return Opener(target);
     return QProcess::startDetached("xdg-open", {QString::fromStdString(target)});
 }
 

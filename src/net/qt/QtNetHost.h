@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
-#include <functional>
 #include <vector>
 
 namespace qv {
@@ -20,18 +19,11 @@ class TQtNetHost : public QObject, public INetHost {
     Q_OBJECT
 
 public:
-    explicit TQtNetHost(QObject* parent = nullptr);
+    // The publication's title, texts and dialog font come from `model`.
+    explicit TQtNetHost(const TPublicationModel& model, QObject* parent = nullptr);
 
-    // What the main window supplies.
-    std::function<std::string()> Title;
-    std::function<std::string(int code)> Language;
-    // Opens a document; the default runs "xdg-open" detached.
-    std::function<bool(const std::string&)> Opener;
-
-    std::string PublicationTitle() override { return Title ? Title() : std::string(); }
-    std::string LanguageText(int code) override {
-        return Language ? Language(code) : std::string();
-    }
+    std::string PublicationTitle() override;
+    std::string LanguageText(int code) override;
     bool Connected() override;
     bool OpenDocument(const std::string& target) override;
     IProgressWindow* ProgressWindow() override { return &ProgressBox; }
@@ -46,6 +38,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    const TPublicationModel& Model;
     TProgressWindow ProgressBox;
     bool Dropping = false;
     bool CursorShown = false;

@@ -16,7 +16,6 @@
 #include <QRegularExpressionValidator>
 #include <QTextCursor>
 #include <algorithm>
-#include <functional>
 
 namespace qv {
 
@@ -121,9 +120,14 @@ private:
 // mask brings back the text the field had when editing began; leaving the
 // field changed and incomplete reports the invalid value.
 class TMaskedEdit : public TFieldEdit {
+    Q_OBJECT
+
 public:
-    TMaskedEdit(QWidget* parent, std::function<void()> invalid)
-        : TFieldEdit(parent), Invalid(std::move(invalid)) {}
+    explicit TMaskedEdit(QWidget* parent) : TFieldEdit(parent) {}
+
+signals:
+    // The field lost the focus changed, with a value that does not fill the mask.
+    void leftInvalid();
 
 protected:
     void focusInEvent(QFocusEvent* event) override {
@@ -140,12 +144,11 @@ protected:
     }
     void focusOutEvent(QFocusEvent* event) override {
         TFieldEdit::focusOutEvent(event);
-        if (text() != Before && !hasAcceptableInput() && Invalid)
-            Invalid();
+        if (text() != Before && !hasAcceptableInput())
+            emit leftInvalid();
     }
 
 private:
-    std::function<void()> Invalid;
     QString Before;
 };
 
@@ -261,12 +264,14 @@ void TQuarvelEditField::Loaded() {
     } else {
         if (Number)
             Line = new TNumberEdit(this);
-        else if (!Mask.QtMask.empty())
-            Line = new TMaskedEdit(this, [this] {
+        else if (!Mask.QtMask.empty()) {
+            auto* masked = new TMaskedEdit(this);
+            connect(masked, &TMaskedEdit::leftInvalid, this, [this] {
                 if (Ctx)
                     Ctx->ReportError("Invalid input value. Use ESC to abandon changes.");
             });
-        else
+            Line = masked;
+        } else
             Line = new TFieldEdit(this);
         Line->setFrame(false);
         // Without a maximum a field still holds what a variable can give it,
@@ -447,3 +452,5 @@ void TQuarvelEditField::VarChanged(const std::string&, const std::string& value)
 }
 
 } // namespace qv
+
+#include "EntryField.moc"

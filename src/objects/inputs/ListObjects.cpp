@@ -11,7 +11,6 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
-#include <functional>
 #include <numeric>
 
 namespace qv {
@@ -56,10 +55,14 @@ namespace {
 // it scrolls sideways as far as that one needs.
 class TFlatItemDelegate : public QStyledItemDelegate {
 public:
-    TFlatItemDelegate(QObject* parent, const TQuarvelObj* owner, std::function<int()> rowWidth = {})
-        : QStyledItemDelegate(parent), Owner(owner), RowWidth(std::move(rowWidth)) {}
+    // `listBox`: the list box whose rows take its widest item's width; null
+    // for a combo box's list.
+    TFlatItemDelegate(QObject* parent, const TQuarvelObj* owner,
+                      const TQuarvelListBox* listBox = nullptr)
+        : QStyledItemDelegate(parent), Owner(owner), ListBox(listBox) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {RowWidth ? RowWidth() : QStyledItemDelegate::sizeHint(option, index).width(),
+        return {ListBox ? ListBox->WidestItem() + 4
+                        : QStyledItemDelegate::sizeHint(option, index).width(),
                 option.fontMetrics.boundingRect(QLatin1Char('M')).height()};
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -87,7 +90,7 @@ public:
 
 private:
     const TQuarvelObj* Owner;
-    std::function<int()> RowWidth;
+    const TQuarvelListBox* ListBox;
 };
 
 } // namespace
@@ -250,8 +253,7 @@ TQuarvelListBox::TQuarvelListBox(TObjectContext* context, QWidget* parent)
     // One line of one font each: the view lays out thousands of items without
     // measuring every one.
     ListWidget->setUniformItemSizes(true);
-    ListWidget->setItemDelegate(
-        new TFlatItemDelegate(ListWidget, this, [this] { return WidestItem() + 4; }));
+    ListWidget->setItemDelegate(new TFlatItemDelegate(ListWidget, this, this));
     AdoptInner(ListWidget);
     connect(ListWidget, &QListWidget::itemSelectionChanged, this, &TQuarvelListBox::UserSelected);
     connect(ListWidget, &QListWidget::itemDoubleClicked, this, [this] {

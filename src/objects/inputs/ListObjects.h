@@ -87,6 +87,9 @@ public:
     // Deletes every selected item of a multi-select list; single-select
     // lists keep theirs.
     void DeleteSelected();
+    // The width of the widest item's text: every row takes it, so that the
+    // list scrolls sideways as far as that item needs.
+    int WidestItem() const;
 
 protected:
     void InsertRow(int index, const QString& text) override;
@@ -106,7 +109,6 @@ private:
     // The width of the widest item's text, measured again after changes.
     // `added`: the text of an added item, the only change.
     void WidthsChanged(const QString* added = nullptr);
-    int WidestItem() const;
     mutable int Widest = -1;
     bool LayoutQueued = false;
     std::string SelectionValue() const;

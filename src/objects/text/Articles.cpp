@@ -5,6 +5,7 @@
 #include "common/TextUtils.h"
 #include "objects/text/RichText.h"
 #include "objects/text/SpecialWPRichText.h"
+#include "script/qt/PlainEventPump.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -324,7 +325,7 @@ void TQuarvelLinkedArticle::Flow() {
         a.Text.clear();
         a.ShowPart();
         progress(++done);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        HandlePendingEvents(true);
     });
     QApplication::restoreOverrideCursor();
 }

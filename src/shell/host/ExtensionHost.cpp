@@ -25,7 +25,7 @@ TExtensionHost::TExtensionHost(TWorkForm& form) : Form(form), Manager(form.Engin
 
 TExtensionHost::~TExtensionHost() {
     if (EffectsInstalled)
-        SetPluginEffects({});
+        SetPluginEffects(nullptr);
     Form.Engine().SetScriptLanguageHost(nullptr);
 }
 
@@ -36,7 +36,7 @@ void TExtensionHost::LoadPlugIn(const std::string& winPath, bool extracted) {
     if (Manager.LoadAndReport(winPath) != kPlugInLoaded || EffectsInstalled)
         return;
     // The transitions ask the plug-ins once one of them is there.
-    SetPluginEffects([this](const TTransitionRequest& request) { return PlayEffect(request); });
+    SetPluginEffects(this);
     EffectsInstalled = true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "script/PlugIns.h"
 #include "shell/host/ModuleBackends.h"
+#include "shell/transitions/TransitionPlayer.h"
 
 #include <QImage>
 
@@ -13,9 +14,7 @@
 namespace qv {
 
 class TWorkForm;
-struct TTransitionRequest;
-
-class TExtensionHost : public IPlugInServices {
+class TExtensionHost : public IPlugInServices, public IPluginEffects {
 public:
     explicit TExtensionHost(TWorkForm& form);
     ~TExtensionHost() override;
@@ -29,7 +28,7 @@ public:
     void UnloadAll() { Manager.UnloadAll(); }
     // Draws a change with a plug-in's effect; false when no plug-in has the
     // name or it drew nothing.
-    bool PlayEffect(const TTransitionRequest& request);
+    bool PlayEffect(const TTransitionRequest& request) override;
 
     // IPlugInServices
     qv_handle HostWindow() override;

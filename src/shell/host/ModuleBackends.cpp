@@ -27,7 +27,7 @@ IMediaBackend* TModuleMediaBackend::Open() {
         return nullptr;
     }
     TMediaModuleSettings settings;
-    settings.InputSuspended = [this] { return InputSuspended && InputSuspended(); };
+    settings.Scripts = &Scripts;
     Backend.reset(create(settings));
     if (Volume != 1)
         Backend->SetOutputVolume(Volume);

@@ -12,12 +12,14 @@
 
 namespace qv {
 
+class TActionEngine;
+
 class TModuleMediaBackend : public IMediaBackend {
 public:
+    // `scripts`: whose suspension holds user input back during media waits.
+    explicit TModuleMediaBackend(const TActionEngine& scripts) : Scripts(scripts) {}
     ~TModuleMediaBackend() override;
 
-    // Whether scripts hold user input back now; read by media waits.
-    std::function<bool()> InputSuspended;
     // The back-end, opened now if it was not; null when it cannot be.
     IMediaBackend* Open();
     bool Opened() const { return Backend != nullptr; }
@@ -34,6 +36,7 @@ public:
     uint64_t TickCount() override;
 
 private:
+    const TActionEngine& Scripts;
     std::unique_ptr<IMediaBackend> Backend;
     bool Failed = false;
     double Volume = 1;

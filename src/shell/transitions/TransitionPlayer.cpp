@@ -1,11 +1,10 @@
 #include "shell/transitions/TransitionPlayer.h"
 
-#include "script/EventPump.h"
+#include "script/qt/PlainEventPump.h"
 #include "shell/transitions/TransitionFrames.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -18,8 +17,8 @@ namespace qv {
 
 namespace {
 
-TPluginEffects& PluginEffects() {
-    static TPluginEffects effects;
+IPluginEffects*& PluginEffects() {
+    static IPluginEffects* effects = nullptr;
     return effects;
 }
 
@@ -72,19 +71,14 @@ bool PauseTransition(int milliseconds, const QPointer<TTransitionOverlay>& overl
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
     timer.start(milliseconds);
-    if (IEventPump* pump = EventPump()) {
-        if (!pump->WaitUntil([&] { return !timer.isActive() || !overlay || superseded; }, false))
-            return false;
-        return !overlay.isNull() && !superseded;
-    }
-    QEventLoop loop;
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    loop.exec();
+    if (!CurrentPump().WaitUntil([&] { return !timer.isActive() || !overlay || superseded; },
+                                 false))
+        return false;
     return !overlay.isNull() && !superseded;
 }
 
-void SetPluginEffects(TPluginEffects effects) {
-    PluginEffects() = std::move(effects);
+void SetPluginEffects(IPluginEffects* effects) {
+    PluginEffects() = effects;
 }
 
 TTransitionOverlay::TTransitionOverlay(QWidget* parent) : QWidget(parent) {
@@ -118,7 +112,7 @@ bool RenderTransition(const TTransitionRequest& request) {
         return false;
     const int effect = EffectIndex(request.Name);
     if (effect < 0)
-        return PluginEffects() && PluginEffects()(request);
+        return PluginEffects() && PluginEffects()->PlayEffect(request);
     // A change asked for while an effect runs (a timer's action) ends the
     // running effect and shows plainly: the newest picture wins at once.
     static bool running = false;

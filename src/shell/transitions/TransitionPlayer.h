@@ -9,7 +9,6 @@
 #include <QRegion>
 #include <QString>
 #include <QWidget>
-#include <functional>
 
 namespace qv {
 
@@ -30,10 +29,16 @@ struct TTransitionRequest {
     QRegion Region;
 };
 
-// Effects that plug-ins add: answers true when one of them drew the change.
-// Asked for names that the built-in table does not know.
-using TPluginEffects = std::function<bool(const TTransitionRequest&)>;
-void SetPluginEffects(TPluginEffects effects);
+// Effects that plug-ins add, asked for names that the built-in table does
+// not know.
+class IPluginEffects {
+public:
+    virtual ~IPluginEffects() = default;
+    // True when one of them drew the change.
+    virtual bool PlayEffect(const TTransitionRequest& request) = 0;
+};
+// Null: no plug-in effects.
+void SetPluginEffects(IPluginEffects* effects);
 
 class TTransitionOverlay;
 

@@ -46,17 +46,9 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     ObjectHost.RegisterCommands(ActionEngine);
     PopupHost.RegisterCommands(ActionEngine);
     ActionEngine.SetHandler(kCmdHelpTopic, [this](TActionEval& run) { OpenHelp(run.Param(1)); });
-    NetHost.Title = [this] { return Model.Settings.Title; };
-    NetHost.Language = [this](int code) {
-        return code >= kCodeLanguageFirst && code <= kCodeLanguageLast ? Model.LanguageText(code)
-                                                                       : std::string();
-    };
-    NetHost.Progress().DialogFont = [this] { return PublicationDialogFont(Model); };
     NetSession = RegisterNetCommands(ActionEngine, NetHost);
     ProgramSession = RegisterProgramCommands(ActionEngine, ProgramHost);
-    MediaHost.Language = NetHost.Language;
-    MediaHost.VideoArea = [this] { return static_cast<QWidget*>(Pages); };
-    MediaBackend.InputSuspended = [this] { return ActionEngine.SuspensionCount() > 0; };
+    MediaHost.SetVideoArea(Pages);
     MediaSession = RegisterMediaCommands(ActionEngine, MediaHost, MediaBackend);
     ActionEngine.SetHost(&ActionHost);
     PubStore.SetHost(this);

@@ -233,14 +233,14 @@ private:
     // Plug-ins and script languages; they go before the registry they add to.
     TExtensionHost ExtensionHost{*this};
     // The Internet commands: the worker stops before the host it wakes goes.
-    TQtNetHost NetHost;
+    TQtNetHost NetHost{Model};
     std::shared_ptr<TNetSession> NetSession;
     // Started programs: the session closes its trackers before the host goes.
     TProgramHost ProgramHost{*this};
     std::shared_ptr<TProgramSession> ProgramSession;
     // Sound and video: the devices go before the back-end they play on.
-    TModuleMediaBackend MediaBackend;
-    TQtMediaHost MediaHost;
+    TModuleMediaBackend MediaBackend{ActionEngine};
+    TQtMediaHost MediaHost{Model};
     std::shared_ptr<TMediaSession> MediaSession;
     // A change of the display settings stops whatever plays: videos were
     // placed for the old screen.

@@ -33,14 +33,18 @@ TEST(ProgressWindow, ByteCountsHaveThousandsSeparators) {
 
 TEST(ProgressWindow, ThePublicationsDialogFont) {
     qvtest::UiApp();
-    TProgressWindow window;
-    window.DialogFont = [] { return std::optional<QFont>(QFont("MS Sans Serif", 8)); };
+    TPublicationModel model;
+    model.Settings.CustomFontName = "MS Sans Serif";
+    model.Settings.CustomFontSize = 8;
+    model.Settings.CustomFontStyle = 0;
+    TProgressWindow window(&model);
     window.Show("T", "m", "Cancel", true, 100);
     EXPECT_EQ(window.Form()->font().family(), "MS Sans Serif");
     EXPECT_TRUE(window.Form()->Prompt->font().bold());
     EXPECT_FALSE(window.Form()->CancelBtn->font().bold());
     window.Close();
-    window.DialogFont = [] { return std::optional<QFont>(QFont("DejaVu Sans", 9)); };
+    model.Settings.CustomFontName = "DejaVu Sans";
+    model.Settings.CustomFontSize = 9;
     window.Show("T", "m", "Cancel", true, 100);
     EXPECT_FALSE(window.Form()->Prompt->font().bold());
     window.Close();
@@ -93,18 +97,23 @@ struct TPumpRig {
         Session = RegisterNetCommands(Rig.Engine, Host);
         Saved = InstallEventPumpSlot(&Slot);
         SetEventPump(&Pump);
-        Host.Title = [] { return std::string("Pump Test"); };
-        Host.Language = [](int code) {
-            return code == kNetTextDownloadFile ? std::string("Downloading: %s")
-                                                : std::string("Cancel");
-        };
     }
     ~TPumpRig() {
         SetEventPump(nullptr);
         InstallEventPumpSlot(Saved);
     }
+    // What the publication says: its title, and "Cancel" for every text but
+    // the download prompt.
+    static TPublicationModel Publication() {
+        TPublicationModel model;
+        model.Settings.Title = "Pump Test";
+        model.Language.fill("Cancel");
+        model.Language[kNetTextDownloadFile - kCodeLanguageFirst] = "Downloading: %s";
+        return model;
+    }
     qvtest::TScriptRig Rig;
-    TQtNetHost Host;
+    TPublicationModel Model = Publication();
+    TQtNetHost Host{Model};
     std::shared_ptr<TNetSession> Session;
     IEventPump* Slot = nullptr;
     IEventPump** Saved = nullptr;
