@@ -62,6 +62,10 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     PubStore.SetHost(this);
     SetEventPump(&WindowPump);
 
+    // A change of the display settings stops whatever plays: videos were
+    // placed for the old screen.
+    connect(&DisplayWatch, &TDisplayWatch::displayChanged, this,
+            [this] { MediaSession->Playing.StopAllMedia(); });
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this] { CloseSequence.SessionEnds(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this,

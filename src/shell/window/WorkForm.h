@@ -242,17 +242,13 @@ private:
     TModuleMediaBackend MediaBackend;
     TQtMediaHost MediaHost;
     std::shared_ptr<TMediaSession> MediaSession;
-    // A change of the display settings stops whatever plays: videos were
-    // placed for the old screen.
-    TDisplayWatch DisplayWatch{[this] { MediaSession->Playing.StopAllMedia(); }};
+    TDisplayWatch DisplayWatch;
     // Declared after the parts it reads, so it goes before them: waits still
     // running end before the rest of the window does.
-    TWindowPump WindowPump{ActionEngine, [this] { return CloseSequence.ShuttingDown(); }};
+    TWindowPump WindowPump{ActionEngine, *this};
     // The splash and progress window, which waits through the pump.
-    TSplash Splash{
-        this,
-        [this](bool pictureMode) { return PublicationSplashLook(PubStore, Model, pictureMode); },
-        [this](int ms) { WindowPump.ProcessEventsFor(ms, false); }};
+    TPublicationSplashHost SplashHost{PubStore, Model, WindowPump};
+    TSplash Splash{this, SplashHost};
 
     bool Loading = false;
     bool Created = false;
