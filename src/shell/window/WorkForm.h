@@ -212,12 +212,13 @@ private:
 
     TEmbeddedStore PubStore;
     TPublicationModel Model;
-    TVariableHost VariableHost{*this};
+    // Made first: the parts below are built over it.
+    TQVPageList* Pages;
+    TVariableHost VariableHost{VarStore, ObjectContext, *Pages, Model, Boxes, *this};
     TVarStore VarStore{&VariableHost};
     TCommandRegistry Registry;
     TActionEngine ActionEngine{VarStore, Registry};
     TObjectContext ObjectContext;
-    TQVPageList* Pages;
     std::map<std::string, int> Fonts; // installed font files and their Qt ids
     TPublicationCursors PubCursors;
     TWindowBoxes Boxes{Model, PubStore, *this};
@@ -231,12 +232,13 @@ private:
     TPageController PageController{*this};
     TKeyPreview KeyPreview{*this};
     // Plug-ins and script languages; they go before the registry they add to.
-    TExtensionHost ExtensionHost{*this};
+    TExtensionHost ExtensionHost{ActionEngine,   PubStore, Model, *Pages,
+                                 PageController, Boxes,    *this};
     // The Internet commands: the worker stops before the host it wakes goes.
     TQtNetHost NetHost;
     std::shared_ptr<TNetSession> NetSession;
     // Started programs: the session closes its trackers before the host goes.
-    TProgramHost ProgramHost{*this};
+    TProgramHost ProgramHost{PubStore, VarStore, *Pages, PageController, WindowPump};
     std::shared_ptr<TProgramSession> ProgramSession;
     // Sound and video: the devices go before the back-end they play on.
     TModuleMediaBackend MediaBackend;
