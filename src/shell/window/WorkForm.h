@@ -228,9 +228,10 @@ private:
     TFindHost FindHost{*this};
     TObjectHost ObjectHost{*this};
     TWindowPopUps PopupHost{*this};
-    TActionHost ActionHost{*this};
+    TActionHost ActionHost{ActionEngine, Model, *Pages,         WindowPump,
+                           *this,        Boxes, PageController, CloseSequence};
     TPageController PageController{*this};
-    TKeyPreview KeyPreview{*this};
+    TKeyPreview KeyPreview{*this, Model, *Pages, *this, ActionHost, CloseSequence, *this};
     // Plug-ins and script languages; they go before the registry they add to.
     TExtensionHost ExtensionHost{ActionEngine,   PubStore, Model, *Pages,
                                  PageController, Boxes,    *this};
