@@ -66,6 +66,21 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     // placed for the old screen.
     connect(&DisplayWatch, &TDisplayWatch::displayChanged, this,
             [this] { MediaSession->Playing.StopAllMedia(); });
+    connect(this, &TWorkForm::pluginNotice, this,
+            [this](int code, int param) { ExtensionHost.SendMessage(code, param); });
+    connect(this, &TWorkForm::minimised, this, [this] { Notify(kPluginMinimised); });
+    connect(this, &TWorkForm::restored, this, [this] { Notify(kPluginRestored); });
+    connect(&CloseSequence, &TCloseSequence::closing, this,
+            [this] { PageController.StopSlideShow(nullptr); });
+    connect(&CloseSequence, &TCloseSequence::closeAccepted, this, [this] {
+        for (int i = 0; i < Pages->PageCount(); ++i)
+            PageController.SendToPage(i, kOmHosted, false);
+        Notify(kPluginCloseAccepted);
+        StopTimers();
+        FindHost.CloseFindWindow();
+        MediaSession->Playing.StopAllMedia();
+        KeyPreview.Release();
+    });
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this] { CloseSequence.SessionEnds(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
@@ -91,8 +106,7 @@ TWorkForm::~TWorkForm() {
     Pages->ClearPages();
     VarStore.ClearAll();
     ExtensionHost.UnloadAll();
-    if (Hooks.Destroying)
-        Hooks.Destroying();
+    emit publicationEnding();
     PictureCache().ClearPictureCache();
     PictureCache().SetSource(nullptr);
     PubStore.CloseStore(true);
@@ -242,8 +256,7 @@ void TWorkForm::ReleasePublication(bool clearVars) {
     if (clearVars)
         VarStore.ClearAll();
     ExtensionHost.UnloadAll();
-    if (Hooks.Destroying)
-        Hooks.Destroying();
+    emit publicationEnding();
     // The next publication may use the same names for other pictures.
     PictureCache().ClearPictureCache();
     PubStore.CloseStore(true);
@@ -251,9 +264,7 @@ void TWorkForm::ReleasePublication(bool clearVars) {
 }
 
 void TWorkForm::Notify(int code, int param) {
-    ExtensionHost.SendMessage(code, param);
-    if (Hooks.PluginMessage)
-        Hooks.PluginMessage(code, param);
+    emit pluginNotice(code, param);
 }
 
 int TWorkForm::CurrentPage() const {
@@ -377,17 +388,12 @@ void TWorkForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange || !Created || Loading)
         return;
-    const bool minimised = isMinimized();
-    if (minimised && !WasMinimised) {
-        Notify(kPluginMinimised);
-        if (Hooks.ShowFloatingWindows)
-            Hooks.ShowFloatingWindows('M');
-    } else if (!minimised && WasMinimised) {
-        Notify(kPluginRestored);
-        if (Hooks.ShowFloatingWindows)
-            Hooks.ShowFloatingWindows('R');
-    }
-    WasMinimised = minimised;
+    const bool nowMinimised = isMinimized();
+    if (nowMinimised && !WasMinimised)
+        emit minimised();
+    else if (!nowMinimised && WasMinimised)
+        emit restored();
+    WasMinimised = nowMinimised;
     VariableHost.NotifyWindowValues({"[WINDOWSTATE]"});
 }
 

@@ -61,27 +61,6 @@ enum TPluginNotice : int {
     kPluginDefinitionLoaded = QV_MSG_LOADED,
 };
 
-// What later parts of the runtime plug into the window. Each may be empty,
-// and the window then does that step without them.
-struct TWindowHooks {
-    // Hands a notice to every loaded plug-in.
-    std::function<void(int code, int param)> PluginMessage;
-    // A mail is being sent: the close asks first whether to cancel.
-    std::function<bool()> MailSending;
-    // The floating windows: closed when the window closes (unless a chain
-    // keeps them), minimised ('M') and restored ('R') with the application.
-    std::function<void()> CloseFloatingWindows;
-    std::function<void(char request)> ShowFloatingWindows;
-    // A variable changed: floating windows and menu items bound to it
-    // (the page objects are told by the window itself).
-    std::function<void(const std::string& bracketedName, const std::string& value)> VariableChanged;
-    // The close steps of the window's other parts: the placement saved,
-    // moving objects, media and the find window stopped.
-    std::function<void()> Closing;
-    // The end of the publication: plug-ins unloaded.
-    std::function<void()> Destroying;
-};
-
 class TWorkForm : public QMainWindow,
                   public IStoreHost,
                   public IWindowState,
@@ -95,16 +74,13 @@ public:
 
     // Creation: opens the publication, reads its definition and builds the
     // pages. 0 on success; otherwise the failure was shown and its store code
-    // is returned (100 for a damaged definition), or kHandedOver.
+    // is returned (100 for a damaged definition), kHandedOver or kRefused.
     int Create(const std::string& publicationFile) override;
-    static constexpr int kHandedOver = -1;
-    // The start password was not given: the program ends without a message.
-    static constexpr int kRefused = -2;
     // Called once the store is open; false ends creation quietly (another
-    // copy of a single-instance publication took the command line).
+    // copy of a single-instance publication took the command line). A
+    // callback, as the entry decides with the instance lock it holds and a
+    // signal cannot answer.
     std::function<bool(const TEmbeddedStore&)> AcceptStore;
-
-    TWindowHooks Hooks;
 
     // The window's parts.
     TWindowPump& Pump() { return WindowPump; }
@@ -117,6 +93,7 @@ public:
     TProgramHost& Programs() { return ProgramHost; }
     TProgramSession& ProgramTrackers() { return *ProgramSession; }
     TKeyPreview& Keys() { return KeyPreview; }
+    TCloseSequence& Closer() { return CloseSequence; }
     // Sounds and videos that play.
     TPlayingMedia& PlayingMedia() { return MediaSession->Playing; }
     TExtensionHost& Extensions() { return ExtensionHost; }
@@ -158,7 +135,7 @@ public:
     TPasswordResult ShowPasswordEntry(const std::string& expected);
     // The window's error display.
     void ShowError(const std::string& text);
-    // Hands a notice to the plug-ins.
+    // Hands a notice to the plug-ins, through pluginNotice.
     void Notify(int code, int param = 0);
 
     TQuarvelObj* FindObject(std::string_view name) const { return PageController.FindObject(name); }
@@ -197,6 +174,16 @@ public:
         ExtensionHost.LoadPlugIn(winPath, extracted);
     }
 
+signals:
+    // A notice for the plug-ins, in the codes of their contract.
+    void pluginNotice(int code, int param);
+    // The window was minimised, or restored from minimised.
+    void minimised();
+    void restored();
+    // The publication ends: its pages, variables and plug-ins are gone, its
+    // pictures and store go next.
+    void publicationEnding();
+
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -223,7 +210,8 @@ private:
     TPublicationCursors PubCursors;
     TWindowBoxes Boxes{Model, PubStore, *this};
 
-    TCloseSequence CloseSequence{*this};
+    TCloseSequence CloseSequence{*this,  Model, PubStore, VarStore,   ActionEngine,
+                                 *Pages, *this, Boxes,    ActionHost, *this};
     TPrintService PrintService{*this};
     TFindHost FindHost{*this};
     TObjectHost ObjectHost{*this};
