@@ -213,7 +213,8 @@ int TWorkForm::Create(const std::string& publicationFile) {
     Pages->setFixedSize(std::max(1, s.ScreenWidth), std::max(1, s.ScreenHeight));
     adjustSize();
 
-    if (!s.StartPassword.empty() && ShowPasswordEntry(s.StartPassword) != TPasswordResult::Yes) {
+    if (!s.StartPassword.empty() &&
+        Boxes.ShowPasswordEntry(s.StartPassword) != TPasswordResult::Yes) {
         Loading = false;
         return kRefused;
     }
@@ -271,14 +272,10 @@ int TWorkForm::CurrentPage() const {
     return Pages->PageIndex();
 }
 
-// The subroutine section is read by the evaluator, so a label exists exactly
-// when GoSub would find it.
-bool TWorkForm::SubroutineExists(std::string_view label) {
-    return ActionEngine.SubroutineExists(label);
-}
-
 void TWorkForm::CommandLineChanged() {
-    if (SubroutineExists("CommandLine_OnChange"))
+    // The subroutine section is read by the evaluator, so the label exists
+    // exactly when GoSub would find it.
+    if (ActionEngine.SubroutineExists("CommandLine_OnChange"))
         ActionHost.PostAction({}, {"CommandLine_OnChange", kEventSubroutine, 0});
 }
 
@@ -419,15 +416,6 @@ void TWorkForm::resizeEvent(QResizeEvent* event) {
 
 void TWorkForm::ShowError(const std::string& text) {
     Boxes.ShowError(text);
-}
-
-int TWorkForm::Ask(const std::string& title, const std::string& text,
-                   std::vector<std::string> buttons, const std::string& pictureName) {
-    return Boxes.Ask(title, text, std::move(buttons), pictureName);
-}
-
-TPasswordResult TWorkForm::ShowPasswordEntry(const std::string& expected) {
-    return Boxes.ShowPasswordEntry(expected);
 }
 
 // Embedded files first, then the disk: articles, text windows and the search

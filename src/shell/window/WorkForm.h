@@ -83,7 +83,6 @@ public:
     std::function<bool(const TEmbeddedStore&)> AcceptStore;
 
     // The window's parts.
-    TWindowPump& Pump() { return WindowPump; }
     TActionHost& Actions() { return ActionHost; }
     TPageController& PageControl() { return PageController; }
     TSplash& SplashWindow() { return Splash; }
@@ -92,11 +91,9 @@ public:
     TObjectHost& ObjectCommands() { return ObjectHost; }
     TProgramHost& Programs() { return ProgramHost; }
     TProgramSession& ProgramTrackers() { return *ProgramSession; }
-    TKeyPreview& Keys() { return KeyPreview; }
     TCloseSequence& Closer() { return CloseSequence; }
     // Sounds and videos that play.
     TPlayingMedia& PlayingMedia() { return MediaSession->Playing; }
-    TExtensionHost& Extensions() { return ExtensionHost; }
 
     TVarStore& Vars() { return VarStore; }
     TActionEngine& Engine() { return ActionEngine; }
@@ -120,7 +117,6 @@ public:
     const std::deque<int>& PageHistory() const { return PageController.History(); }
     bool SlideShowActive() const { return PageController.SlideShowActive(); }
     int SlideShowInterval() const { return PageController.SlideShowInterval(); }
-    bool HoldingKeys() const { return KeyPreview.HoldingKeys(); }
     bool PaletteCustomised() const { return PageController.PaletteCustomised(); }
 
     // Opens the publication's help file ("HELPFILE=") at `topic`, or at its
@@ -128,11 +124,6 @@ public:
     bool OpenHelp(const std::string& topic) override;
     // A file a script or an object names: embedded, else on disk.
     bool LoadPublicationFile(const std::string& name, std::string& bytes);
-    // The window's query dialog: the publication's dialog font and picture.
-    int Ask(const std::string& title, const std::string& text, std::vector<std::string> buttons,
-            const std::string& pictureName);
-    // The password form: Yes when the text typed matches `expected`.
-    TPasswordResult ShowPasswordEntry(const std::string& expected);
     // The window's error display.
     void ShowError(const std::string& text);
     // Hands a notice to the plug-ins, through pluginNotice.
@@ -140,13 +131,10 @@ public:
 
     TQuarvelObj* FindObject(std::string_view name) const { return PageController.FindObject(name); }
 
-    // Whether the subroutine action has the label (without its colon).
-    bool SubroutineExists(std::string_view label);
     // A second start handed its command line over: "CommandLine_OnChange"
     // runs when the publication has it.
     void CommandLineChanged();
 
-    void ShowPage(int index) { PageController.ShowPage(index); }
     void ChangePage(int index, bool withActions) { PageController.ChangePage(index, withActions); }
     // Runs an action of the window, unless the window is shutting down.
     void RunPublicationAction(const std::string& text, const std::string& name, uint8_t flag,
@@ -161,8 +149,6 @@ public:
     // The first paint: the pages show, the timers start and the start page
     // is shown with its actions.
     void FirstPaint() override;
-    // The window's timers stop: idle, update and slide show.
-    void StopTimers();
     // A chain's destruction steps: the pages, the variables unless kept,
     // the plug-ins, the pictures and the store go.
     void ReleasePublication(bool clearVars) override;
@@ -196,6 +182,8 @@ private:
     void FailCreation(int code);
     void InstallCursors();
     void ApplicationActivated(bool active);
+    // The window's timers stop: idle, update and slide show.
+    void StopTimers();
 
     TEmbeddedStore PubStore;
     TPublicationModel Model;
