@@ -62,6 +62,7 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     PubStore.SetHost(this);
     SetEventPump(&WindowPump);
 
+    // The window's wiring: what one part tells, the others hear of here.
     // A change of the display settings stops whatever plays: videos were
     // placed for the old screen.
     connect(&DisplayWatch, &TDisplayWatch::displayChanged, this,
@@ -72,6 +73,8 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     connect(this, &TWorkForm::restored, this, [this] { Notify(kPluginRestored); });
     connect(&CloseSequence, &TCloseSequence::closing, this,
             [this] { PageController.StopSlideShow(nullptr); });
+    // Once nothing of the publication runs, the objects, the plug-ins and the
+    // window's other parts stop, in this order.
     connect(&CloseSequence, &TCloseSequence::closeAccepted, this, [this] {
         for (int i = 0; i < Pages->PageCount(); ++i)
             PageController.SendToPage(i, kOmHosted, false);
