@@ -14,13 +14,15 @@ using qvtest::TPlay;
 
 namespace {
 
+// The text form, waiting as a test waits.
+struct TTextSplashHost : ISplashHost {
+    TSplashLook SplashLook(bool) override { return TSplashLook{{}, {}, "Please wait..."}; }
+    void WaitForEvents(int milliseconds) override { QTest::qWait(milliseconds); }
+};
+
 TSplash TextSplash() {
-    return TSplash(
-        nullptr,
-        [](bool) {
-            return TSplashLook{{}, {}, "Please wait..."};
-        },
-        [](int ms) { QTest::qWait(ms); });
+    static TTextSplashHost host;
+    return TSplash(nullptr, host);
 }
 
 // Notes each splash window as it shows.

@@ -18,14 +18,18 @@ using namespace qv;
 namespace {
 
 // An engine and a pump, as the window holds them.
-struct TPumpFixture {
+struct TPumpFixture : IWindowState {
     TPumpFixture() { qvtest::UiApp(); }
+    bool IsLoading() const override { return false; }
+    bool IsCreated() const override { return true; }
+    bool FirstPaintPending() const override { return false; }
+    bool ShuttingDown() const override { return Closing; }
+
     TVarStore Vars;
     TCommandRegistry Registry;
     TActionEngine Engine{Vars, Registry};
     bool Closing = false;
-    std::unique_ptr<TWindowPump> Pump =
-        std::make_unique<TWindowPump>(Engine, [this] { return Closing; });
+    std::unique_ptr<TWindowPump> Pump = std::make_unique<TWindowPump>(Engine, *this);
     // Timers of one case; they go with it.
     QObject Timers;
 

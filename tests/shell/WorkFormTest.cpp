@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QWindow>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <initializer_list>
 
@@ -492,14 +493,18 @@ TEST(WorkForm, PlugInsAndFloatingWindowsHearOfTheWindowsLife) {
     WritePublication(writer, "", tmp / "pub.qvp");
     TWorkForm form;
     std::vector<std::pair<int, int>> notices;
-    form.Hooks.PluginMessage = [&](int code, int param) {
+    std::function<void(int, int)> heard = [&](int code, int param) {
         if (code != kPluginMovedOrSized)
             notices.emplace_back(code, param);
     };
+    QObject::connect(&form, &TWorkForm::pluginNotice,
+                     [&](int code, int param) { heard(code, param); });
     int moved = 0;
     std::string floating;
-    form.Hooks.ShowFloatingWindows = [&](char request) { floating += request; };
-    form.Hooks.CloseFloatingWindows = [&] { floating += 'C'; };
+    QObject::connect(&form, &TWorkForm::minimised, [&] { floating += 'M'; });
+    QObject::connect(&form, &TWorkForm::restored, [&] { floating += 'R'; });
+    QObject::connect(&form.Closer(), &TCloseSequence::floatingWindowsClosing,
+                     [&] { floating += 'C'; });
     ASSERT_EQ(form.Create(tmp / "pub.qvp"), 0);
     // Losing the focus before the first paint runs nothing.
     emit qApp->applicationStateChanged(Qt::ApplicationInactive);
@@ -510,7 +515,7 @@ TEST(WorkForm, PlugInsAndFloatingWindowsHearOfTheWindowsLife) {
     EXPECT_EQ(form.Vars().GetVariable("Log"), "enterOne,");
 
     notices.clear();
-    form.Hooks.PluginMessage = [&](int code, int param) {
+    heard = [&](int code, int param) {
         if (code == kPluginMovedOrSized)
             ++moved;
         else
@@ -614,7 +619,8 @@ TEST(WorkForm, RunQuarvelChainsToAPackageKeepingOrClearingWhatItWasAsked) {
     TPlay play(ThreePages(), {{"tile.png", PngBytes(red)}});
     EXPECT_EQ(cachedPixel(), 0xFF0000u);
     int closedWindows = 0;
-    play->Hooks.CloseFloatingWindows = [&] { ++closedWindows; };
+    QObject::connect(&play->Closer(), &TCloseSequence::floatingWindowsClosing,
+                     [&] { ++closedWindows; });
     TStoreHeader header;
     header.IsPackage = true;
     TStoreWriter writer(header);

@@ -3,10 +3,9 @@
 #include "objects/QuarvelObj.h"
 #include "script/Messages.h"
 #include "shell/host/WindowPump.h"
-#include "shell/pages/PageController.h"
 #include "shell/pages/QVPageList.h"
 #include "shell/pages/QuarvelBackground.h"
-#include "shell/window/WorkForm.h"
+#include "store/Definition.h"
 
 #include <QCoreApplication>
 #include <exception>
@@ -40,7 +39,11 @@ public:
 
 } // namespace
 
-TActionHost::TActionHost(TWorkForm& form) : Form(form) {
+TActionHost::TActionHost(TActionEngine& engine, const TPublicationModel& model, TQVPageList& pages,
+                         TWindowPump& pump, const IWindowState& window, IWindowBoxes& boxes,
+                         IPageNavigator& navigator, ICloseRequests& closer)
+    : Engine(engine), Model(model), Pages(pages), Pump(pump), Window(window), Boxes(boxes),
+      Navigator(navigator), Closer(closer) {
     IdleTimer.setSingleShot(false);
     connect(&IdleTimer, &QTimer::timeout, this, &TActionHost::IdleTimerTimer);
     LastActivity.start();
@@ -48,13 +51,13 @@ TActionHost::TActionHost(TWorkForm& form) : Form(form) {
 
 void TActionHost::RunPublicationAction(const std::string& text, const std::string& name,
                                        uint8_t flag, uint8_t kind) {
-    if (Form.ShuttingDown() || text.empty())
+    if (Window.ShuttingDown() || text.empty())
         return;
     const int sourceType = kind == kEventPageEnter || kind == kEventPageLeave ? 25 : 26;
     try {
-        Form.Engine().RunAction(text, flag, kind, sourceType, name);
+        Engine.RunAction(text, flag, kind, sourceType, name);
     } catch (const std::exception& e) {
-        Form.ShowError(e.what());
+        Boxes.ShowError(e.what());
     }
 }
 
@@ -67,7 +70,7 @@ void TActionHost::PostAction(std::string_view target, TPostedAction action) {
     // An object runs its own queued actions; a name that matches none runs
     // on the window under that name.
     if (!target.empty() && action.EventKind != kEventSubroutine) {
-        if (TQuarvelObj* object = Form.FindObject(target)) {
+        if (TQuarvelObj* object = Navigator.FindObject(target)) {
             QCoreApplication::postEvent(
                 object,
                 new TObjActionEvent(std::move(action.Script), action.EventKind, action.Flags));
@@ -82,21 +85,21 @@ void TActionHost::PostPageChange(int pageIndex) {
 }
 
 void TActionHost::PostActivateAction(bool active) {
-    const TPublicationSettings& s = Form.Definition().Settings;
+    const TPublicationSettings& s = Model.Settings;
     const std::string& action = active ? s.ActivateAction : s.DeactivateAction;
-    if (!action.empty() && !Form.ShuttingDown())
+    if (!action.empty() && !Window.ShuttingDown())
         Post(new TActivateActionEvent(active ? 0 : 1));
 }
 
 void TActionHost::ProcessAction(const TPostedAction& action, const std::string& target) {
-    if (Form.ShuttingDown())
+    if (Window.ShuttingDown())
         return;
-    Form.Engine().RunPosted(action, kSubroutineSourceType, target);
+    Engine.RunPosted(action, kSubroutineSourceType, target);
 }
 
 void TActionHost::ProcessActivateAction(int which) {
-    Form.Pump().ProcessPending();
-    const TPublicationSettings& s = Form.Definition().Settings;
+    Pump.ProcessPending();
+    const TPublicationSettings& s = Model.Settings;
     if (which == 0)
         RunPublicationAction(s.ActivateAction, {}, 0, kKindActivate);
     else
@@ -116,10 +119,10 @@ bool TActionHost::event(QEvent* event) {
         } else if (type == kMsgActivateAction) {
             ProcessActivateAction(static_cast<TActivateActionEvent*>(event)->Which);
         } else {
-            Form.PageControl().ChangePage(static_cast<TPageChangeEvent*>(event)->Index, true);
+            Navigator.ChangePage(static_cast<TPageChangeEvent*>(event)->Index, true);
         }
     } catch (const std::exception& e) {
-        Form.ShowError(e.what());
+        Boxes.ShowError(e.what());
     }
     return true;
 }
@@ -132,7 +135,7 @@ void TActionHost::RestartInactivityTimer() {
 }
 
 void TActionHost::StartIdleTimer() {
-    const TPublicationSettings& s = Form.Definition().Settings;
+    const TPublicationSettings& s = Model.Settings;
     IdlePeriodMs = std::max(1, s.ReturnTime) * 1000;
     IdleTimer.setInterval(IdlePeriodMs);
     LastActivity.restart();
@@ -145,37 +148,36 @@ void TActionHost::IdleTimerTimer() {
     const qint64 quiet = LastActivity.elapsed();
     if (quiet < IdlePeriodMs) {
         // Something happened since the timer started: wait out the rest.
-        if (!Form.ShuttingDown())
+        if (!Window.ShuttingDown())
             IdleTimer.start(static_cast<int>(IdlePeriodMs - quiet));
         return;
     }
     if (ReturnEnabled)
-        RunPublicationAction(Form.Definition().Settings.ReturnAction, {}, 0, kKindReturn);
+        RunPublicationAction(Model.Settings.ReturnAction, {}, 0, kKindReturn);
     LastActivity.restart();
-    if (!Form.ShuttingDown())
+    if (!Window.ShuttingDown())
         IdleTimer.start(IdlePeriodMs);
 }
 
 void TActionHost::YieldBetweenLines(bool suspended) {
-    Form.Pump().YieldBetweenLines(suspended, PendingPosted != 0);
+    Pump.YieldBetweenLines(suspended, PendingPosted != 0);
 }
 
 void TActionHost::ProcessEventsFor(int milliseconds, bool suspended) {
-    Form.Pump().ProcessEventsFor(milliseconds, suspended);
+    Pump.ProcessEventsFor(milliseconds, suspended);
 }
 
 bool TActionHost::Terminating() {
-    return Form.ShuttingDown();
+    return Window.ShuttingDown();
 }
 
 void TActionHost::CloseMainWindow() {
-    Form.CloseWith(kCloseWindows);
+    Closer.CloseWith(kCloseWindows);
 }
 
 void TActionHost::SetTimersRunning(bool running) {
-    const TQVPageList& pages = Form.PageList();
-    for (int i = 0; i < pages.PageCount(); ++i) {
-        for (TQuarvelObj* object : ObjectsOf(pages.Page(i)->Surface())) {
+    for (int i = 0; i < Pages.PageCount(); ++i) {
+        for (TQuarvelObj* object : ObjectsOf(Pages.Page(i)->Surface())) {
             TObjMessageEvent event(kOmTimerPause, {}, running ? "1" : "0");
             QCoreApplication::sendEvent(object, &event);
         }
@@ -183,9 +185,8 @@ void TActionHost::SetTimersRunning(bool running) {
 }
 
 void TActionHost::AlertBox(std::string_view title, std::string_view text) {
-    const TPublicationModel& model = Form.Definition();
-    Form.Ask(std::string(title), std::string(text), {model.LanguageText(kTextOk)},
-             model.Settings.AlertBoxImage);
+    Boxes.Ask(std::string(title), std::string(text), {Model.LanguageText(kTextOk)},
+              Model.Settings.AlertBoxImage);
 }
 
 } // namespace qv

@@ -16,13 +16,17 @@
 
 namespace qv {
 
-class TWorkForm;
+class TQVPageList;
+class TWindowPump;
+struct TPublicationModel;
 
 class TActionHost : public QObject, public IActionHost, public IActionRunner {
     Q_OBJECT
 
 public:
-    explicit TActionHost(TWorkForm& form);
+    TActionHost(TActionEngine& engine, const TPublicationModel& model, TQVPageList& pages,
+                TWindowPump& pump, const IWindowState& window, IWindowBoxes& boxes,
+                IPageNavigator& navigator, ICloseRequests& closer);
 
     // Runs an action of the window, unless the window is shutting down.
     void RunPublicationAction(const std::string& text, const std::string& name, uint8_t flag,
@@ -56,7 +60,14 @@ private:
     void ProcessActivateAction(int which);
     void IdleTimerTimer();
 
-    TWorkForm& Form;
+    TActionEngine& Engine;
+    const TPublicationModel& Model;
+    TQVPageList& Pages;
+    TWindowPump& Pump;
+    const IWindowState& Window;
+    IWindowBoxes& Boxes;
+    IPageNavigator& Navigator;
+    ICloseRequests& Closer;
     // Messages posted and not yet handled: the next yield handles events.
     int PendingPosted = 0;
     QTimer IdleTimer;

@@ -1,10 +1,13 @@
 #include "shell/host/ExtensionHost.h"
 
 #include "common/TextUtils.h"
+#include "objects/QuarvelObj.h"
 #include "platform/qt/AnsiText.h"
+#include "shell/host/WindowServices.h"
 #include "shell/pages/QVPageList.h"
 #include "shell/transitions/TransitionPlayer.h"
-#include "shell/window/WorkForm.h"
+#include "store/Definition.h"
+#include "store/EmbeddedStore.h"
 
 #include <QPointer>
 
@@ -19,18 +22,23 @@ qv_image ImageOf(QImage& image) {
 
 } // namespace
 
-TExtensionHost::TExtensionHost(TWorkForm& form) : Form(form), Manager(form.Engine(), *this) {
-    form.Engine().SetScriptLanguageHost(&Scripts);
+TExtensionHost::TExtensionHost(TActionEngine& engine, const TEmbeddedStore& store,
+                               const TPublicationModel& model, TQVPageList& pages,
+                               const IPageNavigator& navigator, IWindowBoxes& boxes,
+                               QWidget& window)
+    : Engine(engine), Store(store), Model(model), Pages(pages), Navigator(navigator), Boxes(boxes),
+      Window(window), Manager(engine, *this) {
+    engine.SetScriptLanguageHost(&Scripts);
 }
 
 TExtensionHost::~TExtensionHost() {
     if (EffectsInstalled)
         SetPluginEffects(nullptr);
-    Form.Engine().SetScriptLanguageHost(nullptr);
+    Engine.SetScriptLanguageHost(nullptr);
 }
 
 void TExtensionHost::LoadPlugIn(const std::string& winPath, bool extracted) {
-    Manager.Preview = Form.Store().Header().IsPreview();
+    Manager.Preview = Store.Header().IsPreview();
     if (extracted)
         Manager.OwnLibraryFile(winPath);
     if (Manager.LoadAndReport(winPath) != kPlugInLoaded || EffectsInstalled)
@@ -81,36 +89,35 @@ bool TExtensionHost::PlayEffect(const TTransitionRequest& request) {
 // The window's id once it exists; asking for it must not create the window
 // early, before its appearance is set.
 qv_handle TExtensionHost::HostWindow() {
-    return static_cast<qv_handle>(Form.internalWinId());
+    return static_cast<qv_handle>(Window.internalWinId());
 }
 
 void TExtensionHost::Alert(std::string_view text) {
-    Form.Actions().AlertBox(Form.Definition().Settings.Title, BarsToLineBreaks(text));
+    Boxes.Ask(Model.Settings.Title, BarsToLineBreaks(text), {Model.LanguageText(kTextOk)},
+              Model.Settings.AlertBoxImage);
 }
 
 void TExtensionHost::ShowSystemMessage(std::string_view text) {
-    Form.ShowError(std::string(text));
+    Boxes.ShowError(std::string(text));
 }
 
 std::vector<std::string> TExtensionHost::PageTitles() {
     std::vector<std::string> titles;
-    TQVPageList& pages = Form.PageList();
-    for (int i = 1; i < pages.PageCount(); ++i)
-        if (const TQVPage* page = pages.Page(i))
+    for (int i = 1; i < Pages.PageCount(); ++i)
+        if (const TQVPage* page = Pages.Page(i))
             titles.push_back(page->Name());
     return titles;
 }
 
 uint64_t TExtensionHost::ObjectWindow(std::string_view name) {
-    const TQuarvelObj* object = Form.FindObject(name);
+    const TQuarvelObj* object = Navigator.FindObject(name);
     return object ? static_cast<uint64_t>(object->winId()) : 0;
 }
 
 // The page drawn into the window's page picture; the handle is the address
 // of a qv_image over it, valid until the next request.
 uint64_t TExtensionHost::PagePicture(std::string_view pageName) {
-    TQVPageList& pages = Form.PageList();
-    TQVPage* page = pages.Page(pages.IndexOfPage(pageName));
+    TQVPage* page = Pages.Page(Pages.IndexOfPage(pageName));
     if (!page || pageName.empty())
         return 0;
     PagePictureImage = page->grab().toImage().convertToFormat(QImage::Format_ARGB32);

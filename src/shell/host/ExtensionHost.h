@@ -11,12 +11,23 @@
 
 #include <string>
 
+class QWidget;
+
 namespace qv {
 
-class TWorkForm;
+class IPageNavigator;
+class IWindowBoxes;
+class TActionEngine;
+class TEmbeddedStore;
+class TQVPageList;
+struct TPublicationModel;
+struct TTransitionRequest;
+
 class TExtensionHost : public IPlugInServices, public IPluginEffects {
 public:
-    explicit TExtensionHost(TWorkForm& form);
+    TExtensionHost(TActionEngine& engine, const TEmbeddedStore& store,
+                   const TPublicationModel& model, TQVPageList& pages,
+                   const IPageNavigator& navigator, IWindowBoxes& boxes, QWidget& window);
     ~TExtensionHost() override;
 
     TPlugInManager& PlugIns() { return Manager; }
@@ -39,7 +50,13 @@ public:
     uint64_t PagePicture(std::string_view pageName) override;
 
 private:
-    TWorkForm& Form;
+    TActionEngine& Engine;
+    const TEmbeddedStore& Store;
+    const TPublicationModel& Model;
+    TQVPageList& Pages;
+    const IPageNavigator& Navigator;
+    IWindowBoxes& Boxes;
+    QWidget& Window;
     TPlugInManager Manager;
     TModuleScriptHost Scripts;
     bool EffectsInstalled = false;

@@ -4,8 +4,11 @@
 #include "objects/QuarvelObj.h"
 #include "objects/commands/ObjectCommands.h"
 #include "platform/qt/X11Windows.h"
+#include "script/Vars.h"
+#include "shell/host/WindowPump.h"
+#include "shell/host/WindowServices.h"
 #include "shell/pages/QVPageList.h"
-#include "shell/window/WorkForm.h"
+#include "store/EmbeddedStore.h"
 #include "system/PathMap.h"
 
 #include <QApplication>
@@ -60,7 +63,9 @@ private:
 
 } // namespace
 
-TProgramHost::TProgramHost(TWorkForm& form) : Form(form) {}
+TProgramHost::TProgramHost(const TEmbeddedStore& store, TVarStore& vars, TQVPageList& pages,
+                           const IPageNavigator& navigator, TWindowPump& pump)
+    : Store(store), Vars(vars), Pages(pages), Navigator(navigator), Pump(pump) {}
 
 TProgramHost::~TProgramHost() {
     for (auto& [id, watch] : Watches)
@@ -104,45 +109,44 @@ IWindowSystem& TProgramHost::Windows() {
 }
 
 std::string TProgramHost::ExtractFolder() {
-    const std::string& folder = Form.Store().ExtractFolder();
+    const std::string& folder = Store.ExtractFolder();
     return folder.empty() ? std::string() : MapToHostPath(folder);
 }
 
 void TProgramHost::WaitingForProgram(bool waiting) {
-    QWidget& pages = Form.PageList();
     if (waiting) {
         if (WaitDepth++ == 0) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
-            pages.setEnabled(false);
+            Pages.setEnabled(false);
         }
         return;
     }
     if (WaitDepth > 0 && --WaitDepth == 0) {
-        pages.setEnabled(true);
+        Pages.setEnabled(true);
         QApplication::restoreOverrideCursor();
     }
 }
 
 void TProgramHost::ProcessEventsFor(int milliseconds) {
-    Form.Pump().ProcessEventsFor(milliseconds, false);
+    Pump.ProcessEventsFor(milliseconds, false);
 }
 
 void TProgramHost::PageOrigin(int& x, int& y) {
-    const QPoint origin = Form.PageList().mapToGlobal(QPoint(0, 0));
+    const QPoint origin = Pages.mapToGlobal(QPoint(0, 0));
     x = origin.x();
     y = origin.y();
 }
 
 bool TProgramHost::HostObjectExists(const std::string& name) {
-    if (Form.FindObject(name))
+    if (Navigator.FindObject(name))
         return true;
-    Form.Vars().SetLastErrorText(NoSuchObjectText(name));
+    Vars.SetLastErrorText(NoSuchObjectText(name));
     return false;
 }
 
 bool TProgramHost::EmbedWindow(const std::string& object, TWinHandle window, int menuHeight,
                                bool hideSizeBox) {
-    TQuarvelObj* host = Form.FindObject(object);
+    TQuarvelObj* host = Navigator.FindObject(object);
     if (!host || !window)
         return false;
     QWindow* foreign = QWindow::fromWinId(static_cast<WId>(window));

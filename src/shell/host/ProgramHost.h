@@ -15,13 +15,18 @@ class QWidget;
 
 namespace qv {
 
-class TWorkForm;
+class IPageNavigator;
+class TEmbeddedStore;
+class TQVPageList;
+class TVarStore;
+class TWindowPump;
 
 class TProgramHost : public QObject, public IProgramHost {
     Q_OBJECT
 
 public:
-    explicit TProgramHost(TWorkForm& form);
+    TProgramHost(const TEmbeddedStore& store, TVarStore& vars, TQVPageList& pages,
+                 const IPageNavigator& navigator, TWindowPump& pump);
     ~TProgramHost() override;
 
     int WatchReadable(int fd, std::function<void()> ready) override;
@@ -42,9 +47,15 @@ public:
 private:
     struct TWatch {
         QSocketNotifier* Notifier = nullptr;
+        // What the engine asked to run when this watch's descriptor becomes
+        // readable: each watch has its own, handed over through WatchReadable.
         std::function<void()> Ready;
     };
-    TWorkForm& Form;
+    const TEmbeddedStore& Store;
+    TVarStore& Vars;
+    TQVPageList& Pages;
+    const IPageNavigator& Navigator;
+    TWindowPump& Pump;
     std::map<int, TWatch> Watches;
     int NextId = 1;
     std::unique_ptr<IWindowSystem> WindowSystem;

@@ -1,8 +1,11 @@
 #include "shell/host/VariableHost.h"
 
 #include "common/CodePage.h"
+#include "objects/QuarvelObj.h"
+#include "script/Vars.h"
+#include "shell/host/WindowServices.h"
 #include "shell/pages/QVPageList.h"
-#include "shell/window/WorkForm.h"
+#include "store/Definition.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -10,7 +13,9 @@
 
 namespace qv {
 
-TVariableHost::TVariableHost(TWorkForm& form) : Form(form) {
+TVariableHost::TVariableHost(TVarStore& vars, TObjectContext& objects, TQVPageList& pages,
+                             const TPublicationModel& model, IWindowBoxes& boxes, QWidget& window)
+    : Vars(vars), Objects(objects), Pages(pages), Model(model), Boxes(boxes), Window(window) {
     UpdateTimer.setInterval(1000);
     connect(&UpdateTimer, &QTimer::timeout, this, &TVariableHost::UpdateTimerTimer);
 }
@@ -26,9 +31,8 @@ void TVariableHost::UpdateTimerTimer() {
     static const char* const kTimeVars[] = {"[TIME]", "[TIME24]", "[HOUR]", "[MINUTE]", "[SECOND]"};
     static const char* const kDateVars[] = {"[DATESHORT]", "[DATELONG]", "[MONTH]", "[MONTHNUM]",
                                             "[DAY]",       "[DAYNUM]",   "[YEAR]"};
-    TVarStore& vars = Form.Vars();
     for (const char* name : kTimeVars)
-        NotifyVariableChanged(name, vars.SubstituteVariables(name));
+        NotifyVariableChanged(name, Vars.SubstituteVariables(name));
     // The date changes at midnight, and whenever the clock is set: a step of
     // the wall clock that differs from the steady one by more than a little
     // drift.
@@ -39,71 +43,69 @@ void TVariableHost::UpdateTimerTimer() {
     const QTime now = wall.time();
     if (now < LastTick || clockSet)
         for (const char* name : kDateVars)
-            NotifyVariableChanged(name, vars.SubstituteVariables(name));
+            NotifyVariableChanged(name, Vars.SubstituteVariables(name));
     LastTick = now;
     LastTickWall = wall;
 }
 
 void TVariableHost::NotifyWindowValues(std::initializer_list<const char*> names) {
     for (const char* name : names)
-        NotifyVariableChanged(name, Form.Vars().SubstituteVariables(name));
+        NotifyVariableChanged(name, Vars.SubstituteVariables(name));
 }
 
 void TVariableHost::NotifyVariableChanged(const std::string& bracketedName,
                                           const std::string& value) {
-    if (Form.Hooks.VariableChanged)
-        Form.Hooks.VariableChanged(bracketedName, value);
-    Form.Objects().Broadcast(bracketedName, value);
+    emit variableChanged(bracketedName, value);
+    Objects.Broadcast(bracketedName, value);
 }
 
 void TVariableHost::ShowError(const std::string& text) {
-    Form.ShowError(text);
+    Boxes.ShowError(text);
 }
 
 int TVariableHost::PageCount() {
-    return std::max(0, Form.PageList().PageCount() - 1);
+    return std::max(0, Pages.PageCount() - 1);
 }
 
 int TVariableHost::CurrentPageIndex() {
-    return Form.CurrentPage();
+    return Pages.PageIndex();
 }
 
 std::string TVariableHost::PageTitle() {
-    TQVPage* page = Form.PageList().Page(Form.CurrentPage());
+    TQVPage* page = Pages.Page(Pages.PageIndex());
     return page ? page->Name() : std::string();
 }
 
 IVarHost::TRect TVariableHost::ClientRect() {
-    const QPoint origin = Form.mapToGlobal(QPoint(0, 0));
-    return {origin.x(), origin.y(), Form.width(), Form.height()};
+    const QPoint origin = Window.mapToGlobal(QPoint(0, 0));
+    return {origin.x(), origin.y(), Window.width(), Window.height()};
 }
 
 IVarHost::TRect TVariableHost::PageArea() {
-    const TQVPageList& pages = Form.PageList();
-    return {0, 0, pages.width(), pages.height()};
+    return {0, 0, Pages.width(), Pages.height()};
 }
 
 std::string TVariableHost::Caption() {
-    return Utf8ToCp1252(Form.windowTitle().toStdString());
+    return Utf8ToCp1252(Window.windowTitle().toStdString());
 }
 
 void TVariableHost::SetCaption(const std::string& caption) {
-    Form.setWindowTitle(QString::fromStdString(Cp1252ToUtf8(caption)));
+    Window.setWindowTitle(QString::fromStdString(Cp1252ToUtf8(caption)));
 }
 
 std::string TVariableHost::AppTitle() {
-    return Form.Definition().Settings.Title;
+    return Model.Settings.Title;
 }
 
 IVarHost::TRect TVariableHost::WindowRect() {
-    const QRect frame = Form.frameGeometry();
+    const QRect frame = Window.frameGeometry();
     return {frame.x(), frame.y(), frame.width(), frame.height()};
 }
 
 std::string TVariableHost::WindowState() {
-    if (Form.isMinimized())
+    if (Window.isMinimized())
         return "Minimized";
-    return Form.isMaximized() ? "Maximized" : "Normal";
+    return Window.isMaximized() ? "Maximized" : "Normal";
 }
 
 int TVariableHost::ScreenWidth() {

@@ -1,8 +1,9 @@
 // TVariableHost: what the variables ask of the main window: the pages, the
 // window's rectangles and caption, the screen size, the error display, and
-// the broadcast of every change to the objects, floating windows and menus
-// that show a variable. Once a second it refreshes the time variables, and
-// the date variables when the day changes or the clock is set.
+// the broadcast of every change to the objects that show a variable (and,
+// through variableChanged, to whatever else shows one). Once a second it
+// refreshes the time variables, and the date variables when the day changes
+// or the clock is set.
 #pragma once
 
 #include "script/VarHost.h"
@@ -13,16 +14,24 @@
 #include <QTime>
 #include <QTimer>
 #include <initializer_list>
+#include <string>
+
+class QWidget;
 
 namespace qv {
 
-class TWorkForm;
+class IWindowBoxes;
+class TQVPageList;
+class TVarStore;
+class TObjectContext;
+struct TPublicationModel;
 
 class TVariableHost : public QObject, public IVarHost {
     Q_OBJECT
 
 public:
-    explicit TVariableHost(TWorkForm& form);
+    TVariableHost(TVarStore& vars, TObjectContext& objects, TQVPageList& pages,
+                  const TPublicationModel& model, IWindowBoxes& boxes, QWidget& window);
 
     // "USEUPDATETIMER=": the time and date variables refresh every second.
     void StartUpdateTimer();
@@ -46,10 +55,20 @@ public:
     int ScreenWidth() override;
     int ScreenHeight() override;
 
+signals:
+    // A variable changed, for what shows it beside the page objects (which
+    // are told right after).
+    void variableChanged(const std::string& bracketedName, const std::string& value);
+
 private:
     void UpdateTimerTimer();
 
-    TWorkForm& Form;
+    TVarStore& Vars;
+    TObjectContext& Objects;
+    TQVPageList& Pages;
+    const TPublicationModel& Model;
+    IWindowBoxes& Boxes;
+    QWidget& Window;
     QTimer UpdateTimer;
     QTime LastTick;
     // The wall clock against a steady one: a jump means the clock was set.

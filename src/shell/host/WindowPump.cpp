@@ -18,9 +18,8 @@ struct TWindowPump::TWait {
     bool Ended = false;
 };
 
-TWindowPump::TWindowPump(const TActionEngine& engine, std::function<bool()> closing,
-                         QObject* parent)
-    : QObject(parent), Engine(engine), Closing(std::move(closing)) {
+TWindowPump::TWindowPump(const TActionEngine& engine, const IWindowState& window, QObject* parent)
+    : QObject(parent), Engine(engine), Window(window) {
     YieldClock.start();
 }
 
@@ -51,7 +50,7 @@ void TWindowPump::ProcessPending() {
 }
 
 void TWindowPump::ProcessEventsFor(int milliseconds, bool suspended) {
-    if (milliseconds <= 0 || Closing())
+    if (milliseconds <= 0 || Window.ShuttingDown())
         return;
     QTimer timer;
     timer.setSingleShot(true);
@@ -71,13 +70,13 @@ bool TWindowPump::WaitUntil(const std::function<bool()>& done, bool suspended) {
         return true;
     const uint32_t generation = Engine.Generation();
     const bool wasAborted = Engine.Aborted();
-    const bool wasClosing = Closing();
+    const bool wasClosing = Window.ShuttingDown();
     TWait wait;
     auto check = [this, &wait, &done, generation, wasAborted, wasClosing] {
         if (wait.Ended)
             return;
         if (done() || Engine.Generation() != generation || (!wasAborted && Engine.Aborted()) ||
-            (!wasClosing && Closing())) {
+            (!wasClosing && Window.ShuttingDown())) {
             wait.Ended = true;
             wait.Loop.exit();
         }

@@ -7,6 +7,7 @@
 
 #include "platform/CoarseClock.h"
 #include "script/EventPump.h"
+#include "shell/host/WindowServices.h"
 
 #include <QObject>
 #include <functional>
@@ -20,9 +21,8 @@ class TWindowPump : public QObject, public IEventPump {
     Q_OBJECT
 
 public:
-    // `closing` answers whether the window is shutting down.
-    TWindowPump(const TActionEngine& engine, std::function<bool()> closing,
-                QObject* parent = nullptr);
+    // `window` tells whether the window is shutting down: waits end then.
+    TWindowPump(const TActionEngine& engine, const IWindowState& window, QObject* parent = nullptr);
     ~TWindowPump() override;
 
     // Between two lines: pending events are handled at most once per
@@ -41,7 +41,7 @@ private:
     struct TWait;
 
     const TActionEngine& Engine;
-    std::function<bool()> Closing;
+    const IWindowState& Window;
     // The waits running now, innermost last; they nest on the stack.
     std::vector<TWait*> Waits;
     // Read before every script line: the coarse clock is enough.

@@ -76,8 +76,12 @@ class IPublicationLife {
 public:
     virtual ~IPublicationLife() = default;
     // Opens the publication and builds its pages; 0 on success, else the
-    // failure was shown and its code is returned.
+    // failure was shown and its code is returned, or one of these.
     virtual int Create(const std::string& publicationFile) = 0;
+    // Another copy of a single-instance publication took the command line.
+    static constexpr int kHandedOver = -1;
+    // The start password was not given: the program ends without a message.
+    static constexpr int kRefused = -2;
     // The pages, the variables unless kept, the plug-ins, the pictures and
     // the store go.
     virtual void ReleasePublication(bool clearVars) = 0;
@@ -99,6 +103,13 @@ public:
     // Opens it at `topic`, or at its contents when `topic` is empty; false
     // when there is none to open.
     virtual bool OpenHelp(const std::string& topic) = 0;
+};
+
+// A mail being sent in the background: a close asks first whether to cancel it.
+class IMailActivity {
+public:
+    virtual ~IMailActivity() = default;
+    virtual bool MailSending() const = 0;
 };
 
 } // namespace qv

@@ -4,6 +4,7 @@
 #include "imaging/ImageLib.h"
 #include "imaging/qt/PagePicture.h"
 #include "platform/qt/AnsiText.h"
+#include "shell/host/WindowPump.h"
 #include "store/Definition.h"
 #include "store/DefinitionKeys.h"
 #include "store/EmbeddedStore.h"
@@ -101,6 +102,14 @@ TSplashLook PublicationSplashLook(TEmbeddedStore& store, const TPublicationModel
     return look;
 }
 
+TSplashLook TPublicationSplashHost::SplashLook(bool pictureMode) {
+    return PublicationSplashLook(Store, Model, pictureMode);
+}
+
+void TPublicationSplashHost::WaitForEvents(int milliseconds) {
+    Pump.ProcessEventsFor(milliseconds, false);
+}
+
 TSplash::~TSplash() {
     delete Form;
 }
@@ -108,7 +117,7 @@ TSplash::~TSplash() {
 void TSplash::ShowSplash(bool pictureMode) {
     if (Form)
         return;
-    const TSplashLook look = Look ? Look(pictureMode) : TSplashLook{};
+    const TSplashLook look = Host.SplashLook(pictureMode);
     Form = new TSplashScreenForm(Owner, pictureMode, look.Picture, look.Font, look.Message);
     if (pictureMode) {
         Form->show();
@@ -117,15 +126,14 @@ void TSplash::ShowSplash(bool pictureMode) {
 }
 
 void TSplash::CloseSplash() {
-    while (Form && !Form->Closable() && Wait)
-        Wait(10);
+    while (Form && !Form->Closable())
+        Host.WaitForEvents(10);
     if (!Form)
         return;
     if (Form->isVisible()) {
         Form->ProgressBar()->setValue(Form->ProgressBar()->maximum());
         Form->ProgressBar()->repaint();
-        if (Wait)
-            Wait(100);
+        Host.WaitForEvents(100);
     }
     delete Form;
 }

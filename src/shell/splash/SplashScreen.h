@@ -8,7 +8,6 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -49,7 +48,18 @@ struct TSplashLook {
     QString Message;
 };
 
+// What a splash asks of the window it stands for.
+class ISplashHost {
+public:
+    virtual ~ISplashHost() = default;
+    // The picture, font and text of a splash window about to be made.
+    virtual TSplashLook SplashLook(bool pictureMode) = 0;
+    // Lets the window's events run for `milliseconds`.
+    virtual void WaitForEvents(int milliseconds) = 0;
+};
+
 class TEmbeddedStore;
+class TWindowPump;
 struct TPublicationModel;
 // The publication's splash picture (its file name from the store's
 // directory; an embedded file, or a disk file when previewing) in picture
@@ -57,13 +67,24 @@ struct TPublicationModel;
 TSplashLook PublicationSplashLook(TEmbeddedStore& store, const TPublicationModel& model,
                                   bool pictureMode);
 
+// The main window's splash host: the publication's look, waits through the
+// window's pump.
+class TPublicationSplashHost : public ISplashHost {
+public:
+    TPublicationSplashHost(TEmbeddedStore& store, const TPublicationModel& model, TWindowPump& pump)
+        : Store(store), Model(model), Pump(pump) {}
+    TSplashLook SplashLook(bool pictureMode) override;
+    void WaitForEvents(int milliseconds) override;
+
+private:
+    TEmbeddedStore& Store;
+    const TPublicationModel& Model;
+    TWindowPump& Pump;
+};
+
 class TSplash {
 public:
-    // `look` gives the picture, font and text when the window is made;
-    // `wait` lets the window's events run for that many milliseconds.
-    TSplash(QWidget* owner, std::function<TSplashLook(bool pictureMode)> look,
-            std::function<void(int)> wait)
-        : Owner(owner), Look(std::move(look)), Wait(std::move(wait)) {}
+    TSplash(QWidget* owner, ISplashHost& host) : Owner(owner), Host(host) {}
     ~TSplash();
 
     // Does nothing while one is open.
@@ -78,8 +99,7 @@ public:
 
 private:
     QWidget* Owner;
-    std::function<TSplashLook(bool)> Look;
-    std::function<void(int)> Wait;
+    ISplashHost& Host;
     QPointer<TSplashScreenForm> Form;
 };
 

@@ -3,16 +3,16 @@
 #include "common/CodePage.h"
 #include "common/TextUtils.h"
 #include "script/CommandIds.h"
-#include "shell/host/ActionHost.h"
-#include "shell/pages/PageController.h"
+#include "script/Vars.h"
 #include "shell/pages/QVPageList.h"
 #include "shell/pages/QuarvelBackground.h"
-#include "shell/window/KeyPreview.h"
-#include "shell/window/WorkForm.h"
+#include "store/Definition.h"
+#include "store/EmbeddedStore.h"
 #include "system/PathMap.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QWidget>
 #include <cstdlib>
 #include <filesystem>
 
@@ -33,7 +33,12 @@ const char* CloseSourceName(TCloseSource source) {
 
 } // namespace
 
-TCloseSequence::TCloseSequence(TWorkForm& form) : Form(form) {}
+TCloseSequence::TCloseSequence(QWidget& window, const TPublicationModel& model,
+                               const TEmbeddedStore& store, TVarStore& vars, TActionEngine& engine,
+                               const TQVPageList& pages, const IWindowState& state,
+                               IWindowBoxes& boxes, IActionRunner& actions, IPublicationLife& life)
+    : Window(window), Model(model), Store(store), Vars(vars), Engine(engine), Pages(pages),
+      State(state), Boxes(boxes), Actions(actions), Life(life) {}
 
 void TCloseSequence::RegisterCommands(TActionEngine& engine) {
     engine.SetHandler(kCmdExit, [this](TActionEval& run) { ExitCommand(run); });
@@ -43,12 +48,12 @@ void TCloseSequence::RegisterCommands(TActionEngine& engine) {
 void TCloseSequence::CloseWith(TCloseSource source) {
     CloseSource = source;
     OwnClose = true;
-    Form.close();
+    Window.close();
     OwnClose = false;
 }
 
 void TCloseSequence::HandleCloseEvent(QCloseEvent* event) {
-    if (Shutdown || !Form.IsCreated()) {
+    if (Shutdown || !State.IsCreated()) {
         event->accept();
         return;
     }
@@ -75,60 +80,47 @@ void TCloseSequence::HandleCloseEvent(QCloseEvent* event) {
 }
 
 bool TCloseSequence::CloseQuery() {
-    const TPublicationModel& model = Form.Definition();
-    const TPublicationSettings& s = model.Settings;
-    const TWindowHooks& hooks = Form.Hooks;
-    if (hooks.MailSending && hooks.MailSending() &&
-        Form.Ask(s.Title, "Sending eMail. Do you want to cancel?",
-                 {model.LanguageText(kTextYes), model.LanguageText(kTextNo)}, s.MsgBoxImage) == 1)
+    const TPublicationSettings& s = Model.Settings;
+    if (Mail && Mail->MailSending() &&
+        Boxes.Ask(s.Title, "Sending eMail. Do you want to cancel?",
+                  {Model.LanguageText(kTextYes), Model.LanguageText(kTextNo)}, s.MsgBoxImage) == 1)
         return false;
     // A screen saver asks for its password only on a platform family that
     // has no counterpart here; elsewhere the saver closes without one.
-    if (!s.ExitPassword.empty() && Form.ShowPasswordEntry(s.ExitPassword) != TPasswordResult::Yes)
+    if (!s.ExitPassword.empty() && Boxes.ShowPasswordEntry(s.ExitPassword) != TPasswordResult::Yes)
         return false;
     if (s.ShutdownAction.empty() || Shutdown)
         return true;
-    TVarStore& vars = Form.Vars();
-    vars.SetVariable("ShutdownStatus", "TRUE");
-    vars.SetVariable("ShutdownSource", CloseSourceName(CloseSource));
-    Form.Actions().RunPublicationAction(s.ShutdownAction, {}, 0, kKindShutdown);
-    const bool allowed = SameTextLocale(vars.GetVariable("ShutdownStatus"), "TRUE");
-    vars.SetVariable("ShutdownStatus", "");
-    vars.SetVariable("ShutdownSource", "");
+    Vars.SetVariable("ShutdownStatus", "TRUE");
+    Vars.SetVariable("ShutdownSource", CloseSourceName(CloseSource));
+    Actions.RunPublicationAction(s.ShutdownAction, {}, 0, kKindShutdown);
+    const bool allowed = SameTextLocale(Vars.GetVariable("ShutdownStatus"), "TRUE");
+    Vars.SetVariable("ShutdownStatus", "");
+    Vars.SetVariable("ShutdownSource", "");
     CloseSource = kCloseWindows;
     return allowed;
 }
 
 void TCloseSequence::CloseAccepted() {
-    TPageController& pages = Form.PageControl();
-    pages.StopSlideShow(nullptr);
+    emit closing();
     // A chain keeps the floating windows unless it asked to close them.
-    if (Form.Hooks.CloseFloatingWindows && (!ChainRunning || ChainClosesWindows))
-        Form.Hooks.CloseFloatingWindows();
-    if (TQVPage* page = Form.PageList().Page(Form.CurrentPage()))
-        Form.Actions().RunPublicationAction(page->Surface()->ExitAction, page->Name(),
-                                            kRunNoPageChange, kEventPageLeave);
+    if (!ChainRunning || ChainClosesWindows)
+        emit floatingWindowsClosing();
+    if (TQVPage* page = Pages.Page(Pages.PageIndex()))
+        Actions.RunPublicationAction(page->Surface()->ExitAction, page->Name(), kRunNoPageChange,
+                                     kEventPageLeave);
     Shutdown = true;
     // Runs still on the stack end at their next line: nothing of the
     // publication runs once its window has accepted to close.
-    Form.Engine().Abort();
-    for (int i = 0; i < Form.PageList().PageCount(); ++i)
-        pages.SendToPage(i, kOmHosted, false);
-    Form.Notify(kPluginCloseAccepted);
-    Form.StopTimers();
-    Form.Search().CloseFindWindow();
-    Form.PlayingMedia().StopAllMedia();
-    Form.Keys().Release();
-    if (Form.Hooks.Closing)
-        Form.Hooks.Closing();
+    Engine.Abort();
+    emit closeAccepted();
 }
 
 void TCloseSequence::ExitCommand(TActionEval& run) {
-    const TPublicationModel& model = Form.Definition();
     if ((!run.Param(1).empty() || !run.Param(2).empty()) &&
-        Form.Ask(run.Param(1), run.Param(2),
-                 {model.LanguageText(kTextYes), model.LanguageText(kTextNo)},
-                 model.Settings.ExitBoxImage) != 1)
+        Boxes.Ask(run.Param(1), run.Param(2),
+                  {Model.LanguageText(kTextYes), Model.LanguageText(kTextNo)},
+                  Model.Settings.ExitBoxImage) != 1)
         return;
     CloseWith(kCloseQuarvel);
 }
@@ -145,7 +137,7 @@ std::string TCloseSequence::FindChainedFile(const std::string& file) const {
         if (fs::is_regular_file(direct, ec))
             return direct;
     }
-    const std::string& folder = Form.Store().PubFolder();
+    const std::string& folder = Store.PubFolder();
     const std::string beside = MapToHostPath(folder + name);
     if (!folder.empty() && fs::is_regular_file(beside, ec))
         return beside;
@@ -167,11 +159,10 @@ void TCloseSequence::RunQuarvel(TActionEval& run) {
     const std::string& file = run.Param(1);
     if (Trim(file).empty())
         return;
-    TVarStore& vars = Form.Vars();
-    vars.SetLastErrorText("");
+    Vars.SetLastErrorText("");
     const std::string found = FindChainedFile(file);
     if (found.empty()) {
-        vars.SetLastErrorText("File not found!");
+        Vars.SetLastErrorText("File not found!");
         return;
     }
     const std::string options = AnsiUpperCase(run.Param(2));
@@ -189,21 +180,20 @@ bool TCloseSequence::Chain(const std::string& hostPath, bool clearVars) {
     if (!CloseQuery())
         return false;
     CloseAccepted();
-    Form.ReleasePublication(clearVars);
+    Life.ReleasePublication(clearVars);
     Shutdown = false;
-    const int code = Form.Create(hostPath);
+    const int code = Life.Create(hostPath);
     if (code != 0) {
         // The message was shown (or the start password refused); what the
         // chain kept goes, and the program ends.
-        if (Form.Hooks.CloseFloatingWindows)
-            Form.Hooks.CloseFloatingWindows();
-        Form.Vars().ClearAll();
+        emit floatingWindowsClosing();
+        Vars.ClearAll();
         Shutdown = true;
-        Form.hide();
-        QCoreApplication::exit(code == TWorkForm::kRefused ? 0 : 1);
+        Window.hide();
+        QCoreApplication::exit(code == IPublicationLife::kRefused ? 0 : 1);
         return true;
     }
-    Form.FirstPaint();
+    Life.FirstPaint();
     return true;
 }
 

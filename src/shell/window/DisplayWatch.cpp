@@ -5,14 +5,10 @@
 
 namespace qv {
 
-TDisplayWatch::TDisplayWatch(std::function<void()> changed, QObject* parent)
-    : QObject(parent), Changed(std::move(changed)) {
+TDisplayWatch::TDisplayWatch(QObject* parent) : QObject(parent) {
     Coalesce.setSingleShot(true);
     Coalesce.setInterval(0);
-    connect(&Coalesce, &QTimer::timeout, this, [this] {
-        if (Changed)
-            Changed();
-    });
+    connect(&Coalesce, &QTimer::timeout, this, &TDisplayWatch::displayChanged);
     auto changedNow = [this] { Coalesce.start(); };
     connect(qApp, &QGuiApplication::screenAdded, this, [this, changedNow](QScreen* screen) {
         Watch(screen);

@@ -6,7 +6,6 @@
 
 #include <QObject>
 #include <QTimer>
-#include <functional>
 
 class QScreen;
 
@@ -16,12 +15,14 @@ class TDisplayWatch : public QObject {
     Q_OBJECT
 
 public:
-    explicit TDisplayWatch(std::function<void()> changed, QObject* parent = nullptr);
+    explicit TDisplayWatch(QObject* parent = nullptr);
+
+signals:
+    void displayChanged();
 
 private:
     void Watch(QScreen* screen);
 
-    std::function<void()> Changed;
     QTimer Coalesce;
 };
 

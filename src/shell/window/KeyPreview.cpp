@@ -2,11 +2,12 @@
 
 #include "objects/QuarvelObj.h"
 #include "platform/qt/KeyCodes.h"
+#include "script/ActionEval.h"
 #include "shell/app/RunMode.h"
-#include "shell/host/ActionHost.h"
+#include "shell/host/WindowServices.h"
 #include "shell/pages/QVPageList.h"
 #include "shell/pages/QuarvelBackground.h"
-#include "shell/window/WorkForm.h"
+#include "store/Definition.h"
 #include "system/Registry.h"
 
 #include <QApplication>
@@ -37,7 +38,11 @@ void WriteTaskMgrSwitch(uint32_t value) {
 
 } // namespace
 
-TKeyPreview::TKeyPreview(TWorkForm& form) : Form(form) {}
+TKeyPreview::TKeyPreview(QWidget& window, const TPublicationModel& model, const TQVPageList& pages,
+                         const IWindowState& state, IActionHost& actions, ICloseRequests& closer,
+                         IHelpOpener& help)
+    : Window(window), Model(model), Pages(pages), State(state), Actions(actions), Closer(closer),
+      Help(help) {}
 
 TKeyPreview::~TKeyPreview() {
     Uninstall();
@@ -59,7 +64,7 @@ void TKeyPreview::Uninstall() {
 // No desktop here reads the task manager switch; it is still set in our
 // registry, where scripts that look for it find it.
 void TKeyPreview::BlockKeys() {
-    const TPublicationSettings& s = Form.Definition().Settings;
+    const TPublicationSettings& s = Model.Settings;
     if (s.NoCtrlAltDel || ProcessEntry().RunMode.Mode == kRunSaverShow) {
         KeyGrab.GrabTaskSwitch();
         if (!SavedTaskMgrSwitch) {
@@ -95,12 +100,12 @@ void TKeyPreview::Release() {
 
 bool TKeyPreview::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (Form.Definition().Settings.MouseExit && SaverInputEnds(watched, event))
+    if (Model.Settings.MouseExit && SaverInputEnds(watched, event))
         return true;
     if (type == QEvent::Wheel && watched->isWidgetType()) {
         // The control under the pointer takes the focus with the wheel.
         auto* widget = static_cast<QWidget*>(watched);
-        if (widget->window() == &Form && !widget->hasFocus() &&
+        if (widget->window() == &Window && !widget->hasFocus() &&
             (widget->focusPolicy() & Qt::ClickFocus))
             widget->setFocus(Qt::MouseFocusReason);
         return false;
@@ -110,8 +115,8 @@ bool TKeyPreview::eventFilter(QObject* watched, QEvent* event) {
                        type == QEvent::MouseButtonDblClick;
     if (!input || !watched->isWidgetType())
         return false;
-    Form.Actions().RestartInactivityTimer();
-    if (type != QEvent::KeyPress || static_cast<QWidget*>(watched)->window() != &Form)
+    Actions.RestartInactivityTimer();
+    if (type != QEvent::KeyPress || static_cast<QWidget*>(watched)->window() != &Window)
         return false;
     return HandleKey(static_cast<QKeyEvent*>(event));
 }
@@ -119,7 +124,7 @@ bool TKeyPreview::eventFilter(QObject* watched, QEvent* event) {
 // A screen saver with mouse exit ends at a key, a click, or a move of the
 // pointer past the pixels around where it first was.
 bool TKeyPreview::SaverInputEnds(QObject* watched, QEvent* event) {
-    if (!Form.IsCreated() || Form.ShuttingDown() || Form.FirstPaintPending() ||
+    if (!State.IsCreated() || State.ShuttingDown() || State.FirstPaintPending() ||
         !watched->isWidgetType())
         return false;
     bool ends = false;
@@ -143,14 +148,14 @@ bool TKeyPreview::SaverInputEnds(QObject* watched, QEvent* event) {
     }
     if (ends)
         QMetaObject::invokeMethod(
-            &Form, [this] { Form.CloseWith(kCloseWindows); }, Qt::QueuedConnection);
+            &Window, [this] { Closer.CloseWith(kCloseWindows); }, Qt::QueuedConnection);
     return ends;
 }
 
 // Escape closes, the page keys post a page change so that it happens with
 // the page change and exit actions.
 bool TKeyPreview::HandleKey(QKeyEvent* key) {
-    const TPublicationSettings& s = Form.Definition().Settings;
+    const TPublicationSettings& s = Model.Settings;
     const QWidget* focus = QApplication::focusWidget();
     const bool editing = IsEditField(focus);
     if (key->key() == Qt::Key_Escape) {
@@ -158,21 +163,21 @@ bool TKeyPreview::HandleKey(QKeyEvent* key) {
             return false;
         if (s.AllowEsc || ProcessEntry().RunMode.Mode != kRunNormal) {
             QMetaObject::invokeMethod(
-                &Form, [this] { Form.CloseWith(kCloseWindows); }, Qt::QueuedConnection);
+                &Window, [this] { Closer.CloseWith(kCloseWindows); }, Qt::QueuedConnection);
             return true;
         }
         return false;
     }
-    if (Form.FirstPaintPending() || Form.ShuttingDown())
+    if (State.FirstPaintPending() || State.ShuttingDown())
         return false;
     if (key->key() == Qt::Key_F1 && !s.HelpFile.empty() && key->modifiers() == Qt::NoModifier) {
-        Form.OpenHelp({});
+        Help.OpenHelp({});
         return true;
     }
     if (!s.AllowPageUpDn)
         return OfferShortcut(key);
-    const int current = Form.CurrentPage();
-    const int last = Form.PageList().PageCount() - 1;
+    const int current = Pages.PageIndex();
+    const int last = Pages.PageCount() - 1;
     int target = -1;
     switch (key->key()) {
     case Qt::Key_PageUp:
@@ -195,7 +200,7 @@ bool TKeyPreview::HandleKey(QKeyEvent* key) {
         return OfferShortcut(key);
     }
     if (target >= 1)
-        Form.Actions().PostPageChange(target);
+        Actions.PostPageChange(target);
     return true;
 }
 
@@ -213,19 +218,18 @@ bool TKeyPreview::OfferShortcut(QKeyEvent* key) {
                             ((value & 0xFF) >= 0x70 && (value & 0xFF) <= 0x87);
     if (IsEditField(focus) && !commandKey)
         return false;
-    const TQVPageList& pages = Form.PageList();
-    TQVPage* page = pages.Page(Form.CurrentPage());
+    TQVPage* page = Pages.Page(Pages.PageIndex());
     if (!page)
         return false;
-    const bool master = Form.CurrentPage() >= 1 && page->Surface()->ShowMasterPage;
+    const bool master = Pages.PageIndex() >= 1 && page->Surface()->ShowMasterPage;
     TQuarvelObj* object = FindShortcutIn(page->Surface(), value);
     if (!object && master)
-        object = FindShortcutIn(pages.Page(0)->Surface(), value);
+        object = FindShortcutIn(Pages.Page(0)->Surface(), value);
     // Alt with the letter a button's caption marks clicks it, as in dialogs.
     if (!object && (value & ~0xFF) == kShortcutAlt) {
         object = FindAccessKeyIn(page->Surface(), value & 0xFF);
         if (!object && master)
-            object = FindAccessKeyIn(pages.Page(0)->Surface(), value & 0xFF);
+            object = FindAccessKeyIn(Pages.Page(0)->Surface(), value & 0xFF);
     }
     return object && object->TakeShortcut();
 }

@@ -14,16 +14,25 @@
 #include <optional>
 
 class QKeyEvent;
+class QWidget;
 
 namespace qv {
 
-class TWorkForm;
+class IActionHost;
+class ICloseRequests;
+class IHelpOpener;
+class IWindowState;
+class TQVPageList;
+struct TPublicationModel;
 
 class TKeyPreview : public QObject {
     Q_OBJECT
 
 public:
-    explicit TKeyPreview(TWorkForm& form);
+    // `window`: the keys typed into it are the publication's.
+    TKeyPreview(QWidget& window, const TPublicationModel& model, const TQVPageList& pages,
+                const IWindowState& state, IActionHost& actions, ICloseRequests& closer,
+                IHelpOpener& help);
     ~TKeyPreview() override;
 
     // Starts and stops watching the application's input.
@@ -47,7 +56,13 @@ private:
     bool HandleKey(QKeyEvent* key);
     bool OfferShortcut(QKeyEvent* key);
 
-    TWorkForm& Form;
+    QWidget& Window;
+    const TPublicationModel& Model;
+    const TQVPageList& Pages;
+    const IWindowState& State;
+    IActionHost& Actions;
+    ICloseRequests& Closer;
+    IHelpOpener& Help;
     TKeyGrab KeyGrab;
     // A screen saver with mouse exit: the pointer is hidden, and input ends it.
     bool PointerHidden = false;

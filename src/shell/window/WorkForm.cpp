@@ -54,6 +54,28 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     PubStore.SetHost(this);
     SetEventPump(&WindowPump);
 
+    // The window's wiring: what one part tells, the others hear of here.
+    // A change of the display settings stops whatever plays: videos were
+    // placed for the old screen.
+    connect(&DisplayWatch, &TDisplayWatch::displayChanged, this,
+            [this] { MediaSession->Playing.StopAllMedia(); });
+    connect(this, &TWorkForm::pluginNotice, this,
+            [this](int code, int param) { ExtensionHost.SendMessage(code, param); });
+    connect(this, &TWorkForm::minimised, this, [this] { Notify(kPluginMinimised); });
+    connect(this, &TWorkForm::restored, this, [this] { Notify(kPluginRestored); });
+    connect(&CloseSequence, &TCloseSequence::closing, this,
+            [this] { PageController.StopSlideShow(nullptr); });
+    // Once nothing of the publication runs, the objects, the plug-ins and the
+    // window's other parts stop, in this order.
+    connect(&CloseSequence, &TCloseSequence::closeAccepted, this, [this] {
+        for (int i = 0; i < Pages->PageCount(); ++i)
+            PageController.SendToPage(i, kOmHosted, false);
+        Notify(kPluginCloseAccepted);
+        StopTimers();
+        FindHost.CloseFindWindow();
+        MediaSession->Playing.StopAllMedia();
+        KeyPreview.Release();
+    });
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this] { CloseSequence.SessionEnds(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
@@ -79,8 +101,7 @@ TWorkForm::~TWorkForm() {
     Pages->ClearPages();
     VarStore.ClearAll();
     ExtensionHost.UnloadAll();
-    if (Hooks.Destroying)
-        Hooks.Destroying();
+    emit publicationEnding();
     PictureCache().ClearPictureCache();
     PictureCache().SetSource(nullptr);
     PubStore.CloseStore(true);
@@ -187,7 +208,8 @@ int TWorkForm::Create(const std::string& publicationFile) {
     Pages->setFixedSize(std::max(1, s.ScreenWidth), std::max(1, s.ScreenHeight));
     adjustSize();
 
-    if (!s.StartPassword.empty() && ShowPasswordEntry(s.StartPassword) != TPasswordResult::Yes) {
+    if (!s.StartPassword.empty() &&
+        Boxes.ShowPasswordEntry(s.StartPassword) != TPasswordResult::Yes) {
         Loading = false;
         return kRefused;
     }
@@ -230,8 +252,7 @@ void TWorkForm::ReleasePublication(bool clearVars) {
     if (clearVars)
         VarStore.ClearAll();
     ExtensionHost.UnloadAll();
-    if (Hooks.Destroying)
-        Hooks.Destroying();
+    emit publicationEnding();
     // The next publication may use the same names for other pictures.
     PictureCache().ClearPictureCache();
     PubStore.CloseStore(true);
@@ -239,23 +260,17 @@ void TWorkForm::ReleasePublication(bool clearVars) {
 }
 
 void TWorkForm::Notify(int code, int param) {
-    ExtensionHost.SendMessage(code, param);
-    if (Hooks.PluginMessage)
-        Hooks.PluginMessage(code, param);
+    emit pluginNotice(code, param);
 }
 
 int TWorkForm::CurrentPage() const {
     return Pages->PageIndex();
 }
 
-// The subroutine section is read by the evaluator, so a label exists exactly
-// when GoSub would find it.
-bool TWorkForm::SubroutineExists(std::string_view label) {
-    return ActionEngine.SubroutineExists(label);
-}
-
 void TWorkForm::CommandLineChanged() {
-    if (SubroutineExists("CommandLine_OnChange"))
+    // The subroutine section is read by the evaluator, so the label exists
+    // exactly when GoSub would find it.
+    if (ActionEngine.SubroutineExists("CommandLine_OnChange"))
         ActionHost.PostAction({}, {"CommandLine_OnChange", kEventSubroutine, 0});
 }
 
@@ -365,17 +380,12 @@ void TWorkForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange || !Created || Loading)
         return;
-    const bool minimised = isMinimized();
-    if (minimised && !WasMinimised) {
-        Notify(kPluginMinimised);
-        if (Hooks.ShowFloatingWindows)
-            Hooks.ShowFloatingWindows('M');
-    } else if (!minimised && WasMinimised) {
-        Notify(kPluginRestored);
-        if (Hooks.ShowFloatingWindows)
-            Hooks.ShowFloatingWindows('R');
-    }
-    WasMinimised = minimised;
+    const bool nowMinimised = isMinimized();
+    if (nowMinimised && !WasMinimised)
+        emit minimised();
+    else if (!nowMinimised && WasMinimised)
+        emit restored();
+    WasMinimised = nowMinimised;
     VariableHost.NotifyWindowValues({"[WINDOWSTATE]"});
 }
 
@@ -401,15 +411,6 @@ void TWorkForm::resizeEvent(QResizeEvent* event) {
 
 void TWorkForm::ShowError(const std::string& text) {
     Boxes.ShowError(text);
-}
-
-int TWorkForm::Ask(const std::string& title, const std::string& text,
-                   std::vector<std::string> buttons, const std::string& pictureName) {
-    return Boxes.Ask(title, text, std::move(buttons), pictureName);
-}
-
-TPasswordResult TWorkForm::ShowPasswordEntry(const std::string& expected) {
-    return Boxes.ShowPasswordEntry(expected);
 }
 
 // Embedded files first, then the disk: articles, text windows and the search

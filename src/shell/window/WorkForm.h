@@ -61,27 +61,6 @@ enum TPluginNotice : int {
     kPluginDefinitionLoaded = QV_MSG_LOADED,
 };
 
-// What later parts of the runtime plug into the window. Each may be empty,
-// and the window then does that step without them.
-struct TWindowHooks {
-    // Hands a notice to every loaded plug-in.
-    std::function<void(int code, int param)> PluginMessage;
-    // A mail is being sent: the close asks first whether to cancel.
-    std::function<bool()> MailSending;
-    // The floating windows: closed when the window closes (unless a chain
-    // keeps them), minimised ('M') and restored ('R') with the application.
-    std::function<void()> CloseFloatingWindows;
-    std::function<void(char request)> ShowFloatingWindows;
-    // A variable changed: floating windows and menu items bound to it
-    // (the page objects are told by the window itself).
-    std::function<void(const std::string& bracketedName, const std::string& value)> VariableChanged;
-    // The close steps of the window's other parts: the placement saved,
-    // moving objects, media and the find window stopped.
-    std::function<void()> Closing;
-    // The end of the publication: plug-ins unloaded.
-    std::function<void()> Destroying;
-};
-
 class TWorkForm : public QMainWindow,
                   public IStoreHost,
                   public IWindowState,
@@ -95,19 +74,15 @@ public:
 
     // Creation: opens the publication, reads its definition and builds the
     // pages. 0 on success; otherwise the failure was shown and its store code
-    // is returned (100 for a damaged definition), or kHandedOver.
+    // is returned (100 for a damaged definition), kHandedOver or kRefused.
     int Create(const std::string& publicationFile) override;
-    static constexpr int kHandedOver = -1;
-    // The start password was not given: the program ends without a message.
-    static constexpr int kRefused = -2;
     // Called once the store is open; false ends creation quietly (another
-    // copy of a single-instance publication took the command line).
+    // copy of a single-instance publication took the command line). A
+    // callback, as the entry decides with the instance lock it holds and a
+    // signal cannot answer.
     std::function<bool(const TEmbeddedStore&)> AcceptStore;
 
-    TWindowHooks Hooks;
-
     // The window's parts.
-    TWindowPump& Pump() { return WindowPump; }
     TActionHost& Actions() { return ActionHost; }
     TPageController& PageControl() { return PageController; }
     TSplash& SplashWindow() { return Splash; }
@@ -116,10 +91,9 @@ public:
     TObjectHost& ObjectCommands() { return ObjectHost; }
     TProgramHost& Programs() { return ProgramHost; }
     TProgramSession& ProgramTrackers() { return *ProgramSession; }
-    TKeyPreview& Keys() { return KeyPreview; }
+    TCloseSequence& Closer() { return CloseSequence; }
     // Sounds and videos that play.
     TPlayingMedia& PlayingMedia() { return MediaSession->Playing; }
-    TExtensionHost& Extensions() { return ExtensionHost; }
 
     TVarStore& Vars() { return VarStore; }
     TActionEngine& Engine() { return ActionEngine; }
@@ -143,7 +117,6 @@ public:
     const std::deque<int>& PageHistory() const { return PageController.History(); }
     bool SlideShowActive() const { return PageController.SlideShowActive(); }
     int SlideShowInterval() const { return PageController.SlideShowInterval(); }
-    bool HoldingKeys() const { return KeyPreview.HoldingKeys(); }
     bool PaletteCustomised() const { return PageController.PaletteCustomised(); }
 
     // Opens the publication's help file ("HELPFILE=") at `topic`, or at its
@@ -151,25 +124,17 @@ public:
     bool OpenHelp(const std::string& topic) override;
     // A file a script or an object names: embedded, else on disk.
     bool LoadPublicationFile(const std::string& name, std::string& bytes);
-    // The window's query dialog: the publication's dialog font and picture.
-    int Ask(const std::string& title, const std::string& text, std::vector<std::string> buttons,
-            const std::string& pictureName);
-    // The password form: Yes when the text typed matches `expected`.
-    TPasswordResult ShowPasswordEntry(const std::string& expected);
     // The window's error display.
     void ShowError(const std::string& text);
-    // Hands a notice to the plug-ins.
+    // Hands a notice to the plug-ins, through pluginNotice.
     void Notify(int code, int param = 0);
 
     TQuarvelObj* FindObject(std::string_view name) const { return PageController.FindObject(name); }
 
-    // Whether the subroutine action has the label (without its colon).
-    bool SubroutineExists(std::string_view label);
     // A second start handed its command line over: "CommandLine_OnChange"
     // runs when the publication has it.
     void CommandLineChanged();
 
-    void ShowPage(int index) { PageController.ShowPage(index); }
     void ChangePage(int index, bool withActions) { PageController.ChangePage(index, withActions); }
     // Runs an action of the window, unless the window is shutting down.
     void RunPublicationAction(const std::string& text, const std::string& name, uint8_t flag,
@@ -184,8 +149,6 @@ public:
     // The first paint: the pages show, the timers start and the start page
     // is shown with its actions.
     void FirstPaint() override;
-    // The window's timers stop: idle, update and slide show.
-    void StopTimers();
     // A chain's destruction steps: the pages, the variables unless kept,
     // the plug-ins, the pictures and the store go.
     void ReleasePublication(bool clearVars) override;
@@ -196,6 +159,16 @@ public:
     void LoadPlugin(const std::string& winPath, bool extracted) override {
         ExtensionHost.LoadPlugIn(winPath, extracted);
     }
+
+signals:
+    // A notice for the plug-ins, in the codes of their contract.
+    void pluginNotice(int code, int param);
+    // The window was minimised, or restored from minimised.
+    void minimised();
+    void restored();
+    // The publication ends: its pages, variables and plug-ins are gone, its
+    // pictures and store go next.
+    void publicationEnding();
 
 protected:
     bool event(QEvent* event) override;
@@ -209,50 +182,52 @@ private:
     void FailCreation(int code);
     void InstallCursors();
     void ApplicationActivated(bool active);
+    // The window's timers stop: idle, update and slide show.
+    void StopTimers();
 
     TEmbeddedStore PubStore;
     TPublicationModel Model;
-    TVariableHost VariableHost{*this};
+    // Made first: the parts below are built over it.
+    TQVPageList* Pages;
+    TVariableHost VariableHost{VarStore, ObjectContext, *Pages, Model, Boxes, *this};
     TVarStore VarStore{&VariableHost};
     TCommandRegistry Registry;
     TActionEngine ActionEngine{VarStore, Registry};
     TObjectContext ObjectContext;
-    TQVPageList* Pages;
     std::map<std::string, int> Fonts; // installed font files and their Qt ids
     TPublicationCursors PubCursors;
     TWindowBoxes Boxes{Model, PubStore, *this};
 
-    TCloseSequence CloseSequence{*this};
+    TCloseSequence CloseSequence{*this,  Model, PubStore, VarStore,   ActionEngine,
+                                 *Pages, *this, Boxes,    ActionHost, *this};
     TPrintService PrintService{*this};
     TFindHost FindHost{*this};
     TObjectHost ObjectHost{*this};
     TWindowPopUps PopupHost{*this};
-    TActionHost ActionHost{*this};
+    TActionHost ActionHost{ActionEngine, Model, *Pages,         WindowPump,
+                           *this,        Boxes, PageController, CloseSequence};
     TPageController PageController{*this};
-    TKeyPreview KeyPreview{*this};
+    TKeyPreview KeyPreview{*this, Model, *Pages, *this, ActionHost, CloseSequence, *this};
     // Plug-ins and script languages; they go before the registry they add to.
-    TExtensionHost ExtensionHost{*this};
+    TExtensionHost ExtensionHost{ActionEngine,   PubStore, Model, *Pages,
+                                 PageController, Boxes,    *this};
     // The Internet commands: the worker stops before the host it wakes goes.
     TQtNetHost NetHost{Model};
     std::shared_ptr<TNetSession> NetSession;
     // Started programs: the session closes its trackers before the host goes.
-    TProgramHost ProgramHost{*this};
+    TProgramHost ProgramHost{PubStore, VarStore, *Pages, PageController, WindowPump};
     std::shared_ptr<TProgramSession> ProgramSession;
     // Sound and video: the devices go before the back-end they play on.
     TModuleMediaBackend MediaBackend{ActionEngine};
     TQtMediaHost MediaHost{Model};
     std::shared_ptr<TMediaSession> MediaSession;
-    // A change of the display settings stops whatever plays: videos were
-    // placed for the old screen.
-    TDisplayWatch DisplayWatch{[this] { MediaSession->Playing.StopAllMedia(); }};
+    TDisplayWatch DisplayWatch;
     // Declared after the parts it reads, so it goes before them: waits still
     // running end before the rest of the window does.
-    TWindowPump WindowPump{ActionEngine, [this] { return CloseSequence.ShuttingDown(); }};
+    TWindowPump WindowPump{ActionEngine, *this};
     // The splash and progress window, which waits through the pump.
-    TSplash Splash{
-        this,
-        [this](bool pictureMode) { return PublicationSplashLook(PubStore, Model, pictureMode); },
-        [this](int ms) { WindowPump.ProcessEventsFor(ms, false); }};
+    TPublicationSplashHost SplashHost{PubStore, Model, WindowPump};
+    TSplash Splash{this, SplashHost};
 
     bool Loading = false;
     bool Created = false;

@@ -117,7 +117,14 @@ struct TPumpRig {
     std::shared_ptr<TNetSession> Session;
     IEventPump* Slot = nullptr;
     IEventPump** Saved = nullptr;
-    TWindowPump Pump{Rig.Engine, [] { return false; }};
+    // A window that never closes.
+    struct : IWindowState {
+        bool IsLoading() const override { return false; }
+        bool IsCreated() const override { return true; }
+        bool FirstPaintPending() const override { return false; }
+        bool ShuttingDown() const override { return false; }
+    } Window;
+    TWindowPump Pump{Rig.Engine, Window};
     qvtest::THttpServer Server;
     qvtest::TTempDir Dir;
 };
