@@ -5,6 +5,7 @@
 #include "script/ActionEval.h"
 #include "script/CommandTable.h"
 #include "script/Vars.h"
+#include "shell/WindowFakes.h"
 #include "shell/host/WindowPump.h"
 #include "support/UiApp.h"
 
@@ -32,7 +33,8 @@ TEST(ModalRun, ABoxWaitsForItsAnswerOrForTheWindowsPumpToStop) {
         TVarStore vars;
         TCommandRegistry registry;
         TActionEngine engine{vars, registry};
-        TWindowPump pump(engine, [] { return false; });
+        qvtest::TFakeWindowState window;
+        TWindowPump pump(engine, window);
         IEventPump* slot = nullptr;
         IEventPump** saved = InstallEventPumpSlot(&slot);
         if (c.Window)

@@ -5,6 +5,7 @@
 #include "net/qt/ProgressWindow.h"
 #include "net/qt/QtNetHost.h"
 #include "script/EvalFixture.h"
+#include "shell/WindowFakes.h"
 #include "shell/host/WindowPump.h"
 #include "support/HttpServer.h"
 #include "support/TempDir.h"
@@ -117,13 +118,7 @@ struct TPumpRig {
     std::shared_ptr<TNetSession> Session;
     IEventPump* Slot = nullptr;
     IEventPump** Saved = nullptr;
-    // A window that never closes.
-    struct : IWindowState {
-        bool IsLoading() const override { return false; }
-        bool IsCreated() const override { return true; }
-        bool FirstPaintPending() const override { return false; }
-        bool ShuttingDown() const override { return false; }
-    } Window;
+    qvtest::TFakeWindowState Window; // a window that never closes
     TWindowPump Pump{Rig.Engine, Window};
     qvtest::THttpServer Server;
     qvtest::TTempDir Dir;
