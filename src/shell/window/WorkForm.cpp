@@ -37,6 +37,10 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     font.setPointSize(9);
     setFont(font);
     PageController.AttachPageList();
+    connect(&PageController, &TPageController::pageShowing, this,
+            [this](int index) { Notify(kPluginShowingPage, index); });
+    connect(&PageController, &TPageController::pageEntered, this,
+            [this] { ActionHost.RestartInactivityTimer(); });
     RegisterBuiltInHandlers(ActionEngine);
     PageController.RegisterCommands(ActionEngine);
     CloseSequence.RegisterCommands(ActionEngine);

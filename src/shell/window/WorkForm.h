@@ -228,7 +228,8 @@ private:
     TObjectHost ObjectHost{*this};
     TWindowPopUps PopupHost{*this};
     TActionHost ActionHost{*this};
-    TPageController PageController{*this};
+    TPageController PageController{*Pages,       Model,      PubStore, VarStore, ActionEngine,
+                                   ObjectContext, PubCursors, ActionHost, *this,    *this};
     TKeyPreview KeyPreview{*this};
     // Plug-ins and script languages; they go before the registry they add to.
     TExtensionHost ExtensionHost{*this};
