@@ -41,6 +41,8 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
             [this](int index) { Notify(kPluginShowingPage, index); });
     connect(&PageController, &TPageController::pageEntered, this,
             [this] { ActionHost.RestartInactivityTimer(); });
+    connect(&PopupHost, &TWindowPopUps::openPopUpsChanged, this,
+            [this](int open) { ActionHost.SetReturnEnabled(open == 0); });
     RegisterBuiltInHandlers(ActionEngine);
     PageController.RegisterCommands(ActionEngine);
     CloseSequence.RegisterCommands(ActionEngine);

@@ -223,13 +223,14 @@ private:
     TWindowBoxes Boxes{Model, PubStore, *this};
 
     TCloseSequence CloseSequence{*this};
-    TPrintService PrintService{*this};
-    TFindHost FindHost{*this};
+    TPrintService PrintService{*Pages, Model, Boxes, *this};
     TObjectHost ObjectHost{*this};
-    TWindowPopUps PopupHost{*this};
+    TWindowPopUps PopupHost{*this, *Pages, Model, PubCursors};
     TActionHost ActionHost{*this};
-    TPageController PageController{*Pages,       Model,      PubStore, VarStore, ActionEngine,
+    TPageController PageController{*Pages,        Model,      PubStore,   VarStore, ActionEngine,
                                    ObjectContext, PubCursors, ActionHost, *this,    *this};
+    TFindHost FindHost{*Pages,       Model,          PubStore,   VarStore,
+                       ActionEngine, PageController, ActionHost, *this};
     TKeyPreview KeyPreview{*this};
     // Plug-ins and script languages; they go before the registry they add to.
     TExtensionHost ExtensionHost{*this};
