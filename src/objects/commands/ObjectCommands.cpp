@@ -81,7 +81,7 @@ constexpr std::array<const char*, 15> kInfoItems = {
 
 class TObjectCommands : public std::enable_shared_from_this<TObjectCommands> {
 public:
-    explicit TObjectCommands(TObjectCommandHost& host) : Host(host) {}
+    explicit TObjectCommands(IObjectCommandHost& host) : Host(host) {}
 
     void Register(TActionEngine& engine);
 
@@ -114,7 +114,7 @@ private:
     void SetFileName(TActionEval& run, TQuarvelObj& object);
     void ToFrontOrBack(TQuarvelObj& object, bool front);
 
-    TObjectCommandHost& Host;
+    IObjectCommandHost& Host;
 };
 
 void TObjectCommands::Add(TActionEngine& engine, int id, TFamily family, TBody body) {
@@ -137,7 +137,7 @@ void TObjectCommands::Add(TActionEngine& engine, int id, TFamily family, TBody b
 
 TQuarvelObj* TObjectCommands::Lookup(TActionEval& run, TObjectPlace& place) const {
     const std::string& name = run.Param(1);
-    TQuarvelObj* object = Host.Find && !name.empty() ? Host.Find(name, place) : nullptr;
+    TQuarvelObj* object = name.empty() ? nullptr : Host.FindObject(name, place);
     if (!object) {
         run.Vars().SetLastErrorText(NoSuchObjectText(name));
         return nullptr;
@@ -165,11 +165,9 @@ void TObjectCommands::ShowHide(TQuarvelObj& object, const TObjectPlace& place, b
         return;
     }
     QWidget* surface = place.Surface;
-    if (Host.SuspendCartoons)
-        Host.SuspendCartoons();
     const QRect rect = object.PageRect() & surface->rect();
-    const bool animated = !effect.empty() && !SameTextLocale(Trim(effect), "None") &&
-                          Host.PlayTransition && !rect.isEmpty();
+    const bool animated =
+        !effect.empty() && !SameTextLocale(Trim(effect), "None") && !rect.isEmpty();
     // The window above the surface holds everything drawn over it (the
     // master page lies below the current page's objects).
     QWidget* top = surface->window();
@@ -182,8 +180,6 @@ void TObjectCommands::ShowHide(TQuarvelObj& object, const TObjectPlace& place, b
         Host.PlayTransition(surface, rect, effect, speed, before, top->grab(onTop).toImage());
     else
         DrawChangeAtOnce(surface, rect);
-    if (Host.ResumeCartoons)
-        Host.ResumeCartoons();
 }
 
 void TObjectCommands::ShowNewLook(TQuarvelObj& object, const TObjectPlace& place) {
@@ -200,7 +196,7 @@ void TObjectCommands::Place(TActionEval& run, TQuarvelObj& object, const TObject
     if (move) {
         // Page objects are placed relative to the page area; members of
         // groups and containers, and objects of custom windows, as given.
-        if (!place.Floating && object.parentWidget() == place.Surface && Host.PageOrigin) {
+        if (!place.Floating && object.parentWidget() == place.Surface) {
             const QPoint origin = Host.PageOrigin(place.Surface);
             a = int(std::clamp<long long>((long long)a + origin.x(), INT32_MIN, INT32_MAX));
             b = int(std::clamp<long long>((long long)b + origin.y(), INT32_MIN, INT32_MAX));
@@ -215,8 +211,6 @@ void TObjectCommands::Place(TActionEval& run, TQuarvelObj& object, const TObject
         a = std::min(a, kMaxCoordinate);
         b = std::min(b, kMaxCoordinate);
     }
-    if (Host.SuspendCartoons)
-        Host.SuspendCartoons();
     if (auto* line = qobject_cast<TQuarvelLine*>(&object)) {
         QPoint p1 = line->Start(), p2 = line->End();
         const QRect box = LineBox(*line);
@@ -238,8 +232,6 @@ void TObjectCommands::Place(TActionEval& run, TQuarvelObj& object, const TObject
     }
     // Qt repaints the old and the new place together at the next paint.
     object.NotifyPlaced();
-    if (Host.ResumeCartoons)
-        Host.ResumeCartoons();
 }
 
 void TObjectCommands::ToFrontOrBack(TQuarvelObj& object, bool front) {
@@ -350,10 +342,7 @@ std::string TObjectCommands::InfoValue(int item, TQuarvelObj& object,
 // Focus, refresh, handles
 
 void TObjectCommands::Focus(TQuarvelObj& object, const TObjectPlace& place) {
-    if (Host.Activate)
-        Host.Activate(place.Surface);
-    else if (QWidget* top = object.window())
-        top->activateWindow();
+    Host.Activate(place.Surface);
     if (!object.VisibleState() || object.ObjType() == kObjTypeTimer)
         return;
     // Objects with an inner control pass the focus to it; others take it
@@ -603,7 +592,7 @@ void TObjectCommands::Register(TActionEngine& engine) {
         [this](TActionEval& run, TQuarvelObj& object, const TObjectPlace& place) {
             if (!IsArticle(object))
                 return;
-            if (!OnScreen(place) && Host.ShowPageOf)
+            if (!OnScreen(place))
                 Host.ShowPageOf(run, place.Surface);
             object.JumpToBookmark(run.Param(2));
         });
@@ -654,7 +643,7 @@ std::string NoSuchObjectText(std::string_view name) {
     return "\"" + std::string(name) + "\"||This object does not exist.";
 }
 
-void RegisterObjectCommands(TActionEngine& engine, TObjectCommandHost& host) {
+void RegisterObjectCommands(TActionEngine& engine, IObjectCommandHost& host) {
     std::make_shared<TObjectCommands>(host)->Register(engine);
 }
 

@@ -283,9 +283,6 @@ int TPageController::CurrentPage() const {
 }
 
 TQuarvelObj* TPageController::FindObject(std::string_view name) const {
-    // The open custom windows are searched before the pages.
-    if (TQuarvelObj* found = Objects.FindInFloating(name))
-        return found;
     const TQVPageList& pages = Pages;
     const int current = pages.PageIndex();
     if (TQVPage* page = pages.Page(current))

@@ -80,8 +80,8 @@ public:
     // picture objects, and the master page's when it shows it) on worker
     // threads, so that its first paint finds them ready.
     void PrefetchPictures(int index);
-    // The object named `name` (without case): in the open custom windows,
-    // on the current page, then on every page in index order.
+    // The object named `name` (without case): on the current page, then on
+    // every page in index order.
     TQuarvelObj* FindObject(std::string_view name) const override;
 
     const std::deque<int>& History() const { return PageHistory; }

@@ -224,11 +224,11 @@ private:
 
     TCloseSequence CloseSequence{*this};
     TPrintService PrintService{*Pages, Model, Boxes, *this};
-    TObjectHost ObjectHost{*this};
     TWindowPopUps PopupHost{*this, *Pages, Model, PubCursors};
     TActionHost ActionHost{*this};
     TPageController PageController{*Pages,        Model,      PubStore,   VarStore, ActionEngine,
                                    ObjectContext, PubCursors, ActionHost, *this,    *this};
+    TObjectHost ObjectHost{*Pages, PageController, PubStore, Boxes, *this};
     TFindHost FindHost{*Pages,       Model,          PubStore,   VarStore,
                        ActionEngine, PageController, ActionHost, *this};
     TKeyPreview KeyPreview{*this};
