@@ -135,6 +135,14 @@ enum TQuarvelPenStyle : uint8_t {
     qvpsClear = 7,
 };
 
+// Fill patterns: solid, none (the object shows what lies behind it), or one
+// of the hatches from 2 to kFillLastHatch (HatchPattern).
+enum TFillPattern : int {
+    kFillSolid = 0,
+    kFillHollow = 1,
+    kFillLastHatch = 48,
+};
+
 // Windows colour values: red in the low byte; system colours (high byte
 // 0xFF) through the palette of the platform.
 QColor ColorFromRef(int32_t value);

@@ -22,10 +22,33 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 
 namespace qv {
 
 namespace {
+
+// The codes of the page keys of the definition.
+enum TPageKey : int16_t {
+    kPageColor = 28,           // PAGECOLOR=
+    kPageShowMaster = 32,      // SHOWMASTERPAGE=
+    kPageStyle = 33,           // PAGESTYLE=
+    kPageWallpaper = 34,       // PAGEWALLPAPER=
+    kPageEnterAction = 54,     // PGENTERACTION=
+    kPagePalette = 55,         // PAGEPALETTE=
+    kPageEffect = 59,          // PAGEEFFECT=
+    kPageEffectSpeed = 60,     // EFFECTSPEED=
+    kPageExitAction = 88,      // PGEXITACTION=
+    kPageGradient1 = 112,      // PAGEGRADIENT1=
+    kPageGradient2 = 113,      // PAGEGRADIENT2=
+    kPageGradientDir = 114,    // PAGEGRADIENTDIR=
+    kPageWallpaperStyle = 115, // WALLPAPERSTYLE=
+};
+
+// A slide show waits this long on each page unless told otherwise, and
+// never less than the minimum (milliseconds).
+constexpr int kDefaultSlideInterval = 2000;
+constexpr int kMinSlideInterval = 100;
 
 // The integer a parameter reads as; `fallback` when it is not a number.
 int IntegerOf(std::string_view text, int fallback) {
@@ -34,7 +57,7 @@ int IntegerOf(std::string_view text, int fallback) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
         return fallback;
-    if (value > 2147483647.0 || value < -2147483648.0)
+    if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min())
         return fallback;
     return static_cast<int>(value);
 }
@@ -98,47 +121,47 @@ void TPageController::ApplyPageKeys(const TDefPage& def, TQuarvelBackground& sur
     TPageLook& look = surface.Look;
     for (const TKeyValue& key : def.Keys) {
         switch (key.Code) {
-        case 32:
+        case kPageShowMaster:
             surface.ShowMasterPage = key.Bool();
             break;
-        case 33:
-            if (key.Int >= 0 && key.Int <= 2)
+        case kPageStyle:
+            if (key.Int >= 0 && key.Int <= int(TBkndStyle::pbWallpaper))
                 look.BackgroundStyle = static_cast<TBkndStyle>(key.Int);
             break;
-        case 28:
+        case kPageColor:
             look.Color = ColorFromRef(key.Int);
             break;
-        case 34:
+        case kPageWallpaper:
             look.WallpaperFile = FromAnsi(key.Text);
             break;
-        case 112:
+        case kPageGradient1:
             look.GradientColor1 = ColorFromRef(key.Int);
             break;
-        case 113:
+        case kPageGradient2:
             look.GradientColor2 = ColorFromRef(key.Int);
             break;
-        case 114:
-            if (key.Int == 0 || key.Int == 1)
+        case kPageGradientDir:
+            if (key.Int == int(TGradientAngle::G_Horz) || key.Int == int(TGradientAngle::G_Vert))
                 look.GradientAngle = static_cast<TGradientAngle>(key.Int);
             break;
-        case 115:
-            if (key.Int >= 0 && key.Int <= 2)
+        case kPageWallpaperStyle:
+            if (key.Int >= 0 && key.Int <= int(TWallpaperStyle::wsStretched))
                 look.WallpaperStyle = static_cast<TWallpaperStyle>(key.Int);
             break;
-        case 54:
+        case kPageEnterAction:
             surface.EnterAction = key.Text;
             break;
-        case 88:
+        case kPageExitAction:
             surface.ExitAction = key.Text;
             break;
-        case 55:
+        case kPagePalette:
             surface.Palette = ParsePagePalette(key.Text);
             CustomPalette = true;
             break;
-        case 59:
+        case kPageEffect:
             surface.Effect = FromAnsi(key.Text);
             break;
-        case 60:
+        case kPageEffectSpeed:
             surface.EffectOptions = FromAnsi(key.Text);
             break;
         default:
@@ -479,7 +502,8 @@ void TPageController::ReportError(TActionEval* run, int code, const std::string&
 }
 
 void TPageController::StartSlideShow(TActionEval& run) {
-    const int interval = std::max(100, IntegerOf(run.Param(2), 2000));
+    const int interval =
+        std::max(kMinSlideInterval, IntegerOf(run.Param(2), kDefaultSlideInterval));
     const bool loop = SameTextLocale(Trim(run.Param(3)), "Loop");
     StopSlideShow(&run);
     if (run.Stopped())
