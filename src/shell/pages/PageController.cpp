@@ -21,7 +21,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <limits>
 
 namespace qv {
@@ -461,7 +460,7 @@ void TPageController::RegisterCommands(TActionEngine& engine) {
         Navigate(run, target);
     });
     // The relative moves do nothing where there is no page to go to.
-    auto relative = [this, &engine](int id, std::function<int()> target) {
+    auto relative = [this, &engine](int id, auto target) {
         engine.SetHandler(id, [this, target](TActionEval& run) {
             const int page = target();
             if (page >= 1 && page < Pages.PageCount() && page != CurrentPage())
