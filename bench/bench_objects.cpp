@@ -67,7 +67,6 @@ public:
     TWorld() {
         Objects.Vars = &Vars;
         Objects.Engine = &Engine;
-        Objects.Closing = [] { return false; };
         Surface = std::make_unique<TQuarvelBackground>();
         Surface->resize(800, 600);
     }

@@ -50,8 +50,8 @@ void TObjectContext::RunAction(const std::string& script, uint8_t flags, uint8_t
     try {
         Engine->RunAction(script, flags, kind, objType, name);
     } catch (const std::exception& e) {
-        if (ShowError)
-            ShowError(e.what());
+        if (Window)
+            Window->ShowError(e.what());
     }
 }
 
@@ -87,29 +87,6 @@ void TObjectContext::Broadcast(const std::string& bracketedName, const std::stri
         TObjMessageEvent event(kOmVarChanged, bracketedName, value);
         QCoreApplication::sendEvent(object, &event);
     }
-}
-
-void TObjectContext::AddFloatingSurface(QWidget* surface) {
-    RemoveFloatingSurface(surface);
-    if (surface)
-        Floating.emplace_back(surface);
-}
-
-void TObjectContext::RemoveFloatingSurface(QWidget* surface) {
-    std::erase_if(Floating, [surface](const QPointer<QWidget>& s) { return !s || s == surface; });
-}
-
-TQuarvelObj* TObjectContext::FindInFloating(std::string_view name, QWidget** surface) const {
-    for (const QPointer<QWidget>& window : Floating) {
-        if (!window)
-            continue;
-        if (TQuarvelObj* found = FindObjectIn(window, name)) {
-            if (surface)
-                *surface = window;
-            return found;
-        }
-    }
-    return nullptr;
 }
 
 std::vector<TQuarvelObj*> TObjectContext::BoundTo(const std::string& bracketedName) const {

@@ -14,10 +14,8 @@
 #include <QEvent>
 #include <QFont>
 #include <QImage>
-#include <QPointer>
 #include <QWidget>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -57,6 +55,24 @@ public:
     uint8_t Flags;
 };
 
+// What objects ask of the window that shows them.
+class IObjectWindow {
+public:
+    virtual ~IObjectWindow() = default;
+    // The bytes of an embedded or disk file; false when it cannot be read.
+    virtual bool LoadFile(const std::string& file, std::string& bytes) = 0;
+    // The publication is closing: clicks, changes, enter and leave do nothing.
+    virtual bool Closing() const = 0;
+    // An unexpected error while an action ran.
+    virtual void ShowError(const std::string& text) = 0;
+    // Shows the page (or custom window) whose surface holds `widget`, with
+    // the usual page-change actions.
+    virtual void ShowPageOf(QWidget* widget) = 0;
+    // Long work (the flow of a linked chain) reports its steps: 0 of
+    // `total` as it starts, `total` of `total` when it is over.
+    virtual void ReportProgress(int done, int total) = 0;
+};
+
 // What objects need from the running publication: variables, the
 // evaluator, pictures, and the index of bound objects that makes a variable
 // change cost only the objects bound to it.
@@ -64,12 +80,9 @@ class TObjectContext {
 public:
     TVarStore* Vars = nullptr;
     TActionEngine* Engine = nullptr;
-    // The bytes of an embedded or disk file; false when it cannot be read.
-    std::function<bool(const std::string& file, std::string& bytes)> Files;
-    // The publication is closing: clicks, changes, enter and leave do nothing.
-    std::function<bool()> Closing;
-    // An unexpected error while an action ran.
-    std::function<void(const std::string&)> ShowError;
+    // Without a window objects read no files and never see the publication
+    // close; errors of their actions go unshown.
+    IObjectWindow* Window = nullptr;
     // The runtime replaces a publication: OM_INIT clears unset bound variables.
     bool Chained = false;
     // Keyboard navigation ("SHOWMARQUEE="): buttons take part in tab order
@@ -84,27 +97,13 @@ public:
     // menu of articles ("L_COPY=", "L_SELECTALL=").
     std::optional<QColor> LinkColor;
     std::string CopyCaption, SelectAllCaption;
-    // Shows the page (or custom window) whose surface holds `widget`, with
-    // the usual page-change actions.
-    std::function<void(QWidget* widget)> ShowPageOf;
-    // Long work (the flow of a linked chain) reports its steps: 0 of
-    // `total` as it starts, `total` of `total` when it is over.
-    std::function<void(int done, int total)> Progress;
-
-    // The surfaces of the open custom windows, searched by name before the
-    // pages. Those windows register their surface while they are open.
-    void AddFloatingSurface(QWidget* surface);
-    void RemoveFloatingSurface(QWidget* surface);
-    // The first object of that name in an open custom window; `surface`
-    // receives the window's surface.
-    TQuarvelObj* FindInFloating(std::string_view name, QWidget** surface = nullptr) const;
 
     std::string GetVariable(const std::string& name) const;
     void SetVariable(const std::string& name, const std::string& value);
     std::string Substitute(const std::string& text) const;
     // An ordinary failure: into LastError (shown when errors are shown).
     void ReportError(const std::string& text);
-    bool IsClosing() const { return Closing && Closing(); }
+    bool IsClosing() const { return Window && Window->Closing(); }
     void RunAction(const std::string& script, uint8_t flags, uint8_t kind, int objType,
                    const std::string& name);
 
@@ -123,7 +122,6 @@ public:
 private:
     std::unordered_map<std::string, std::vector<TQuarvelObj*>> Bound;
     std::vector<TQuarvelObj*> Watchers;
-    std::vector<QPointer<QWidget>> Floating;
 };
 
 enum TQuarvelPenStyle : uint8_t {
@@ -135,6 +133,14 @@ enum TQuarvelPenStyle : uint8_t {
     qvpsRaised = 5,
     qvpsSunken = 6,
     qvpsClear = 7,
+};
+
+// Fill patterns: solid, none (the object shows what lies behind it), or one
+// of the hatches from 2 to kFillLastHatch (HatchPattern).
+enum TFillPattern : int {
+    kFillSolid = 0,
+    kFillHollow = 1,
+    kFillLastHatch = 48,
 };
 
 // Windows colour values: red in the low byte; system colours (high byte

@@ -474,16 +474,16 @@ TEST(ObjectCommands, EffectsHandTheTransitionBothImages) {
     QImage before, after;
     QRect area;
     int transitions = 0;
-    play->ObjectCommands().Commands.PlayTransition =
-        [&](QWidget*, QRect rect, const std::string& effect, const std::string& speed,
-            const QImage& from, const QImage& to) {
-            EXPECT_EQ(effect, "Fade");
-            EXPECT_EQ(speed, "5");
-            area = rect;
-            before = from;
-            after = to;
-            ++transitions;
-        };
+    play->ObjectCommands().Transitions = [&](QWidget*, QRect rect, const std::string& effect,
+                                             const std::string& speed, const QImage& from,
+                                             const QImage& to) {
+        EXPECT_EQ(effect, "Fade");
+        EXPECT_EQ(speed, "5");
+        area = rect;
+        before = from;
+        after = to;
+        ++transitions;
+    };
     play.Run("HideObject \"Box\" \"Fade\" \"5\"");
     EXPECT_EQ(area, QRect(10, 10, 40, 30));
     ASSERT_EQ(before.size(), QSize(40, 30));

@@ -484,28 +484,6 @@ TEST(ObjectKeys, AnObjectPaintsItselfAndItsMembersIntoAGivenPainter) {
     EXPECT_EQ(image.pixelColor(91, 81), QColor(Qt::white));
 }
 
-TEST(ObjectKeys, CustomWindowsAreSearchedBeforeThePages) {
-    TPlay play("TITLE=T\r\nSCREENWIDTH=200\r\nSCREENHEIGHT=150\r\nNEWPAGE=One\r\n" +
-               Obj(3, {"NAME=Go", "W=40", "H=20"}));
-    ASSERT_EQ(play.Created, 0);
-    TQuarvelObj* onPage = play->FindObject("Go");
-    ASSERT_TRUE(onPage);
-    auto window = std::make_unique<QWidget>();
-    TPublicationModel model;
-    ParseDefinitionText("NEWPAGE=W\r\n" + Obj(5, {"NAME=go"}), {}, model);
-    BuildObjects(model.Pages[1].Objects, window.get(), &play->Objects(), QPoint());
-    play->Objects().AddFloatingSurface(window.get());
-    TQuarvelObj* inWindow = play->FindObject("GO");
-    ASSERT_TRUE(inWindow);
-    EXPECT_EQ(inWindow->ObjType(), 5);
-    QWidget* surface = nullptr;
-    EXPECT_EQ(play->Objects().FindInFloating("go", &surface), inWindow);
-    EXPECT_EQ(surface, window.get());
-    // A closed window is no longer searched.
-    window.reset();
-    EXPECT_EQ(play->FindObject("Go"), onPage);
-}
-
 TEST(ObjectKeys, AMaskedFieldReportsAnIncompleteEntryAndEscapeRestoresIt) {
     TPlay play("TITLE=T\r\nSCREENWIDTH=200\r\nSCREENHEIGHT=150\r\nNEWPAGE=One\r\n" +
                Obj(9, {"NAME=Phone", "X=0", "Y=0", "W=150", "H=24", "VARNAME=Phone",

@@ -34,6 +34,8 @@ namespace {
 // Positions and sizes scripts give are kept within what a window system
 // can place without overflowing its arithmetic.
 constexpr int kMaxCoordinate = 1 << 20;
+// The widest frame line a script may set.
+constexpr int kMaxLineWidth = 100;
 
 bool IsArticle(const TQuarvelObj& object) {
     return object.ObjType() == kObjTypeArticle;
@@ -73,7 +75,27 @@ std::vector<std::string> SplitBars(const std::string& text) {
     return parts;
 }
 
-constexpr std::array<const char*, 15> kInfoItems = {
+// The items GetObjectInfo answers, in the order of their names in kInfoItems.
+enum TInfoItem : uint8_t {
+    kInfoVisible,
+    kInfoEnabled,
+    kInfoLeft,
+    kInfoTop,
+    kInfoWidth,
+    kInfoHeight,
+    kInfoFileName,
+    kInfoSelectedText,
+    kInfoCursorPosition,
+    kInfoImageWidth,
+    kInfoImageHeight,
+    kInfoMediaLength,
+    kInfoCaption,
+    kInfoAbsLeft,
+    kInfoAbsTop,
+    kInfoItemCount
+};
+
+constexpr std::array<const char*, kInfoItemCount> kInfoItems = {
     "Visible",  "Enabled",      "Left",           "Top",        "Width",       "Height",
     "FileName", "SelectedText", "CursorPosition", "ImageWidth", "ImageHeight", "MediaLength",
     "Caption",  "AbsLeft",      "AbsTop",
@@ -81,7 +103,7 @@ constexpr std::array<const char*, 15> kInfoItems = {
 
 class TObjectCommands : public std::enable_shared_from_this<TObjectCommands> {
 public:
-    explicit TObjectCommands(TObjectCommandHost& host) : Host(host) {}
+    explicit TObjectCommands(IObjectCommandHost& host) : Host(host) {}
 
     void Register(TActionEngine& engine);
 
@@ -101,7 +123,7 @@ private:
                   const std::string& effect, const std::string& speed);
     void Place(TActionEval& run, TQuarvelObj& object, const TObjectPlace& place, bool move);
     void GetInfo(TActionEval& run);
-    std::string InfoValue(int item, TQuarvelObj& object, const TObjectPlace& place) const;
+    std::string InfoValue(TInfoItem item, TQuarvelObj& object, const TObjectPlace& place) const;
     void Focus(TQuarvelObj& object, const TObjectPlace& place);
     void Refresh(TQuarvelObj& object);
     std::string Handle(TQuarvelObj& object) const;
@@ -114,7 +136,7 @@ private:
     void SetFileName(TActionEval& run, TQuarvelObj& object);
     void ToFrontOrBack(TQuarvelObj& object, bool front);
 
-    TObjectCommandHost& Host;
+    IObjectCommandHost& Host;
 };
 
 void TObjectCommands::Add(TActionEngine& engine, int id, TFamily family, TBody body) {
@@ -137,7 +159,7 @@ void TObjectCommands::Add(TActionEngine& engine, int id, TFamily family, TBody b
 
 TQuarvelObj* TObjectCommands::Lookup(TActionEval& run, TObjectPlace& place) const {
     const std::string& name = run.Param(1);
-    TQuarvelObj* object = Host.Find && !name.empty() ? Host.Find(name, place) : nullptr;
+    TQuarvelObj* object = name.empty() ? nullptr : Host.FindObject(name, place);
     if (!object) {
         run.Vars().SetLastErrorText(NoSuchObjectText(name));
         return nullptr;
@@ -165,11 +187,9 @@ void TObjectCommands::ShowHide(TQuarvelObj& object, const TObjectPlace& place, b
         return;
     }
     QWidget* surface = place.Surface;
-    if (Host.SuspendCartoons)
-        Host.SuspendCartoons();
     const QRect rect = object.PageRect() & surface->rect();
-    const bool animated = !effect.empty() && !SameTextLocale(Trim(effect), "None") &&
-                          Host.PlayTransition && !rect.isEmpty();
+    const bool animated =
+        !effect.empty() && !SameTextLocale(Trim(effect), "None") && !rect.isEmpty();
     // The window above the surface holds everything drawn over it (the
     // master page lies below the current page's objects).
     QWidget* top = surface->window();
@@ -182,8 +202,6 @@ void TObjectCommands::ShowHide(TQuarvelObj& object, const TObjectPlace& place, b
         Host.PlayTransition(surface, rect, effect, speed, before, top->grab(onTop).toImage());
     else
         DrawChangeAtOnce(surface, rect);
-    if (Host.ResumeCartoons)
-        Host.ResumeCartoons();
 }
 
 void TObjectCommands::ShowNewLook(TQuarvelObj& object, const TObjectPlace& place) {
@@ -200,7 +218,7 @@ void TObjectCommands::Place(TActionEval& run, TQuarvelObj& object, const TObject
     if (move) {
         // Page objects are placed relative to the page area; members of
         // groups and containers, and objects of custom windows, as given.
-        if (!place.Floating && object.parentWidget() == place.Surface && Host.PageOrigin) {
+        if (!place.Floating && object.parentWidget() == place.Surface) {
             const QPoint origin = Host.PageOrigin(place.Surface);
             a = int(std::clamp<long long>((long long)a + origin.x(), INT32_MIN, INT32_MAX));
             b = int(std::clamp<long long>((long long)b + origin.y(), INT32_MIN, INT32_MAX));
@@ -215,8 +233,6 @@ void TObjectCommands::Place(TActionEval& run, TQuarvelObj& object, const TObject
         a = std::min(a, kMaxCoordinate);
         b = std::min(b, kMaxCoordinate);
     }
-    if (Host.SuspendCartoons)
-        Host.SuspendCartoons();
     if (auto* line = qobject_cast<TQuarvelLine*>(&object)) {
         QPoint p1 = line->Start(), p2 = line->End();
         const QRect box = LineBox(*line);
@@ -238,8 +254,6 @@ void TObjectCommands::Place(TActionEval& run, TQuarvelObj& object, const TObject
     }
     // Qt repaints the old and the new place together at the next paint.
     object.NotifyPlaced();
-    if (Host.ResumeCartoons)
-        Host.ResumeCartoons();
 }
 
 void TObjectCommands::ToFrontOrBack(TQuarvelObj& object, bool front) {
@@ -265,11 +279,11 @@ void TObjectCommands::ToFrontOrBack(TQuarvelObj& object, bool front) {
 
 void TObjectCommands::GetInfo(TActionEval& run) {
     const std::string item(Trim(run.Param(2)));
-    int found = -1;
-    for (size_t i = 0; i < kInfoItems.size() && found < 0; ++i)
+    std::optional<TInfoItem> found;
+    for (size_t i = 0; i < kInfoItems.size() && !found; ++i)
         if (SameTextLocale(kInfoItems[i], item))
-            found = int(i);
-    if (found < 0) {
+            found = TInfoItem(i);
+    if (!found) {
         run.Vars().SetLastErrorText(run.Param(2) + "||This is not a valid object info type.");
         return;
     }
@@ -277,27 +291,27 @@ void TObjectCommands::GetInfo(TActionEval& run) {
     TQuarvelObj* object = Lookup(run, place);
     if (!object)
         return;
-    run.Vars().SetVariable(run.Param(3), InfoValue(found, *object, place));
+    run.Vars().SetVariable(run.Param(3), InfoValue(*found, *object, place));
 }
 
-std::string TObjectCommands::InfoValue(int item, TQuarvelObj& object,
+std::string TObjectCommands::InfoValue(TInfoItem item, TQuarvelObj& object,
                                        const TObjectPlace& place) const {
     const QRect placed = PlacementOf(object);
     const TObjectType type = object.ObjType();
     switch (item) {
-    case 0:
+    case kInfoVisible:
         return TrueFalse(object.VisibleState());
-    case 1:
+    case kInfoEnabled:
         return TrueFalse(object.EnabledState());
-    case 2:
+    case kInfoLeft:
         return std::to_string(placed.x());
-    case 3:
+    case kInfoTop:
         return std::to_string(placed.y());
-    case 4:
+    case kInfoWidth:
         return std::to_string(placed.width());
-    case 5:
+    case kInfoHeight:
         return std::to_string(placed.height());
-    case 6: // FileName
+    case kInfoFileName:
         if (const auto* picture = qobject_cast<const TQuarvelPicture*>(&object))
             return picture->ImageFile;
         if (const auto* polygon = qobject_cast<const TQuarvelPolygon*>(&object))
@@ -311,22 +325,23 @@ std::string TObjectCommands::InfoValue(int item, TQuarvelObj& object,
         if (const auto* button = qobject_cast<const TQuarvelPushBtn*>(&object))
             return button->ImageFileName();
         return {};
-    case 7: // SelectedText
+    case kInfoSelectedText:
         return object.SelectedText();
-    case 8: // CursorPosition
+    case kInfoCursorPosition:
         if (const auto* edit = qobject_cast<const TQuarvelEditField*>(&object))
             return std::to_string(edit->CursorPosition());
         return {};
-    case 9:
-    case 10: // ImageWidth, ImageHeight
+    case kInfoImageWidth:
+    case kInfoImageHeight:
         if (type == kObjTypePicture) {
             const auto& picture = static_cast<const TQuarvelPicture&>(object);
-            return std::to_string(item == 9 ? picture.ImageWidth() : picture.ImageHeight());
+            return std::to_string(item == kInfoImageWidth ? picture.ImageWidth()
+                                                          : picture.ImageHeight());
         }
         return {};
-    case 11: // MediaLength: the players cannot open files yet
+    case kInfoMediaLength: // the players cannot open files yet
         return "0";
-    case 12: // Caption
+    case kInfoCaption:
         if (const auto* edit = qobject_cast<const TQuarvelEditField*>(&object))
             return edit->EditText();
         if (const auto* list = qobject_cast<const TQuarvelListObj*>(&object))
@@ -335,25 +350,26 @@ std::string TObjectCommands::InfoValue(int item, TQuarvelObj& object,
             type == kObjTypeRadioButton)
             return object.Txt();
         return {};
-    default: { // AbsLeft, AbsTop: on the surface, through any groups
+    case kInfoAbsLeft:
+    case kInfoAbsTop: { // on the surface, through any groups
         QPoint at = placed.topLeft();
         if (QWidget* parent = object.parentWidget(); parent && place.Surface &&
                                                      parent != place.Surface &&
                                                      place.Surface->isAncestorOf(parent))
             at = parent->mapTo(place.Surface, at);
-        return std::to_string(item == 13 ? at.x() : at.y());
+        return std::to_string(item == kInfoAbsLeft ? at.x() : at.y());
     }
+    case kInfoItemCount:
+        break;
     }
+    return {};
 }
 
 // ---------------------------------------------------------------------------
 // Focus, refresh, handles
 
 void TObjectCommands::Focus(TQuarvelObj& object, const TObjectPlace& place) {
-    if (Host.Activate)
-        Host.Activate(place.Surface);
-    else if (QWidget* top = object.window())
-        top->activateWindow();
+    Host.Activate(place.Surface);
     if (!object.VisibleState() || object.ObjType() == kObjTypeTimer)
         return;
     // Objects with an inner control pass the focus to it; others take it
@@ -413,11 +429,11 @@ void TObjectCommands::SetFill(TActionEval& run, TQuarvelObj& object) {
         object.SetFillColor(ColorFromRef(*colour));
     const std::string_view style = Trim(run.Param(3));
     if (SameTextLocale(style, "Solid"))
-        object.SetFillPattern(0);
+        object.SetFillPattern(kFillSolid);
     else if (SameTextLocale(style, "Hollow"))
-        object.SetFillPattern(1);
+        object.SetFillPattern(kFillHollow);
     else if (const std::optional<int> pattern = WholeParamIf(style);
-             pattern && *pattern >= 0 && *pattern <= 48)
+             pattern && *pattern >= kFillSolid && *pattern <= kFillLastHatch)
         object.SetFillPattern(*pattern);
     const std::string_view transparent = Trim(run.Param(4));
     if (IsTrueWord(transparent))
@@ -430,10 +446,10 @@ void TObjectCommands::SetLine(TActionEval& run, TQuarvelObj& object) {
     if (const std::optional<int32_t> colour = ColorParam(run.Param(2)))
         object.SetLineColor(ColorFromRef(*colour));
     if (const std::optional<int> width = WholeParamIf(run.Param(3));
-        width && *width >= 0 && *width <= 100)
+        width && *width >= 0 && *width <= kMaxLineWidth)
         object.SetLineWidth(*width);
     if (const std::optional<int> style = WholeParamIf(run.Param(4));
-        style && *style >= 0 && *style <= 6)
+        style && *style >= qvpsSolid && *style <= qvpsSunken)
         object.SetLineStyle(*style);
     // Dashed and dotted lines are drawn one pixel wide.
     if (object.LineStyle() >= qvpsDash && object.LineStyle() <= qvpsDashDotDot)
@@ -603,7 +619,7 @@ void TObjectCommands::Register(TActionEngine& engine) {
         [this](TActionEval& run, TQuarvelObj& object, const TObjectPlace& place) {
             if (!IsArticle(object))
                 return;
-            if (!OnScreen(place) && Host.ShowPageOf)
+            if (!OnScreen(place))
                 Host.ShowPageOf(run, place.Surface);
             object.JumpToBookmark(run.Param(2));
         });
@@ -654,7 +670,7 @@ std::string NoSuchObjectText(std::string_view name) {
     return "\"" + std::string(name) + "\"||This object does not exist.";
 }
 
-void RegisterObjectCommands(TActionEngine& engine, TObjectCommandHost& host) {
+void RegisterObjectCommands(TActionEngine& engine, IObjectCommandHost& host) {
     std::make_shared<TObjectCommands>(host)->Register(engine);
 }
 

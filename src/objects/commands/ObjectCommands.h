@@ -1,13 +1,12 @@
 // The object commands of the action language: scripts show, hide, enable,
 // place, recolour, re-caption and query page objects and drive lists, track
 // bars, pictures, animations, timers, articles and players. The window
-// supplies the lookup and what only it knows through TObjectCommandHost.
+// supplies the lookup and what only it knows through IObjectCommandHost.
 #pragma once
 
 #include <QImage>
 #include <QPoint>
 #include <QRect>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,28 +25,30 @@ struct TObjectPlace {
     bool Floating = false;
 };
 
-struct TObjectCommandHost {
-    // The object of that name, custom windows first, then the pages.
-    std::function<TQuarvelObj*(std::string_view name, TObjectPlace& place)> Find;
+// What the object commands ask of the window that shows the objects.
+class IObjectCommandHost {
+public:
+    virtual ~IObjectCommandHost() = default;
+    // The object of that name, custom windows first, then the pages;
+    // `place` receives where it lies. Null when there is none.
+    virtual TQuarvelObj* FindObject(std::string_view name, TObjectPlace& place) = 0;
     // The corner of the page area on `surface`: page objects are placed
     // relative to it.
-    std::function<QPoint(const QWidget* surface)> PageOrigin;
+    virtual QPoint PageOrigin(const QWidget* surface) const = 0;
     // The window that holds `surface` becomes the active window.
-    std::function<void(QWidget* surface)> Activate;
+    virtual void Activate(QWidget* surface) = 0;
     // Shows the page that holds `surface` through page navigation, unless it
     // is shown or is the master page.
-    std::function<void(TActionEval& run, QWidget* surface)> ShowPageOf;
+    virtual void ShowPageOf(TActionEval& run, QWidget* surface) = 0;
     // Draws the change of `rect` (in `surface`'s coordinates) from `before`
-    // to `after` with a transition effect. Without it the change shows at
-    // once (DrawChangeAtOnce).
-    std::function<void(QWidget* surface, QRect rect, const std::string& effect,
-                       const std::string& speed, const QImage& before, const QImage& after)>
-        PlayTransition;
-    // Bracket every change of what the window shows (cartoon players pause).
-    std::function<void()> SuspendCartoons, ResumeCartoons;
+    // to `after` with a transition effect.
+    virtual void PlayTransition(QWidget* surface, QRect rect, const std::string& effect,
+                                const std::string& speed, const QImage& before,
+                                const QImage& after) = 0;
 };
 
-void RegisterObjectCommands(TActionEngine& engine, TObjectCommandHost& host);
+// The commands ask `host`, which outlives the engine's handlers.
+void RegisterObjectCommands(TActionEngine& engine, IObjectCommandHost& host);
 
 // Paints `rect` of `surface` now, without an effect.
 void DrawChangeAtOnce(QWidget* surface, QRect rect);

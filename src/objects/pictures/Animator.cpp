@@ -45,7 +45,8 @@ void TQuarvelAnimator::Load() {
     Tried = true;
     std::string bytes;
     const std::string name = Ctx->Substitute(ImageFile);
-    if (name.empty() || !Ctx->Files || !Ctx->Files(name, bytes) || !Gif.Open(std::move(bytes))) {
+    if (name.empty() || !Ctx->Window || !Ctx->Window->LoadFile(name, bytes) ||
+        !Gif.Open(std::move(bytes))) {
         // Not an animation: the still picture, if any, sized as one.
         if (AutoSizing && FileExists())
             resize(ImageSize() + QSize(2 * LineW, 2 * LineW));

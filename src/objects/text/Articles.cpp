@@ -96,12 +96,12 @@ void TBaseArticle::CreateView() {
 bool TBaseArticle::LoadFile(QTextDocument& doc) const {
     doc.setDefaultFont(font());
     doc.setDocumentMargin(kTextOffset);
-    if (TextFile.empty() || !Ctx || !Ctx->Files)
+    if (TextFile.empty() || !Ctx || !Ctx->Window)
         return false;
     const std::string name = Ctx->Substitute(TextFile);
     std::string bytes;
     // A missing file leaves the article empty, without an error.
-    if (!Ctx->Files(name, bytes))
+    if (!Ctx->Window->LoadFile(name, bytes))
         return false;
     TRichTextOptions options = ContentOptions(*this);
     options.WordWrap = WordWrap;
@@ -302,8 +302,8 @@ void TQuarvelLinkedArticle::Flow() {
     int total = 0, done = 0;
     ForChain([&](TQuarvelLinkedArticle&) { ++total; });
     auto progress = [&](int step) {
-        if (total > 1 && Ctx && Ctx->Progress)
-            Ctx->Progress(step, total);
+        if (total > 1 && Ctx && Ctx->Window)
+            Ctx->Window->ReportProgress(step, total);
     };
     progress(0);
     Whole = std::make_unique<QTextDocument>();
@@ -359,8 +359,8 @@ bool TQuarvelLinkedArticle::event(QEvent* event) {
     }
     if (event->type() == QEvent::Type(kOmShowArticle)) {
         auto* show = static_cast<TShowArticleEvent*>(event);
-        if (show->Article && Ctx && Ctx->ShowPageOf) {
-            Ctx->ShowPageOf(show->Article);
+        if (show->Article && Ctx && Ctx->Window) {
+            Ctx->Window->ShowPageOf(show->Article);
             if (show->Article->View)
                 show->Article->View->JumpTo(show->Bookmark);
         }

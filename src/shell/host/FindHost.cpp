@@ -3,9 +3,11 @@
 #include "objects/QuarvelObj.h"
 #include "script/ActionEval.h"
 #include "script/CommandIds.h"
+#include "script/Vars.h"
 #include "shell/pages/QVPageList.h"
 #include "shell/pages/QuarvelBackground.h"
-#include "shell/window/WorkForm.h"
+#include "store/EmbeddedStore.h"
+#include "system/FileOps.h"
 
 namespace qv {
 
@@ -26,7 +28,7 @@ void TFindHost::RegisterCommands(TActionEngine& engine) {
 
 TFindForm& TFindHost::FindWindowMade() {
     if (!FindWindow)
-        FindWindow = new TFindForm(&Form, *this, Form.Definition(), Form.Store());
+        FindWindow = new TFindForm(&Owner, *this, Model, Store);
     return *FindWindow;
 }
 
@@ -35,68 +37,69 @@ void TFindHost::CloseFindWindow() {
 }
 
 int TFindHost::PageCount() const {
-    return Form.PageList().PageCount();
+    return Pages.PageCount();
 }
 
 int TFindHost::CurrentPage() const {
-    return Form.PageList().PageIndex();
+    return Pages.PageIndex();
 }
 
 int TFindHost::PageIndex(std::string_view title) const {
-    return Form.PageList().IndexOfPage(title);
+    return Pages.IndexOfPage(title);
 }
 
 std::string TFindHost::PageTitle(int index) const {
-    const TQVPage* page = Form.PageList().Page(index);
+    const TQVPage* page = Pages.Page(index);
     return page ? page->Name() : std::string();
 }
 
 bool TFindHost::ShowsMasterPage(int index) const {
-    const TQVPage* page = Form.PageList().Page(index);
+    const TQVPage* page = Pages.Page(index);
     return index >= 1 && page && page->Surface()->ShowMasterPage;
 }
 
 std::vector<TQuarvelObj*> TFindHost::PageObjects(int index) const {
-    const TQVPage* page = Form.PageList().Page(index);
+    const TQVPage* page = Pages.Page(index);
     return page ? ObjectsOf(page->Surface()) : std::vector<TQuarvelObj*>();
 }
 
 QRect TFindHost::PageArea() const {
-    return Form.PageList().rect();
+    return Pages.rect();
 }
 
 std::string TFindHost::PageAction(int index, bool enter) const {
-    const TQVPage* page = Form.PageList().Page(index);
+    const TQVPage* page = Pages.Page(index);
     if (!page)
         return {};
     return enter ? page->Surface()->EnterAction : page->Surface()->ExitAction;
 }
 
 void TFindHost::GoToPage(int index) {
-    Form.ChangePage(index, true);
+    Navigator.ChangePage(index, true);
 }
 
 void TFindHost::RunScript(const std::string& script) {
     // The TextWindow line that shows a found file runs as the window's own.
-    Form.RunPublicationAction(script, {}, 0, 0);
+    Actions.RunPublicationAction(script, {}, 0, 0);
 }
 
 bool TFindHost::IsTextWindowCommand(std::string_view word) const {
-    const TCommandRef command = Form.Engine().Registry().FindCommand(word);
+    const TCommandRef command = Engine.Registry().FindCommand(word);
     return command && command.Group && command.Group->Type == kGroupBuiltIn &&
            command.Record->Id == kCmdTextWindow;
 }
 
 void TFindHost::SetLastError(const std::string& text) {
-    Form.Vars().SetLastErrorText(text);
+    Vars.SetLastErrorText(text);
 }
 
 std::string TFindHost::SubstituteVariables(const std::string& text) {
-    return Form.Vars().SubstituteVariables(text);
+    return Vars.SubstituteVariables(text);
 }
 
 bool TFindHost::LoadFile(const std::string& name, std::string& bytes) {
-    return Form.LoadPublicationFile(name, bytes);
+    // Embedded files first, then the disk, as the window reads them.
+    return LoadNamedFile(&Store, name, bytes).empty();
 }
 
 } // namespace qv

@@ -3,17 +3,25 @@
 #pragma once
 
 #include "dialogs/FindForm.h"
+#include "shell/host/WindowServices.h"
 
 #include <QPointer>
 
 namespace qv {
 
 class TActionEngine;
-class TWorkForm;
+class TEmbeddedStore;
+class TQVPageList;
+class TVarStore;
 
 class TFindHost : public IFindHost {
 public:
-    explicit TFindHost(TWorkForm& form) : Form(form) {}
+    // `window` owns the find window.
+    TFindHost(TQVPageList& pages, const TPublicationModel& model, TEmbeddedStore& store,
+              TVarStore& vars, TActionEngine& engine, IPageNavigator& navigator,
+              IActionRunner& actions, QWidget& window)
+        : Pages(pages), Model(model), Store(store), Vars(vars), Engine(engine),
+          Navigator(navigator), Actions(actions), Owner(window) {}
     ~TFindHost() override;
 
     void RegisterCommands(TActionEngine& engine);
@@ -40,7 +48,14 @@ public:
 private:
     TFindForm& FindWindowMade();
 
-    TWorkForm& Form;
+    TQVPageList& Pages;
+    const TPublicationModel& Model;
+    TEmbeddedStore& Store;
+    TVarStore& Vars;
+    TActionEngine& Engine;
+    IPageNavigator& Navigator;
+    IActionRunner& Actions;
+    QWidget& Owner;
     QPointer<TFindForm> FindWindow;
 };
 

@@ -5,7 +5,8 @@
 #include "dialogs/QueryForm.h"
 #include "shell/pages/QVPageList.h"
 #include "shell/transitions/TransitionPlayer.h"
-#include "shell/window/WorkForm.h"
+#include "shell/window/Cursors.h"
+#include "store/Definition.h"
 
 #include <algorithm>
 
@@ -16,29 +17,28 @@ void TWindowPopUps::RegisterCommands(TActionEngine& engine) {
 }
 
 QWidget* TWindowPopUps::Owner() {
-    return &Form;
+    return &Window;
 }
 
 QRect TWindowPopUps::PageArea() {
-    const TQVPageList& pages = Form.PageList();
-    return {pages.mapToGlobal(QPoint(0, 0)), pages.size()};
+    return {Pages.mapToGlobal(QPoint(0, 0)), Pages.size()};
 }
 
 QFont TWindowPopUps::DialogFont() {
-    return PublicationDialogFont(Form.Definition()).value_or(DefaultDialogFont());
+    return PublicationDialogFont(Model).value_or(DefaultDialogFont());
 }
 
 bool TWindowPopUps::MouseExit() {
-    return Form.Definition().Settings.MouseExit;
+    return Model.Settings.MouseExit;
 }
 
 QCursor TWindowPopUps::AppCursor() {
-    return Form.Cursors().App;
+    return Cursors.App;
 }
 
 void TWindowPopUps::SetIdleHandling(bool enabled) {
     OpenPopups = std::max(0, OpenPopups + (enabled ? -1 : 1));
-    Form.Actions().SetReturnEnabled(OpenPopups == 0);
+    emit openPopUpsChanged(OpenPopups);
 }
 
 bool TWindowPopUps::PlayEffect(QWidget* host, const QImage& before, const QImage& after,

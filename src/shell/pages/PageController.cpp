@@ -9,12 +9,11 @@
 #include "objects/shapes/QuarvelShapes.h"
 #include "platform/qt/AnsiText.h"
 #include "script/CommandIds.h"
+#include "script/Vars.h"
 #include "shell/app/RunMode.h"
-#include "shell/host/ActionHost.h"
-#include "shell/pages/QVPageList.h"
-#include "shell/pages/QuarvelBackground.h"
 #include "shell/transitions/TransitionPlayer.h"
-#include "shell/window/WorkForm.h"
+#include "shell/window/Cursors.h"
+#include "store/EmbeddedStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,11 +21,33 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <functional>
+#include <limits>
 
 namespace qv {
 
 namespace {
+
+// The codes of the page keys of the definition.
+enum TPageKey : int16_t {
+    kPageColor = 28,           // PAGECOLOR=
+    kPageShowMaster = 32,      // SHOWMASTERPAGE=
+    kPageStyle = 33,           // PAGESTYLE=
+    kPageWallpaper = 34,       // PAGEWALLPAPER=
+    kPageEnterAction = 54,     // PGENTERACTION=
+    kPagePalette = 55,         // PAGEPALETTE=
+    kPageEffect = 59,          // PAGEEFFECT=
+    kPageEffectSpeed = 60,     // EFFECTSPEED=
+    kPageExitAction = 88,      // PGEXITACTION=
+    kPageGradient1 = 112,      // PAGEGRADIENT1=
+    kPageGradient2 = 113,      // PAGEGRADIENT2=
+    kPageGradientDir = 114,    // PAGEGRADIENTDIR=
+    kPageWallpaperStyle = 115, // WALLPAPERSTYLE=
+};
+
+// A slide show waits this long on each page unless told otherwise, and
+// never less than the minimum (milliseconds).
+constexpr int kDefaultSlideInterval = 2000;
+constexpr int kMinSlideInterval = 100;
 
 // The integer a parameter reads as; `fallback` when it is not a number.
 int IntegerOf(std::string_view text, int fallback) {
@@ -35,7 +56,7 @@ int IntegerOf(std::string_view text, int fallback) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
         return fallback;
-    if (value > 2147483647.0 || value < -2147483648.0)
+    if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min())
         return fallback;
     return static_cast<int>(value);
 }
@@ -48,7 +69,20 @@ QRect PageAreaIn(const TQVPageList& pages, const TQuarvelBackground& surface) {
 
 } // namespace
 
-TPageController::TPageController(TWorkForm& form) : Form(form) {
+// A page enter action that ends with the move hands it over for after the
+// run; anything else moves now, with the change and exit actions.
+void NavigateFrom(TActionEval& run, IPageNavigator& pages, int target) {
+    if (run.DeferPageChange(target))
+        return;
+    pages.ChangePage(target, true);
+}
+
+TPageController::TPageController(TQVPageList& pages, const TPublicationModel& model,
+                                 TEmbeddedStore& store, TVarStore& vars, TActionEngine& engine,
+                                 TObjectContext& objects, const TPublicationCursors& cursors,
+                                 IActionRunner& actions, const IWindowState& state, QWidget& window)
+    : Pages(pages), Model(model), Store(store), Vars(vars), Engine(engine), Objects(objects),
+      Cursors(cursors), Actions(actions), State(state), Window(window) {
     SlideshowTimer.setSingleShot(true);
     connect(&SlideshowTimer, &QTimer::timeout, this, &TPageController::SlideshowTimerTimer);
     SnapshotDir = qEnvironmentVariable("QV_SNAPSHOT_DIR");
@@ -66,23 +100,19 @@ void TPageController::Reset() {
 // Building the pages
 
 void TPageController::BuildPages() {
-    TQVPageList& pages = Form.PageList();
-    const TPublicationModel& model = Form.Definition();
-    const TPublicationCursors& cursors = Form.Cursors();
-    TObjectContext* objects = &Form.Objects();
-    TQuarvelBackground* master = pages.Page(0)->Surface();
-    master->SetPictureSource([this](const QString& file) { return WallpaperPicture(file); });
-    master->setCursor(cursors.App);
-    ApplyPageKeys(model.Pages[0], *master);
-    BuildObjects(model.Pages[0].Objects, master, objects, master->PageArea.topLeft());
-    for (size_t i = 1; i < model.Pages.size(); ++i) {
-        TQVPage* page = pages.InsertPage(model.Pages[i].Name, static_cast<int>(i));
+    TQuarvelBackground* master = Pages.Page(0)->Surface();
+    master->SetPictureSource(this);
+    master->setCursor(Cursors.App);
+    ApplyPageKeys(Model.Pages[0], *master);
+    BuildObjects(Model.Pages[0].Objects, master, &Objects, master->PageArea.topLeft());
+    for (size_t i = 1; i < Model.Pages.size(); ++i) {
+        TQVPage* page = Pages.InsertPage(Model.Pages[i].Name, static_cast<int>(i));
         TQuarvelBackground* surface = page->Surface();
         surface->MasterPage = master;
-        surface->SetPictureSource([this](const QString& file) { return WallpaperPicture(file); });
-        surface->setCursor(cursors.App);
-        ApplyPageKeys(model.Pages[i], *surface);
-        BuildObjects(model.Pages[i].Objects, surface, objects, surface->PageArea.topLeft());
+        surface->SetPictureSource(this);
+        surface->setCursor(Cursors.App);
+        ApplyPageKeys(Model.Pages[i], *surface);
+        BuildObjects(Model.Pages[i].Objects, surface, &Objects, surface->PageArea.topLeft());
     }
 }
 
@@ -90,47 +120,47 @@ void TPageController::ApplyPageKeys(const TDefPage& def, TQuarvelBackground& sur
     TPageLook& look = surface.Look;
     for (const TKeyValue& key : def.Keys) {
         switch (key.Code) {
-        case 32:
+        case kPageShowMaster:
             surface.ShowMasterPage = key.Bool();
             break;
-        case 33:
-            if (key.Int >= 0 && key.Int <= 2)
+        case kPageStyle:
+            if (key.Int >= 0 && key.Int <= int(TBkndStyle::pbWallpaper))
                 look.BackgroundStyle = static_cast<TBkndStyle>(key.Int);
             break;
-        case 28:
+        case kPageColor:
             look.Color = ColorFromRef(key.Int);
             break;
-        case 34:
+        case kPageWallpaper:
             look.WallpaperFile = FromAnsi(key.Text);
             break;
-        case 112:
+        case kPageGradient1:
             look.GradientColor1 = ColorFromRef(key.Int);
             break;
-        case 113:
+        case kPageGradient2:
             look.GradientColor2 = ColorFromRef(key.Int);
             break;
-        case 114:
-            if (key.Int == 0 || key.Int == 1)
+        case kPageGradientDir:
+            if (key.Int == int(TGradientAngle::G_Horz) || key.Int == int(TGradientAngle::G_Vert))
                 look.GradientAngle = static_cast<TGradientAngle>(key.Int);
             break;
-        case 115:
-            if (key.Int >= 0 && key.Int <= 2)
+        case kPageWallpaperStyle:
+            if (key.Int >= 0 && key.Int <= int(TWallpaperStyle::wsStretched))
                 look.WallpaperStyle = static_cast<TWallpaperStyle>(key.Int);
             break;
-        case 54:
+        case kPageEnterAction:
             surface.EnterAction = key.Text;
             break;
-        case 88:
+        case kPageExitAction:
             surface.ExitAction = key.Text;
             break;
-        case 55:
+        case kPagePalette:
             surface.Palette = ParsePagePalette(key.Text);
             CustomPalette = true;
             break;
-        case 59:
+        case kPageEffect:
             surface.Effect = FromAnsi(key.Text);
             break;
-        case 60:
+        case kPageEffectSpeed:
             surface.EffectOptions = FromAnsi(key.Text);
             break;
         default:
@@ -148,7 +178,7 @@ QImage TPageController::WallpaperPicture(const QString& fileName) {
         picture = pending->second.get();
         PendingWallpapers.erase(pending);
     } else {
-        picture = LoadPagePicture(Form.Store(), Utf8ToCp1252(fileName.toStdString()));
+        picture = LoadPagePicture(Store, Utf8ToCp1252(fileName.toStdString()));
     }
     Wallpapers.insert(fileName, picture);
     return picture;
@@ -157,7 +187,7 @@ QImage TPageController::WallpaperPicture(const QString& fileName) {
 void TPageController::PrefetchWallpaper(const QString& fileName) {
     if (fileName.isEmpty() || Wallpapers.contains(fileName) || PendingWallpapers.count(fileName))
         return;
-    TEmbeddedLoader loader = Form.Store().EmbeddedLoader(Utf8ToCp1252(fileName.toStdString()));
+    TEmbeddedLoader loader = Store.EmbeddedLoader(Utf8ToCp1252(fileName.toStdString()));
     if (!loader)
         return;
     PendingWallpapers.emplace(fileName,
@@ -168,13 +198,12 @@ void TPageController::PrefetchWallpaper(const QString& fileName) {
 }
 
 void TPageController::PrefetchPictures(int index) {
-    const TQVPageList& pages = Form.PageList();
-    TQVPage* page = pages.Page(index);
+    TQVPage* page = Pages.Page(index);
     if (!page)
         return;
     std::vector<TQuarvelBackground*> surfaces{page->Surface()};
     if (index >= 1 && page->Surface()->ShowMasterPage)
-        surfaces.push_back(pages.Page(0)->Surface());
+        surfaces.push_back(Pages.Page(0)->Surface());
     for (TQuarvelBackground* surface : surfaces) {
         PrefetchWallpaper(surface->Look.WallpaperFile);
         for (TQuarvelPicture* picture : surface->findChildren<TQuarvelPicture*>())
@@ -184,7 +213,7 @@ void TPageController::PrefetchPictures(int index) {
 }
 
 int TPageController::ChooseStartPage() const {
-    const TQVPageList& pages = Form.PageList();
+    const TQVPageList& pages = Pages;
     const int last = pages.PageCount() - 1;
     if (last < 1)
         return 0;
@@ -199,7 +228,7 @@ int TPageController::ChooseStartPage() const {
         const int index = pages.IndexOfPage(name);
         return index >= 1 ? index : 1;
     }
-    const TStoreHeader& header = Form.Store().Header();
+    const TStoreHeader& header = Store.Header();
     if (header.HasStartPage && header.StartPage >= 1 && int64_t(header.StartPage) <= last)
         return static_cast<int>(header.StartPage);
     return 1;
@@ -209,26 +238,24 @@ int TPageController::ChooseStartPage() const {
 // Showing and changing pages
 
 void TPageController::AttachPageList() {
-    Form.PageList().OnPageChange = [this](int index, bool& allow) {
-        PageListPageChange(index, allow);
-    };
+    Pages.SetChangeGate(this);
 }
 
 void TPageController::DetachPageList() {
-    Form.PageList().OnPageChange = nullptr;
+    Pages.SetChangeGate(nullptr);
 }
 
-void TPageController::PageListPageChange(int newIndex, bool& allow) {
-    allow = true;
-    if (Form.IsLoading())
-        return;
-    SendToPage(Form.PageList().PageIndex(), kOmPageExit);
+bool TPageController::AllowPageChange(int newIndex) {
+    if (State.IsLoading())
+        return true;
+    SendToPage(Pages.PageIndex(), kOmPageExit);
     PlaceMasterPage(newIndex);
     SendToPage(newIndex, kOmPageEnter);
+    return true;
 }
 
 void TPageController::PlaceMasterPage(int index) {
-    const TQVPageList& pages = Form.PageList();
+    const TQVPageList& pages = Pages;
     TQuarvelBackground* master = pages.Page(0)->Surface();
     TQVPage* page = pages.Page(index);
     if (index >= 1 && page && page->Surface()->ShowMasterPage) {
@@ -249,7 +276,7 @@ void TPageController::PlaceMasterPage(int index) {
 }
 
 void TPageController::SendToPage(int index, int message, bool withMaster, int param) {
-    const TQVPageList& pages = Form.PageList();
+    const TQVPageList& pages = Pages;
     TQVPage* page = pages.Page(index);
     if (!page)
         return;
@@ -274,14 +301,11 @@ void TPageController::SendToPage(int index, int message, bool withMaster, int pa
 }
 
 int TPageController::CurrentPage() const {
-    return Form.PageList().PageIndex();
+    return Pages.PageIndex();
 }
 
 TQuarvelObj* TPageController::FindObject(std::string_view name) const {
-    // The open custom windows are searched before the pages.
-    if (TQuarvelObj* found = Form.Objects().FindInFloating(name))
-        return found;
-    const TQVPageList& pages = Form.PageList();
+    const TQVPageList& pages = Pages;
     const int current = pages.PageIndex();
     if (TQVPage* page = pages.Page(current))
         if (TQuarvelObj* found = FindObjectIn(page->Surface(), name))
@@ -294,21 +318,21 @@ TQuarvelObj* TPageController::FindObject(std::string_view name) const {
 }
 
 void TPageController::ShowPage(int index) {
-    TQVPageList& pages = Form.PageList();
+    TQVPageList& pages = Pages;
     if (!pages.IsValidIndex(index))
         return;
-    QGuiApplication::setOverrideCursor(Form.Cursors().Busy);
+    QGuiApplication::setOverrideCursor(Cursors.Busy);
     struct TRestoreCursor {
         ~TRestoreCursor() { QGuiApplication::restoreOverrideCursor(); }
     } restoreCursor;
     if (index != pages.PageIndex())
-        Form.Notify(kPluginShowingPage, index);
+        emit pageShowing(index);
 
     // The page being left is painted off-screen for the transition: the
     // screen itself cannot be read back.
     TQuarvelBackground* surface = pages.Page(index)->Surface();
     const bool withEffect =
-        Form.isVisible() && index != pages.PageIndex() && !surface->Effect.isEmpty();
+        Window.isVisible() && index != pages.PageIndex() && !surface->Effect.isEmpty();
     const QRect area = PageAreaIn(pages, *surface);
     const QImage old = withEffect ? pages.grab(area).toImage() : QImage();
     const int direction = index - pages.PageIndex();
@@ -319,7 +343,7 @@ void TPageController::ShowPage(int index) {
         PageHistory.push_back(pages.PageIndex());
     }
     pages.SetPageIndex(index);
-    if (Form.isVisible()) {
+    if (Window.isVisible()) {
         bool drawn = false;
         if (withEffect && pages.PageIndex() == index) {
             TTransitionRequest effect;
@@ -341,42 +365,40 @@ void TPageController::ShowPage(int index) {
     // The page is visible: its objects take their variables' values again.
     SendToPage(index, kOmRefresh);
     FocusFirstControl();
-    TActionHost& actions = Form.Actions();
-    const std::string& startup = Form.Definition().Settings.StartupAction;
+    const std::string& startup = Model.Settings.StartupAction;
     if (!StartupDone && !startup.empty()) {
         StartupDone = true;
-        actions.RunPublicationAction(startup, {}, 0, kKindStartup);
+        Actions.RunPublicationAction(startup, {}, 0, kKindStartup);
         if (pages.PageIndex() != index)
             return;
     }
     TQVPage* page = pages.Page(index);
-    actions.RunPublicationAction(page->Surface()->EnterAction, page->Name(), 0, kEventPageEnter);
-    actions.RestartInactivityTimer();
+    Actions.RunPublicationAction(page->Surface()->EnterAction, page->Name(), 0, kEventPageEnter);
+    emit pageEntered(index);
 }
 
 // The keyboard starts at the first control of the tab order that can take
 // it; a page without one leaves the focus with the window.
 void TPageController::FocusFirstControl() {
-    for (QWidget* w = Form.nextInFocusChain(); w && w != &Form; w = w->nextInFocusChain()) {
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(&Form) &&
-            Form.isAncestorOf(w)) {
+    for (QWidget* w = Window.nextInFocusChain(); w && w != &Window; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(&Window) &&
+            Window.isAncestorOf(w)) {
             w->setFocus(Qt::TabFocusReason);
             return;
         }
     }
-    Form.setFocus(Qt::OtherFocusReason);
+    Window.setFocus(Qt::OtherFocusReason);
 }
 
 void TPageController::ChangePage(int index, bool withActions) {
-    const TQVPageList& pages = Form.PageList();
-    TVarStore& vars = Form.Vars();
-    TActionHost& actions = Form.Actions();
+    const TQVPageList& pages = Pages;
+    TVarStore& vars = Vars;
     int target = index;
-    const std::string& changeAction = Form.Definition().Settings.PageChangeAction;
-    if (withActions && !changeAction.empty() && !Form.ShuttingDown()) {
+    const std::string& changeAction = Model.Settings.PageChangeAction;
+    if (withActions && !changeAction.empty() && !State.ShuttingDown()) {
         TQVPage* wanted = pages.Page(target);
         vars.SetVariable("PageChangeName", wanted ? wanted->Name() : std::string());
-        actions.RunPublicationAction(changeAction, {}, kRunNoPageChange, kKindPageChange);
+        Actions.RunPublicationAction(changeAction, {}, kRunNoPageChange, kKindPageChange);
         const std::string chosen = vars.GetVariable("PageChangeName");
         vars.SetVariable("PageChangeName", "");
         if (chosen.empty())
@@ -391,9 +413,9 @@ void TPageController::ChangePage(int index, bool withActions) {
         return;
     TQVPage* current = pages.Page(pages.PageIndex());
     if (withActions && current && !current->Surface()->ExitAction.empty()) {
-        actions.RunPublicationAction(current->Surface()->ExitAction, current->Name(),
+        Actions.RunPublicationAction(current->Surface()->ExitAction, current->Name(),
                                      kRunNoPageChange, kEventPageLeave);
-        if (Form.ShuttingDown())
+        if (State.ShuttingDown())
             return;
     }
     ShowPage(target);
@@ -403,7 +425,7 @@ void TPageController::ChangePage(int index, bool withActions) {
 void TPageController::SaveSnapshot() {
     if (SnapshotDir.isEmpty())
         return;
-    const TQVPageList& pages = Form.PageList();
+    const TQVPageList& pages = Pages;
     QString name = FromAnsi(pages.Page(pages.PageIndex())->Name());
     for (QChar& c : name)
         if (c == '/' || c == '\\' || c.unicode() < 32)
@@ -413,7 +435,7 @@ void TPageController::SaveSnapshot() {
         QDir(SnapshotDir)
             .absoluteFilePath(
                 QString("%1-%2.png").arg(++SnapshotCount, 3, 10, QChar('0')).arg(name));
-    if (!Form.grab().save(file))
+    if (!Window.grab().save(file))
         std::fprintf(stderr, "could not save %s\n", file.toLocal8Bit().constData());
 }
 
@@ -422,7 +444,7 @@ void TPageController::SaveSnapshot() {
 
 void TPageController::RegisterCommands(TActionEngine& engine) {
     engine.SetHandler(kCmdGotoPage, [this](TActionEval& run) {
-        const int target = Form.PageList().IndexOfPage(run.Param(1));
+        const int target = Pages.IndexOfPage(run.Param(1));
         if (target < 1) {
             run.ReportActionError(kErrNoSuchPage, run.Param(1));
             return;
@@ -431,36 +453,28 @@ void TPageController::RegisterCommands(TActionEngine& engine) {
     });
     engine.SetHandler(kCmdGotoPageNum, [this](TActionEval& run) {
         const int target = IntegerOf(run.Param(1), 0);
-        if (target < 1 || target >= Form.PageList().PageCount()) {
+        if (target < 1 || target >= Pages.PageCount()) {
             run.ReportActionError(kErrNoSuchPage, run.Param(1));
             return;
         }
         Navigate(run, target);
     });
     // The relative moves do nothing where there is no page to go to.
-    auto relative = [this, &engine](int id, std::function<int()> target) {
+    auto relative = [this, &engine](int id, auto target) {
         engine.SetHandler(id, [this, target](TActionEval& run) {
             const int page = target();
-            if (page >= 1 && page < Form.PageList().PageCount() && page != Form.CurrentPage())
+            if (page >= 1 && page < Pages.PageCount() && page != CurrentPage())
                 Navigate(run, page);
         });
     };
     relative(kCmdGotoFirstPage, [] { return 1; });
-    relative(kCmdGotoLastPage, [this] { return Form.PageList().PageCount() - 1; });
-    relative(kCmdGotoPrevPage, [this] { return Form.CurrentPage() - 1; });
-    relative(kCmdGotoNextPage, [this] { return Form.CurrentPage() + 1; });
+    relative(kCmdGotoLastPage, [this] { return Pages.PageCount() - 1; });
+    relative(kCmdGotoPrevPage, [this] { return CurrentPage() - 1; });
+    relative(kCmdGotoNextPage, [this] { return CurrentPage() + 1; });
     engine.SetHandler(kCmdReturnToPage, [this](TActionEval& run) { ReturnToPage(run); });
     engine.SetHandler(kCmdStartSlideShow, [this](TActionEval& run) { StartSlideShow(run); });
     engine.SetHandler(kCmdPauseSlideShow, [this](TActionEval&) { PauseSlideShow(); });
     engine.SetHandler(kCmdStopSlideShow, [this](TActionEval& run) { StopSlideShow(&run); });
-}
-
-// A page enter action that ends with the move hands it over for after the
-// run; anything else moves now, with the change and exit actions.
-void TPageController::Navigate(TActionEval& run, int target) {
-    if (run.DeferPageChange(target))
-        return;
-    ChangePage(target, true);
 }
 
 void TPageController::ReturnToPage(TActionEval& run) {
@@ -472,9 +486,9 @@ void TPageController::ReturnToPage(TActionEval& run) {
         bool& Flag;
         ~TEnable() { Flag = true; }
     } enable{HistoryEnabled};
-    if (entry >= 1 && entry < Form.PageList().PageCount() && entry != Form.CurrentPage())
+    if (entry >= 1 && entry < Pages.PageCount() && entry != CurrentPage())
         Navigate(run, entry);
-    if (Form.CurrentPage() == entry && !PageHistory.empty() && PageHistory.back() == entry)
+    if (CurrentPage() == entry && !PageHistory.empty() && PageHistory.back() == entry)
         PageHistory.pop_back();
 }
 
@@ -483,11 +497,12 @@ void TPageController::ReportError(TActionEval* run, int code, const std::string&
         run->ReportActionError(code, text);
         return;
     }
-    Form.Vars().SetLastErrorText(ActionErrorMessage(code, text, 0));
+    Vars.SetLastErrorText(ActionErrorMessage(code, text, 0));
 }
 
 void TPageController::StartSlideShow(TActionEval& run) {
-    const int interval = std::max(100, IntegerOf(run.Param(2), 2000));
+    const int interval =
+        std::max(kMinSlideInterval, IntegerOf(run.Param(2), kDefaultSlideInterval));
     const bool loop = SameTextLocale(Trim(run.Param(3)), "Loop");
     StopSlideShow(&run);
     if (run.Stopped())
@@ -495,7 +510,7 @@ void TPageController::StartSlideShow(TActionEval& run) {
     TSlideShowRec show;
     show.Loop = loop;
     show.EndLabel = run.Param(4);
-    const TQVPageList& pages = Form.PageList();
+    const TQVPageList& pages = Pages;
     if (SameTextLocale(Trim(run.Param(1)), "All")) {
         for (int i = 1; i < pages.PageCount(); ++i)
             show.Pages.push_back(pages.Page(i)->Name());
@@ -518,12 +533,12 @@ bool TPageController::ShowSlide(int position, TActionEval* run) {
     if (!SlideShow || position < 0 || position >= int(SlideShow->Pages.size()))
         return false;
     const std::string name = SlideShow->Pages[size_t(position)];
-    const int page = Form.PageList().IndexOfPage(name);
+    const int page = Pages.IndexOfPage(name);
     if (page < 1) {
         ReportError(run, kErrNoSuchPage, name);
         return false;
     }
-    if (page != Form.CurrentPage())
+    if (page != CurrentPage())
         ChangePage(page, true);
     return true;
 }
@@ -565,9 +580,9 @@ void TPageController::StopSlideShow(TActionEval* run) {
         return;
     const std::string label = SlideShow->Running ? SlideShow->EndLabel : std::string();
     SlideShow.reset();
-    if (label.empty() || Form.ShuttingDown())
+    if (label.empty() || State.ShuttingDown())
         return;
-    if (!Form.Engine().RunSubroutine(label, 0))
+    if (!Engine.RunSubroutine(label, 0))
         ReportError(run, kErrNoSuchSubroutine, label);
 }
 

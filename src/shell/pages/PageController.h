@@ -3,10 +3,13 @@
 // changes pages with their change, exit and enter actions, places the master
 // page, tells the objects of a page what happens to it, keeps the history
 // that ReturnToPage walks back, and runs the slide show. It owns the
-// navigation commands.
+// navigation commands. It tells the window, through its signals, when a
+// page is about to show and when one was entered.
 #pragma once
 
 #include "shell/host/WindowServices.h"
+#include "shell/pages/QVPageList.h"
+#include "shell/pages/QuarvelBackground.h"
 
 #include <QHash>
 #include <QImage>
@@ -25,16 +28,31 @@ namespace qv {
 
 class TActionEngine;
 class TActionEval;
-class TQuarvelBackground;
+class TEmbeddedStore;
+class TObjectContext;
 class TQuarvelObj;
-class TWorkForm;
+class TVarStore;
 struct TDefPage;
+struct TPublicationCursors;
+struct TPublicationModel;
 
-class TPageController : public QObject, public IPageNavigator {
+// A command moves to page `target`: at once, with the page actions, or after
+// the run when a page enter action asks for it.
+void NavigateFrom(TActionEval& run, IPageNavigator& pages, int target);
+
+class TPageController : public QObject,
+                        public IPageNavigator,
+                        public IPageChangeGate,
+                        public IWallpaperSource {
     Q_OBJECT
 
 public:
-    explicit TPageController(TWorkForm& form);
+    // `window` is the window the pages show in: its focus chain, its
+    // visibility and its picture for snapshots.
+    TPageController(TQVPageList& pages, const TPublicationModel& model, TEmbeddedStore& store,
+                    TVarStore& vars, TActionEngine& engine, TObjectContext& objects,
+                    const TPublicationCursors& cursors, IActionRunner& actions,
+                    const IWindowState& state, QWidget& window);
 
     // The GotoPage family, ReturnToPage and the slide-show commands.
     void RegisterCommands(TActionEngine& engine);
@@ -52,9 +70,7 @@ public:
 
     int CurrentPage() const override;
     void ShowPage(int index) override;
-    // A command moves to page `target`: at once, with the page actions, or
-    // after the run when a page enter action asks for it.
-    void Navigate(TActionEval& run, int target);
+    void Navigate(TActionEval& run, int target) { NavigateFrom(run, *this, target); }
     void ChangePage(int index, bool withActions) override;
     void PlaceMasterPage(int index);
     // Object messages go to the objects of a page and, when it shows the
@@ -64,8 +80,8 @@ public:
     // picture objects, and the master page's when it shows it) on worker
     // threads, so that its first paint finds them ready.
     void PrefetchPictures(int index);
-    // The object named `name` (without case): in the open custom windows,
-    // on the current page, then on every page in index order.
+    // The object named `name` (without case): on the current page, then on
+    // every page in index order.
     TQuarvelObj* FindObject(std::string_view name) const override;
 
     const std::deque<int>& History() const { return PageHistory; }
@@ -75,6 +91,17 @@ public:
     void StopSlideShowTimer() { SlideshowTimer.stop(); }
     // A page gave its own palette; only 256-colour displays would use it.
     bool PaletteCustomised() const { return CustomPalette; }
+
+    // The page list's gate: the objects of the page left and of the page
+    // shown hear of the change first.
+    bool AllowPageChange(int newIndex) override;
+    QImage WallpaperPicture(const QString& fileName) override;
+
+signals:
+    // Page `index` is about to replace the current page on screen.
+    void pageShowing(int index);
+    // Page `index` is shown and its enter action ran.
+    void pageEntered(int index);
 
 private:
     struct TSlideShowRec {
@@ -86,8 +113,6 @@ private:
     };
 
     void ApplyPageKeys(const TDefPage& def, TQuarvelBackground& surface);
-    QImage WallpaperPicture(const QString& fileName);
-    void PageListPageChange(int newIndex, bool& allow);
     void FocusFirstControl();
     void SaveSnapshot();
     void ReportError(TActionEval* run, int code, const std::string& text);
@@ -99,7 +124,16 @@ private:
 
     void PrefetchWallpaper(const QString& fileName);
 
-    TWorkForm& Form;
+    TQVPageList& Pages;
+    const TPublicationModel& Model;
+    TEmbeddedStore& Store;
+    TVarStore& Vars;
+    TActionEngine& Engine;
+    TObjectContext& Objects;
+    const TPublicationCursors& Cursors;
+    IActionRunner& Actions;
+    const IWindowState& State;
+    QWidget& Window;
     QHash<QString, QImage> Wallpapers;
     std::map<QString, std::future<QImage>> PendingWallpapers;
     bool CustomPalette = false;

@@ -28,9 +28,8 @@ TQVPageList::TQVPageList(QWidget* parent) : QWidget(parent) {
 }
 
 TQVPageList::~TQVPageList() {
-    // Pages are children and go with the list; the callbacks must not see them go.
-    OnPageChange = nullptr;
-    OnPageChanged = nullptr;
+    // Pages are children and go with the list; the gate must not see them go.
+    Gate = nullptr;
 }
 
 TQVPage* TQVPageList::InsertPage(const std::string& name, int index) {
@@ -100,8 +99,8 @@ void TQVPageList::SetPageIndex(int value) {
         } done{Changing, Next, Index};
         Next = value;
         TQVPage* old = Page(Index);
-        if (old && old->isVisible() && OnPageChange)
-            OnPageChange(value, allow);
+        if (old && old->isVisible() && Gate)
+            allow = Gate->AllowPageChange(value);
         if (allow) {
             TQVPage* page = Pages[size_t(value)];
             page->setGeometry(rect());
@@ -115,8 +114,8 @@ void TQVPageList::SetPageIndex(int value) {
             update();
         }
     }
-    if (allow && OnPageChanged)
-        OnPageChanged(value);
+    if (allow)
+        emit pageChanged(value);
 }
 
 void TQVPageList::resizeEvent(QResizeEvent* event) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,6 +36,14 @@ private:
     TQuarvelBackground* PageSurface;
 };
 
+// Asked before the list changes page, while the page being left still
+// shows; it may forbid the change.
+class IPageChangeGate {
+public:
+    virtual ~IPageChangeGate() = default;
+    virtual bool AllowPageChange(int newIndex) = 0;
+};
+
 class TQVPageList : public QWidget {
     Q_OBJECT
 
@@ -44,10 +51,8 @@ public:
     explicit TQVPageList(QWidget* parent = nullptr);
     ~TQVPageList() override;
 
-    // Asked before a change (when a page is shown); may forbid it.
-    std::function<void(int newIndex, bool& allow)> OnPageChange;
-    // After a change.
-    std::function<void(int newIndex)> OnPageChanged;
+    // Without a gate every change is allowed.
+    void SetChangeGate(IPageChangeGate* gate) { Gate = gate; }
     // Hidden pages keep no native window (Qt's hidden child widgets hold none
     // unless they were made native; a page that was is given back its window).
     bool ConserveResources = true;
@@ -69,11 +74,15 @@ public:
     // Makes `value` the page on screen; EInvalidPageIndex for a bad index.
     void SetPageIndex(int value);
 
+signals:
+    void pageChanged(int newIndex);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::vector<TQVPage*> Pages;
+    IPageChangeGate* Gate = nullptr;
     int Index = 0;
     int Next = 0;
     bool Changing = false;

@@ -31,7 +31,7 @@ void TQuarvelBackground::PaintBackground(QPainter& painter, const QRect& bounds)
         painter.fillRect(bounds, Look.Color);
         return;
     }
-    const QImage picture = Pictures ? Pictures(Look.WallpaperFile) : QImage();
+    const QImage picture = Pictures ? Pictures->WallpaperPicture(Look.WallpaperFile) : QImage();
     if (picture.isNull()) {
         painter.fillRect(bounds, Look.Color);
         return;

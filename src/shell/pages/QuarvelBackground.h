@@ -7,7 +7,6 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,8 +28,13 @@ struct TPageLook {
     TWallpaperStyle WallpaperStyle = TWallpaperStyle::wsTile;
 };
 
-// Gives the picture of a wallpaper file; a null image when it cannot be had.
-using TPictureSource = std::function<QImage(const QString& fileName)>;
+// Where page surfaces get the pictures of their wallpaper files.
+class IWallpaperSource {
+public:
+    virtual ~IWallpaperSource() = default;
+    // The picture of `fileName`; a null image when it cannot be had.
+    virtual QImage WallpaperPicture(const QString& fileName) = 0;
+};
 
 class TQuarvelBackground : public QWidget {
     Q_OBJECT
@@ -51,7 +55,8 @@ public:
     // The part of the surface the page is drawn in; empty means all of it.
     QRect PageArea;
 
-    void SetPictureSource(TPictureSource source) { Pictures = std::move(source); }
+    // Without a source a wallpaper page shows its colour alone.
+    void SetPictureSource(IWallpaperSource* source) { Pictures = source; }
     // Draws the background into `painter` over `bounds` (also used for
     // snapshots and printing at another scale).
     void PaintBackground(QPainter& painter, const QRect& bounds) const;
@@ -62,7 +67,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    TPictureSource Pictures;
+    IWallpaperSource* Pictures = nullptr;
 };
 
 // Reads a "PAGEPALETTE=" value: up to 256 colour numbers, each followed by

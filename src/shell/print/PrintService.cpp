@@ -12,9 +12,11 @@
 #include "script/DateTime.h"
 #include "script/Vars.h"
 #include "shell/app/RunMode.h"
+#include "shell/host/WindowServices.h"
 #include "shell/pages/QVPageList.h"
 #include "shell/pages/QuarvelBackground.h"
-#include "shell/window/WorkForm.h"
+#include "store/Definition.h"
+#include "system/DataPaths.h"
 #include "system/FileOps.h"
 #include "system/PrintLayout.h"
 #include "text/qt/RichTextDocument.h"
@@ -68,7 +70,9 @@ QRect Centred(TPrintSize size, const QPaintDevice& page) {
 
 } // namespace
 
-TPrintService::TPrintService(TWorkForm& form) : Form(form) {}
+TPrintService::TPrintService(TQVPageList& pages, const TPublicationModel& model,
+                             IWindowBoxes& boxes, QWidget& window)
+    : Pages(pages), Model(model), Boxes(boxes), Window(window) {}
 
 TPrintService::~TPrintService() = default;
 
@@ -109,7 +113,7 @@ QPrinter& TPrintService::Printer() {
 }
 
 bool TPrintService::DialogBypassed() const {
-    return Form.Definition().Settings.BypassPrintDlg ||
+    return Model.Settings.BypassPrintDlg ||
            FindSwitch(CommandLineParams(ProcessEntry().CommandLine), 'B');
 }
 
@@ -125,7 +129,7 @@ bool TPrintService::AskPrinter(const std::string& firstTitle) {
     // A PDF "printer" offers a file name the user may change.
     if (printer.outputFormat() == QPrinter::PdfFormat)
         printer.setOutputFileName(UniquePdfPath(DefaultPdfFolder(), firstTitle));
-    if (!ShowPrintDialog(&Form, printer))
+    if (!ShowPrintDialog(&Window, printer))
         return false;
     DialogPdf.clear();
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
@@ -187,14 +191,14 @@ void TPrintService::EndJob(QPainter& painter, bool completed) {
 }
 
 void TPrintService::ReportFailure(const std::string& text) {
-    Form.ShowError(text);
+    Boxes.ShowError(text);
 }
 
 // ---------------------------------------------------------------------------
 // Pages
 
 void TPrintService::PrintPage(TActionEval& run) {
-    const TQVPageList& pages = Form.PageList();
+    const TQVPageList& pages = Pages;
     const std::string_view which = Trim(run.Param(1));
     const bool final = SameTextLocale(Trim(run.Param(2)), "Final");
     std::vector<int> indexes;
@@ -225,7 +229,7 @@ void TPrintService::PrintPage(TActionEval& run) {
 }
 
 void TPrintService::PrintOnePage(int index, bool final) {
-    TQVPageList& pages = Form.PageList();
+    TQVPageList& pages = Pages;
     const int former = pages.PageIndex();
     // The page to print is made the current one. No events are handled until
     // the former one is back, so the switch never reaches the screen (and
@@ -402,7 +406,7 @@ void TPrintService::SetPrinterOrientation(TActionEval& run) {
 
 void TPrintService::PrintSetup(TActionEval& run) {
     JobFolder.clear();
-    const bool confirmed = AskPrinter(Form.Definition().Settings.Title);
+    const bool confirmed = AskPrinter(Model.Settings.Title);
     run.Vars().SetVariable(run.Param(1), confirmed ? "True" : "False");
 }
 

@@ -12,17 +12,22 @@
 class QPainter;
 class QPrinter;
 class QTextDocument;
+class QWidget;
 
 namespace qv {
 
+class IWindowBoxes;
 class TActionEngine;
 class TActionEval;
 class TQuarvelBackground;
-class TWorkForm;
+class TQVPageList;
+struct TPublicationModel;
 
 class TPrintService {
 public:
-    explicit TPrintService(TWorkForm& form);
+    // `window` owns the print dialog; failures show in the window's boxes.
+    TPrintService(TQVPageList& pages, const TPublicationModel& model, IWindowBoxes& boxes,
+                  QWidget& window);
     ~TPrintService();
     TPrintService(const TPrintService&) = delete;
     TPrintService& operator=(const TPrintService&) = delete;
@@ -68,7 +73,10 @@ private:
     void SetPrinterOrientation(TActionEval& run);
     void PrintSetup(TActionEval& run);
 
-    TWorkForm& Form;
+    TQVPageList& Pages;
+    const TPublicationModel& Model;
+    IWindowBoxes& Boxes;
+    QWidget& Window;
     std::unique_ptr<QPrinter> PrinterPtr;
     int KeptCopies = 1;
     QString PdfFolder; // empty: the documents folder

@@ -37,6 +37,12 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     font.setPointSize(9);
     setFont(font);
     PageController.AttachPageList();
+    connect(&PageController, &TPageController::pageShowing, this,
+            [this](int index) { Notify(kPluginShowingPage, index); });
+    connect(&PageController, &TPageController::pageEntered, this,
+            [this] { ActionHost.RestartInactivityTimer(); });
+    connect(&PopupHost, &TWindowPopUps::openPopUpsChanged, this,
+            [this](int open) { ActionHost.SetReturnEnabled(open == 0); });
     RegisterBuiltInHandlers(ActionEngine);
     PageController.RegisterCommands(ActionEngine);
     CloseSequence.RegisterCommands(ActionEngine);
@@ -84,11 +90,20 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
             });
     ObjectContext.Vars = &VarStore;
     ObjectContext.Engine = &ActionEngine;
-    ObjectContext.Files = [this](const std::string& file, std::string& bytes) {
-        return LoadPublicationFile(file, bytes);
-    };
-    ObjectContext.Closing = [this] { return ShuttingDown(); };
-    ObjectContext.ShowError = [this](const std::string& text) { ShowError(text); };
+    ObjectContext.Window = &ObjectHost;
+    // Long work of the objects shows in the progress window, which closes
+    // again at its end unless it was open before.
+    connect(&ObjectHost, &TObjectHost::progressed, this,
+            [this, opened = false](int done, int total) mutable {
+                if (done == 0) {
+                    opened = !Splash.IsOpen();
+                    Splash.ShowSplash(false);
+                    Splash.SetMaximum(total);
+                }
+                Splash.SetPosition(done);
+                if (done >= total && opened)
+                    Splash.CloseSplash();
+            });
 }
 
 TWorkForm::~TWorkForm() {
@@ -187,23 +202,6 @@ int TWorkForm::Create(const std::string& publicationFile) {
         ObjectContext.LinkColor = ColorFromRef(*s.LinkColor);
     ObjectContext.CopyCaption = Model.LanguageText(kTextCopy);
     ObjectContext.SelectAllCaption = Model.LanguageText(kTextSelectAll);
-    ObjectContext.Progress = [this, opened = false](int done, int total) mutable {
-        if (done == 0) {
-            opened = !Splash.IsOpen();
-            Splash.ShowSplash(false);
-            Splash.SetMaximum(total);
-        }
-        Splash.SetPosition(done);
-        if (done >= total && opened)
-            Splash.CloseSplash();
-    };
-    ObjectContext.ShowPageOf = [this](QWidget* widget) {
-        for (int i = 1; i < Pages->PageCount(); ++i)
-            if (TQVPage* page = Pages->Page(i); page && page->Surface()->isAncestorOf(widget)) {
-                PageController.ChangePage(i, true);
-                return;
-            }
-    };
     PageController.BuildPages();
     Pages->setFixedSize(std::max(1, s.ScreenWidth), std::max(1, s.ScreenHeight));
     adjustSize();

@@ -200,13 +200,15 @@ private:
 
     TCloseSequence CloseSequence{*this,  Model, PubStore, VarStore,   ActionEngine,
                                  *Pages, *this, Boxes,    ActionHost, *this};
-    TPrintService PrintService{*this};
-    TFindHost FindHost{*this};
-    TObjectHost ObjectHost{*this};
-    TWindowPopUps PopupHost{*this};
+    TPrintService PrintService{*Pages, Model, Boxes, *this};
+    TWindowPopUps PopupHost{*this, *Pages, Model, PubCursors};
     TActionHost ActionHost{ActionEngine, Model, *Pages,         WindowPump,
                            *this,        Boxes, PageController, CloseSequence};
-    TPageController PageController{*this};
+    TPageController PageController{*Pages,        Model,      PubStore,   VarStore, ActionEngine,
+                                   ObjectContext, PubCursors, ActionHost, *this,    *this};
+    TObjectHost ObjectHost{*Pages, PageController, PubStore, Boxes, *this};
+    TFindHost FindHost{*Pages,       Model,          PubStore,   VarStore,
+                       ActionEngine, PageController, ActionHost, *this};
     TKeyPreview KeyPreview{*this, Model, *Pages, *this, ActionHost, CloseSequence, *this};
     // Plug-ins and script languages; they go before the registry they add to.
     TExtensionHost ExtensionHost{ActionEngine,   PubStore, Model, *Pages,
