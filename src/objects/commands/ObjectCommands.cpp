@@ -108,6 +108,8 @@ public:
     void Register(TActionEngine& engine);
 
 private:
+    // The command table's entries: each command's body, found by command id;
+    // most are short lambdas written beside their registration.
     using TBody = std::function<void(TActionEval&, TQuarvelObj&, const TObjectPlace&)>;
     enum TFamily { kPlain, kClearsError };
 

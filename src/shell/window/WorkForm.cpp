@@ -37,12 +37,6 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
     font.setPointSize(9);
     setFont(font);
     PageController.AttachPageList();
-    connect(&PageController, &TPageController::pageShowing, this,
-            [this](int index) { Notify(kPluginShowingPage, index); });
-    connect(&PageController, &TPageController::pageEntered, this,
-            [this] { ActionHost.RestartInactivityTimer(); });
-    connect(&PopupHost, &TWindowPopUps::openPopUpsChanged, this,
-            [this](int open) { ActionHost.SetReturnEnabled(open == 0); });
     RegisterBuiltInHandlers(ActionEngine);
     PageController.RegisterCommands(ActionEngine);
     CloseSequence.RegisterCommands(ActionEngine);
@@ -67,6 +61,14 @@ TWorkForm::TWorkForm(QWidget* parent) : QMainWindow(parent), Pages(new TQVPageLi
             [this] { MediaSession->Playing.StopAllMedia(); });
     connect(this, &TWorkForm::pluginNotice, this,
             [this](int code, int param) { ExtensionHost.SendMessage(code, param); });
+    connect(&PageController, &TPageController::pageShowing, this,
+            [this](int index) { Notify(kPluginShowingPage, index); });
+    // Entering a page counts as activity: the return action waits again.
+    connect(&PageController, &TPageController::pageEntered, this,
+            [this] { ActionHost.RestartInactivityTimer(); });
+    // The return after a quiet spell is held while a popup is open.
+    connect(&PopupHost, &TWindowPopUps::openPopUpsChanged, this,
+            [this](int open) { ActionHost.SetReturnEnabled(open == 0); });
     connect(this, &TWorkForm::minimised, this, [this] { Notify(kPluginMinimised); });
     connect(this, &TWorkForm::restored, this, [this] { Notify(kPluginRestored); });
     connect(&CloseSequence, &TCloseSequence::closing, this,
