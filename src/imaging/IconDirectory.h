@@ -4,6 +4,7 @@
 // hot spot, the picture's size and offset).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
