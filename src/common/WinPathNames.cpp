@@ -3,26 +3,24 @@
 namespace qv {
 
 bool IsPathDelimiter(char c) {
-    return c == '\\' || c == '/' || c == ':';
+    return kPathDelimiters.find(c) != std::string_view::npos;
 }
 
-static size_t FileNameStart(std::string_view path) {
-    size_t i = path.size();
-    while (i > 0 && !IsPathDelimiter(path[i - 1]))
-        --i;
-    return i;
+static size_t FileNameStart(std::string_view path, std::string_view delimiters) {
+    const size_t last = path.find_last_of(delimiters);
+    return last == std::string_view::npos ? 0 : last + 1;
 }
 
-std::string ExtractFileName(std::string_view path) {
-    return std::string(path.substr(FileNameStart(path)));
+std::string ExtractFileName(std::string_view path, std::string_view delimiters) {
+    return std::string(path.substr(FileNameStart(path, delimiters)));
 }
 
-std::string ExtractFilePath(std::string_view path) {
-    return std::string(path.substr(0, FileNameStart(path)));
+std::string ExtractFilePath(std::string_view path, std::string_view delimiters) {
+    return std::string(path.substr(0, FileNameStart(path, delimiters)));
 }
 
-std::string ExtractFileExt(std::string_view path) {
-    std::string_view name = path.substr(FileNameStart(path));
+std::string ExtractFileExt(std::string_view path, std::string_view delimiters) {
+    std::string_view name = path.substr(FileNameStart(path, delimiters));
     size_t dot = name.rfind('.');
     return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
 }
@@ -39,8 +37,9 @@ std::string ExtractFileDrive(std::string_view path) {
     return std::string(path.substr(0, end));
 }
 
-std::string ChangeFileExt(std::string_view path, std::string_view ext) {
-    const size_t start = FileNameStart(path);
+std::string ChangeFileExt(std::string_view path, std::string_view ext,
+                          std::string_view delimiters) {
+    const size_t start = FileNameStart(path, delimiters);
     size_t dot = path.rfind('.');
     if (dot == std::string_view::npos || dot < start)
         dot = path.size();

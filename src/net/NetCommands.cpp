@@ -25,7 +25,7 @@ bool IsLoopbackHost(std::string_view host) {
 }
 
 std::string PubFolder(TActionEval& run) {
-    return ExtractFilePath(run.Vars().Facts().PubFile);
+    return ExtractFilePath(run.Vars().Facts().PubFile, kScriptPathDelimiters);
 }
 
 // L_DONWLOADFILE with the address in place of its "%s".

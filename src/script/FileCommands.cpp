@@ -32,7 +32,7 @@ void SetLastError(TActionEval& run, std::string_view text) {
 }
 
 std::string PubFolder(TActionEval& run) {
-    return ExtractFilePath(run.Vars().Facts().PubFile);
+    return ExtractFilePath(run.Vars().Facts().PubFile, kScriptPathDelimiters);
 }
 
 std::string DataPath(TActionEval& run, std::string_view name) {
@@ -118,14 +118,14 @@ void FileToVar(TActionEval& run) {
 // names, so the target must be a folder: many files copied onto one name
 // would leave only the last.
 std::string CopyMatching(const TCopyPaths& paths, std::string_view givenTarget) {
-    const std::string mask = ExtractFileName(paths.Source);
-    std::string targetFolder = ExtractFilePath(paths.Target);
-    if (ExtractFileName(paths.Target) != mask) {
+    const std::string mask = ExtractFileName(paths.Source, kScriptPathDelimiters);
+    std::string targetFolder = ExtractFilePath(paths.Target, kScriptPathDelimiters);
+    if (ExtractFileName(paths.Target, kScriptPathDelimiters) != mask) {
         if (!IsFolder(MapToHostPath(paths.Target)) || HasWildcards(givenTarget))
             return "Cannot copy file.";
         targetFolder = IncludeTrailingBackslash(paths.Target);
     }
-    const std::string sourceFolder = ExtractFilePath(paths.Source);
+    const std::string sourceFolder = ExtractFilePath(paths.Source, kScriptPathDelimiters);
     const std::string sourceHost = MapToHostPath(sourceFolder);
     std::vector<std::string> names;
     int code = ListFolder(sourceHost, mask, {}, names);
@@ -152,7 +152,7 @@ void FileCopy(TActionEval& run) {
     if (source.empty() || target.empty())
         return SetLastError(run, "Cannot copy file.");
     const TCopyPaths paths = CompleteCopyPaths(source, target, PubFolder(run), {}, false);
-    if (HasWildcards(ExtractFileName(paths.Source)))
+    if (HasWildcards(ExtractFileName(paths.Source, kScriptPathDelimiters)))
         return SetLastError(run, CopyMatching(paths, target));
     const int code = CopyFileBytes(MapToHostPath(paths.Source), MapToHostPath(paths.Target));
     SetLastError(run, code == kCopyOntoItself ? "File cannot be copied onto itself."
@@ -187,7 +187,7 @@ bool EmbeddedFile(TActionEval& run, const std::string& name, int64_t& size) {
 }
 
 bool IsEmbeddedName(std::string_view name) {
-    return SameTextLocale(ExtractFilePath(name), kEmbeddedFolder);
+    return SameTextLocale(ExtractFilePath(name, kScriptPathDelimiters), kEmbeddedFolder);
 }
 
 void FileExists(TActionEval& run) {
@@ -291,17 +291,20 @@ void RegisterFileCommands(TActionEngine& engine) {
     engine.SetHandler(kCmdFileList, FileList);
     engine.SetHandler(kCmdExtractFile, ExtractFile);
 
-    engine.SetHandler(kCmdExtractFilePath,
-                      [](TActionEval& run) { StoreResult(run, 2, ExtractFilePath(run.Param(1))); });
-    engine.SetHandler(kCmdExtractFileName,
-                      [](TActionEval& run) { StoreResult(run, 2, ExtractFileName(run.Param(1))); });
-    engine.SetHandler(kCmdExtractFileExt,
-                      [](TActionEval& run) { StoreResult(run, 2, ExtractFileExt(run.Param(1))); });
+    engine.SetHandler(kCmdExtractFilePath, [](TActionEval& run) {
+        StoreResult(run, 2, ExtractFilePath(run.Param(1), kScriptPathDelimiters));
+    });
+    engine.SetHandler(kCmdExtractFileName, [](TActionEval& run) {
+        StoreResult(run, 2, ExtractFileName(run.Param(1), kScriptPathDelimiters));
+    });
+    engine.SetHandler(kCmdExtractFileExt, [](TActionEval& run) {
+        StoreResult(run, 2, ExtractFileExt(run.Param(1), kScriptPathDelimiters));
+    });
     engine.SetHandler(kCmdExtractFileDrive, [](TActionEval& run) {
         StoreResult(run, 2, ExtractFileDrive(run.Param(1)));
     });
     engine.SetHandler(kCmdChangeFileExt, [](TActionEval& run) {
-        StoreResult(run, 3, ChangeFileExt(run.Param(1), run.Param(2)));
+        StoreResult(run, 3, ChangeFileExt(run.Param(1), run.Param(2), kScriptPathDelimiters));
     });
 }
 

@@ -29,12 +29,12 @@ static std::string JoinPath(std::string_view folder, std::string_view name) {
 TCopyPaths CompleteCopyPaths(std::string_view source, std::string_view target,
                              std::string_view pubFolder, std::string_view defaultTargetFolder,
                              bool keepBareSource) {
-    std::string sourceFolder = ExtractFilePath(source);
-    const std::string sourceName = ExtractFileName(source);
+    std::string sourceFolder = ExtractFilePath(source, kScriptPathDelimiters);
+    const std::string sourceName = ExtractFileName(source, kScriptPathDelimiters);
     if (sourceFolder.empty() && !keepBareSource)
         sourceFolder = pubFolder;
-    std::string targetFolder = ExtractFilePath(target);
-    std::string targetName = ExtractFileName(target);
+    std::string targetFolder = ExtractFilePath(target, kScriptPathDelimiters);
+    std::string targetName = ExtractFileName(target, kScriptPathDelimiters);
     if (targetFolder.empty())
         targetFolder =
             defaultTargetFolder.empty() ? sourceFolder : std::string(defaultTargetFolder);

@@ -78,9 +78,10 @@ TEST(TextUtils, WindowsPathParts) {
     EXPECT_FALSE(HasDrive("pics\\x"));
 }
 
-// The parts of a Windows-style path. "/" divides like "\\" (the file system
-// takes it so, and the path map sends both to the host's "/"), so a name is
-// never read with a folder in it, nor an extension found in a folder's name.
+// The parts of a Windows-style path, as the runtime splits names for the file
+// system: "/" divides like "\\" (the path map sends both to the host's "/"),
+// so a name is never read with a folder in it, nor an extension found in a
+// folder's name.
 TEST(TextUtils, WindowsPathPartsTable) {
     const struct {
         const char *Path, *Folder, *Name, *Ext, *Drive;
@@ -108,6 +109,29 @@ TEST(TextUtils, WindowsPathPartsTable) {
     EXPECT_EQ(ChangeFileExt("C:\\a.d\\b", ".bak"), "C:\\a.d\\b.bak");
     EXPECT_EQ(ChangeFileExt("b.txt", ""), "b");
     EXPECT_EQ(ChangeFileExt("a.d/b", ".bak"), "a.d/b.bak");
+}
+
+// The same parts as a publication's path commands give them: only "\\" and
+// ":" divide, as on the system its authors wrote it for.
+TEST(TextUtils, ScriptPathParts) {
+    const struct {
+        const char *Path, *Folder, *Name, *Ext;
+    } cases[] = {
+        {"C:\\a\\b.txt", "C:\\a\\", "b.txt", ".txt"},
+        {"C:b.tar.gz", "C:", "b.tar.gz", ".gz"},
+        {"C:\\a.d\\b", "C:\\a.d\\", "b", ""},
+        {"\\\\srv\\share\\dir\\f.x", "\\\\srv\\share\\dir\\", "f.x", ".x"},
+        {"dir/f.txt", "", "dir/f.txt", ".txt"}, // only "\\" and ":" divide
+        {"name.", "", "name.", "."},
+        {"", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        EXPECT_EQ(ExtractFilePath(c.Path, kScriptPathDelimiters), c.Folder);
+        EXPECT_EQ(ExtractFileName(c.Path, kScriptPathDelimiters), c.Name);
+        EXPECT_EQ(ExtractFileExt(c.Path, kScriptPathDelimiters), c.Ext);
+    }
+    EXPECT_EQ(ChangeFileExt("a.d/b", ".bak", kScriptPathDelimiters), "a.bak");
 }
 
 TEST(ErrorText, KnownCodesAndTheRest) {

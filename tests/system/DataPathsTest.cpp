@@ -43,8 +43,6 @@ TEST(DataPaths, CompleteCopyPaths) {
         {"a.txt", "", "C:\\pub", true, "a.txt", "C:\\pub\\a.txt"},
         {"C:a.txt", "", "", false, "C:\\a.txt", "C:\\a.txt"},
         {"\\a.txt", "\\b\\", "", false, "\\a.txt", "\\b\\a.txt"},
-        // "/" divides as "\\" does: the copy keeps the name, not the folder.
-        {"in/a.txt", "D:\\out\\", "", false, "in/a.txt", "D:\\out\\a.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Source) + " -> " + c.Target);

@@ -290,10 +290,10 @@ void TPrintService::PrintImageFile(TActionEval& run, bool inches) {
     const TQVPicture* shown = picture.Get(name);
     if (!shown || shown->BadImage())
         return;
-    if (!PrintDialogGate(ExtractFileName(name)))
+    if (!PrintDialogGate(ExtractFileName(name, kScriptPathDelimiters)))
         return;
     QPainter painter;
-    if (!BeginJob(painter, ExtractFileName(name)))
+    if (!BeginJob(painter, ExtractFileName(name, kScriptPathDelimiters)))
         return;
     QPrinter& printer = Printer();
     const TPrintSize size = PrintedPictureSize(
@@ -330,7 +330,7 @@ void TPrintService::PrintTextFile(TActionEval& run) {
         ReportFailure(failure);
         return;
     }
-    const std::string title = ExtractFileName(name);
+    const std::string title = ExtractFileName(name, kScriptPathDelimiters);
     QPrinter& printer = Printer();
     JobFolder.clear();
     DialogPdf.clear();
