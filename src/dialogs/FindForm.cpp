@@ -214,10 +214,10 @@ void TFindForm::ResetState() {
     MatchObject = nullptr;
     MatchFile.clear();
     PageIndex = -1;
-    Stage = 1;
+    Stage = kStageObjects;
     MatchPos = -1;
     MatchLen = 0;
-    ScopeMode = 0;
+    ScopeMode = kScopeCurrent;
     PageNames.clear();
     PageNameIndex = 0;
     TextFileIndex = 0;
@@ -244,39 +244,41 @@ void TFindForm::Search() {
         const std::string_view scope = Trim(PageScope);
         PageNames.clear();
         if (SameTextLocale(scope, "ALL")) {
-            ScopeMode = 1;
+            ScopeMode = kScopeAll;
         } else if (scope.empty() || SameTextLocale(scope, "CURRENT")) {
-            ScopeMode = 0;
+            ScopeMode = kScopeCurrent;
             PageNames.push_back(Host.PageTitle(Host.CurrentPage()));
         } else {
-            ScopeMode = 2;
+            ScopeMode = kScopeList;
             PageNames = SplitFields(PageScope);
         }
         PageNameIndex = 0;
-        Stage = 5; // nothing searched yet: the first page comes next
+        Stage = kStageNextPage; // nothing searched yet: the first page comes next
     }
     bool found = false;
     while (!found && SearchError == 0) {
-        if (Stage == 5 && !AdvancePage())
+        if (Stage == kStageNextPage && !AdvancePage())
             break;
         switch (Stage) {
-        case 1:
+        case kStageObjects:
             found = SearchObjects();
             if (!found)
-                Stage = 2;
+                Stage = kStageEnterAction;
             break;
-        case 2:
-        case 3:
-            ScanAction(Host.PageAction(PageIndex, Stage == 2));
-            ++Stage;
+        case kStageEnterAction:
+            ScanAction(Host.PageAction(PageIndex, true));
+            Stage = kStageExitAction;
             break;
-        case 4:
+        case kStageExitAction:
+            ScanAction(Host.PageAction(PageIndex, false));
+            Stage = kStageTextFiles;
+            break;
+        case kStageTextFiles:
             found = SearchTextFiles();
             if (!found)
-                Stage = 5;
+                Stage = kStageNextPage;
             break;
-        default:
-            Stage = 5;
+        case kStageNextPage:
             break;
         }
     }
@@ -308,10 +310,10 @@ void TFindForm::Search() {
 }
 
 bool TFindForm::AdvancePage() {
-    Stage = 1;
+    Stage = kStageObjects;
     MatchObject = nullptr;
     MatchPos = -1;
-    if (ScopeMode == 1) {
+    if (ScopeMode == kScopeAll) {
         PageIndex = PageIndex < 1 ? 1 : PageIndex + 1;
         if (PageIndex >= Host.PageCount())
             PageIndex = -1;
