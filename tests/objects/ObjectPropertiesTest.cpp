@@ -4,8 +4,8 @@
 #include "objects/ObjectProperties.h"
 #include "objects/ObjectFactory.h"
 #include "objects/QuarvelObj.h"
-#include "objects/players/Flash.h"
-#include "objects/timer/Timer.h"
+#include "objects/players/QuarvelFlash.h"
+#include "objects/timer/QuarvelTimer.h"
 #include "support/UiApp.h"
 
 #include <QMetaObject>

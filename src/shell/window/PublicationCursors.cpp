@@ -1,4 +1,4 @@
-#include "shell/window/Cursors.h"
+#include "shell/window/PublicationCursors.h"
 
 #include "imaging/ImageLib.h"
 #include "imaging/qt/PagePicture.h"

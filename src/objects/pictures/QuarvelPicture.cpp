@@ -1,4 +1,4 @@
-#include "objects/pictures/Picture.h"
+#include "objects/pictures/QuarvelPicture.h"
 
 #include "imaging/PictureCache.h"
 
