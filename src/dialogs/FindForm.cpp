@@ -410,7 +410,7 @@ bool TFindForm::SearchObject(TQuarvelObj& object, int from) {
     if (auto* edit = qobject_cast<TQuarvelEditField*>(&object))
         return hitAt(
             FindWildcard(edit->EditText(), SearchText, from < 0 ? 0 : size_t(from + MatchLen)));
-    if (auto* list = qobject_cast<TQuarvelListObj*>(&object)) {
+    if (auto* list = qobject_cast<TListObj*>(&object)) {
         const std::vector<std::string> items = list->Items();
         for (size_t i = size_t(from + 1); i < items.size(); ++i) {
             if (FindWildcard(items[i], SearchText, 0).Pos != std::string::npos) {
@@ -430,7 +430,7 @@ void TFindForm::ScanActions(const TQuarvelObj& object) {
         ScanAction(*action);
     if (auto* edit = qobject_cast<const TQuarvelEditField*>(&object))
         ScanAction(edit->ChangeAction);
-    if (auto* list = qobject_cast<const TQuarvelListObj*>(&object))
+    if (auto* list = qobject_cast<const TListObj*>(&object))
         ScanAction(list->ChangeAction);
     // The actions behind the links of a text may open text files too.
     if (const TSpecialWPRichText* view = RichView(object))

@@ -177,11 +177,11 @@ TQVBitmap MakePlaceholder() {
     return b;
 }
 
-TQVPicture::TQVPicture() {
+TPicture::TPicture() {
     Bitmap_.Create(1, 1, TQVBitmap::TFormat::Rgb888);
 }
 
-void TQVPicture::MarkBad() {
+void TPicture::MarkBad() {
     Bad = true;
     Reduction_ = 1;
     Bitmap_ = MakePlaceholder();
@@ -189,7 +189,7 @@ void TQVPicture::MarkBad() {
     Metafile_ = {};
 }
 
-bool TQVPicture::Load(std::string_view bytes, TPictureFormat format, int reduction) {
+bool TPicture::Load(std::string_view bytes, TPictureFormat format, int reduction) {
     Reduction_ = 1;
     try {
         if (IsMetafileFormat(format)) {
@@ -222,7 +222,7 @@ bool TQVPicture::Load(std::string_view bytes, TPictureFormat format, int reducti
     return true;
 }
 
-bool TQVPicture::LoadPictureFile(const std::string& hostPath, int reduction) {
+bool TPicture::LoadPictureFile(const std::string& hostPath, int reduction) {
     Bad = true;
     Alpha_.reset();
     Metafile_ = {};
@@ -239,7 +239,7 @@ bool TQVPicture::LoadPictureFile(const std::string& hostPath, int reduction) {
     return false;
 }
 
-bool TQVPicture::LoadPictureStream(std::string_view bytes, int reduction) {
+bool TPicture::LoadPictureStream(std::string_view bytes, int reduction) {
     const TPictureFormat format = FormatBySignature(bytes);
     if (format == TPictureFormat::Unknown)
         return false;
@@ -255,7 +255,7 @@ bool TQVPicture::LoadPictureStream(std::string_view bytes, int reduction) {
     return false;
 }
 
-TPictureFormat TQVPicture::ProbePictureFile(const std::string& hostPath) {
+TPictureFormat TPicture::ProbePictureFile(const std::string& hostPath) {
     Params_ = {};
     const TPictureFormat format = FormatByExtension(hostPath);
     const bool whole = format == TPictureFormat::Tiff || IsMetafileFormat(format) ||
@@ -298,7 +298,7 @@ TPictureFormat TQVPicture::ProbePictureFile(const std::string& hostPath) {
     return format;
 }
 
-TQVBitmap TQVPicture::ResizedPictureCopy(int32_t width, int32_t height) const {
+TQVBitmap TPicture::ResizedPictureCopy(int32_t width, int32_t height) const {
     TQVBitmap copy;
     if (width <= 0 || height <= 0)
         return copy;
@@ -309,7 +309,7 @@ TQVBitmap TQVPicture::ResizedPictureCopy(int32_t width, int32_t height) const {
     return Stretch(Bitmap_, width, height);
 }
 
-void TQVPicture::SetAlphaFrom(const TQVBitmap& bitmap) {
+void TPicture::SetAlphaFrom(const TQVBitmap& bitmap) {
     if (bitmap.Empty() || Bitmap_.Empty())
         return;
     TQVBitmap grey;

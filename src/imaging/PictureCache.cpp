@@ -124,8 +124,8 @@ TPictureCache::TEntries::iterator TPictureCache::NewEntry(std::string_view name,
 
 void TPictureCache::Load(TEntry& entry, std::optional<std::string_view> stream) {
     ++Loads_;
-    entry.Picture = std::make_unique<TQVPicture>();
-    TQVPicture& picture = *entry.Picture;
+    entry.Picture = std::make_unique<TPicture>();
+    TPicture& picture = *entry.Picture;
     std::string bytes;
     if (stream) {
         picture.LoadPictureStream(*stream, entry.Reduction);
@@ -175,8 +175,8 @@ void TPictureCache::PrefetchPicture(std::string_view name, int reduction) {
     }
     it->Pending = std::async(
         std::launch::async,
-        [loader = std::move(loader), hostPath, reduction]() -> std::unique_ptr<TQVPicture> {
-            auto picture = std::make_unique<TQVPicture>();
+        [loader = std::move(loader), hostPath, reduction]() -> std::unique_ptr<TPicture> {
+            auto picture = std::make_unique<TPicture>();
             if (!loader) {
                 picture->LoadPictureFile(hostPath, reduction);
                 return picture;
@@ -237,7 +237,7 @@ const TPictureRegion* TPictureCache::Region(TEntry& entry, int32_t width, int32_
                                             uint32_t colour) {
     const bool matches = entry.Region && entry.RegionColor == colour &&
                          entry.RegionWidth == width && entry.RegionHeight == height;
-    const TQVPicture& picture = *entry.Picture;
+    const TPicture& picture = *entry.Picture;
     // A picture in use keeps the region its user holds; pictures with alpha,
     // bad ones and "no colour" get none built.
     if ((entry.InUse && entry.Region) || colour == kNoTransparentColor || entry.HasAlpha ||
@@ -258,7 +258,7 @@ const TPictureRegion* TPictureCache::Region(TEntry& entry, int32_t width, int32_
     return entry.Region ? &*entry.Region : nullptr;
 }
 
-void TPictureCache::ReleaseCachedPicture(const TQVPicture* picture) {
+void TPictureCache::ReleaseCachedPicture(const TPicture* picture) {
     for (TEntry& entry : Entries)
         if (entry.Picture.get() == picture)
             entry.InUse = false;
@@ -286,7 +286,7 @@ TPictureProbe TPictureCache::ProbePicture(std::string_view name) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(host, error))
         return probe;
-    TQVPicture picture;
+    TPicture picture;
     const TPictureFormat format = picture.ProbePictureFile(host);
     if (format == TPictureFormat::Unknown)
         return probe;

@@ -592,7 +592,7 @@ std::string TQuarvelObj::ShownFileName(const std::string& file) const {
     return Ctx ? Ctx->Substitute(file) : file;
 }
 
-const TQVPicture* TQuarvelObj::ShownPicture(TObjectPicture& holder, const std::string& file) const {
+const TPicture* TQuarvelObj::ShownPicture(TObjectPicture& holder, const std::string& file) const {
     return holder.Get(ShownFileName(file));
 }
 

@@ -99,10 +99,10 @@ TEST(PictureFormat, BySignature) {
         EXPECT_EQ(FormatBySignature(cases[i].first), cases[i].second) << "case " << i;
 }
 
-TEST(QVPicture, LoadsFilesByExtensionAndStreamsBySignature) {
+TEST(Picture, LoadsFilesByExtensionAndStreamsBySignature) {
     TTempDir dir;
     const std::string jpeg = EncodeJpeg(Gradient(12, 8));
-    TQVPicture picture;
+    TPicture picture;
     EXPECT_TRUE(picture.LoadPictureFile(dir.Write("photo.JPG", jpeg)));
     EXPECT_FALSE(picture.BadImage());
     EXPECT_EQ(picture.Params().Format, TPictureFormat::Jpeg);
@@ -129,15 +129,15 @@ TEST(QVPicture, LoadsFilesByExtensionAndStreamsBySignature) {
     EXPECT_FALSE(picture.LoadPictureFile((dir.Path / "missing.png").string()));
     EXPECT_TRUE(picture.BadImage());
 
-    TQVPicture fresh;
+    TPicture fresh;
     EXPECT_TRUE(fresh.Empty());
     EXPECT_EQ(fresh.Bitmap().Width(), 1);
 }
 
-TEST(QVPicture, PngAlphaSetsFourSamples) {
+TEST(Picture, PngAlphaSetsFourSamples) {
     TImage image = Gradient(5, 5);
     image.Pixels[7] &= 0x80FFFFFF;
-    TQVPicture picture;
+    TPicture picture;
     ASSERT_TRUE(picture.LoadPictureStream(EncodePng(image, TPngKind::Rgba)));
     EXPECT_TRUE(picture.Alpha());
     EXPECT_EQ(picture.Params().SamplesPerPixel, 4);
@@ -146,9 +146,9 @@ TEST(QVPicture, PngAlphaSetsFourSamples) {
     EXPECT_EQ(picture.Params().SamplesPerPixel, 3);
 }
 
-TEST(QVPicture, MetafilesKeepTheirRecords) {
+TEST(Picture, MetafilesKeepTheirRecords) {
     TTempDir dir;
-    TQVPicture picture;
+    TPicture picture;
     ASSERT_TRUE(picture.LoadPictureFile(dir.Write("clip.emf", SampleEmf())));
     EXPECT_TRUE(picture.IsMetafile());
     EXPECT_EQ(picture.Params().Format, TPictureFormat::Emf);
@@ -163,7 +163,7 @@ TEST(QVPicture, MetafilesKeepTheirRecords) {
     EXPECT_FALSE(picture.IsMetafile());
 }
 
-TEST(QVPicture, ProbeReadsOnlyTheHeader) {
+TEST(Picture, ProbeReadsOnlyTheHeader) {
     TTempDir dir;
     TImage holes = Gradient(7, 3);
     holes.Pixels[0] &= 0xFFFFFF;
@@ -183,7 +183,7 @@ TEST(QVPicture, ProbeReadsOnlyTheHeader) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        TQVPicture probe;
+        TPicture probe;
         EXPECT_EQ(probe.ProbePictureFile(dir.Write(c.Name, c.Bytes)), c.Format);
         EXPECT_EQ(probe.Params().Width, c.Width);
         EXPECT_EQ(probe.Params().Height, c.Height);
@@ -193,8 +193,8 @@ TEST(QVPicture, ProbeReadsOnlyTheHeader) {
     }
 }
 
-TEST(QVPicture, CopiesAndAlphaFromABitmap) {
-    TQVPicture picture;
+TEST(Picture, CopiesAndAlphaFromABitmap) {
+    TPicture picture;
     ASSERT_TRUE(picture.LoadPictureStream(EncodePng(Gradient(4, 4))));
     EXPECT_TRUE(picture.ResizedPictureCopy(0, 5).Empty());
     const TQVBitmap copy = picture.ResizedPictureCopy(8, 2);

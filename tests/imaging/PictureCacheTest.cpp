@@ -206,7 +206,7 @@ std::vector<std::tuple<int32_t, int32_t, int32_t>> Runs(const TPictureRegion* re
 using TRuns = std::vector<std::tuple<int32_t, int32_t, int32_t>>;
 
 TEST(PictureRegion, RunsOfPixelsNotOfTheColor) {
-    TQVPicture picture;
+    TPicture picture;
     ASSERT_TRUE(picture.LoadPictureStream(EncodePng(Shape())));
     // The default colour is the bottom-left pixel's: every white pixel is out.
     auto region = PictureRegion(picture.Bitmap(), kDefaultTransparentColor);

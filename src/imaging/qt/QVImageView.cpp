@@ -127,7 +127,7 @@ static TQVBitmap StretchChannel(const TQVBitmap& alpha, int32_t width, int32_t h
 }
 
 void TQVImageView::Draw(QPainter& painter, const QRect& rect, bool smooth, int opacity) const {
-    const TQVPicture& pic = Picture();
+    const TPicture& pic = Picture();
     if (rect.width() <= 0 || rect.height() <= 0 || pic.Bitmap().Empty())
         return;
     const bool natural = !pic.IsMetafile() && rect.width() == pic.Bitmap().Width() &&
@@ -170,7 +170,7 @@ void TQVImageView::Draw(QPainter& painter, const QRect& rect, bool smooth, int o
 }
 
 void TQVImageView::DrawPicture(QPainter& painter, int x, int y, int opacity) const {
-    const TQVPicture& pic = Picture();
+    const TPicture& pic = Picture();
     // A metafile is played one pixel short of its size each way.
     const int w = pic.IsMetafile() ? pic.Width() - 1 : pic.Width();
     const int h = pic.IsMetafile() ? pic.Height() - 1 : pic.Height();
@@ -179,7 +179,7 @@ void TQVImageView::DrawPicture(QPainter& painter, int x, int y, int opacity) con
 
 void TQVImageView::DrawPictureRect(QPainter& painter, bool smooth, int opacity,
                                    const QRect& rect) const {
-    const TQVPicture& pic = Picture();
+    const TPicture& pic = Picture();
     // A bad picture is the placeholder: always at its own size.
     if (pic.BadImage()) {
         Draw(painter, QRect(rect.topLeft(), QSize(pic.Width(), pic.Height())), false, opacity);
@@ -216,7 +216,7 @@ void TObjectPicture::Prefetch(const std::string& name, QSize drawn) {
         PictureCache().PrefetchPicture(name, ReductionFor(name, drawn));
 }
 
-const TQVPicture* TObjectPicture::Get(const std::string& name, QSize drawn) {
+const TPicture* TObjectPicture::Get(const std::string& name, QSize drawn) {
     const int reduction = ReductionFor(name, drawn);
     if (Looked && name == Name && reduction == Reduction)
         return Pic;

@@ -329,7 +329,7 @@ std::string TObjectCommands::InfoValue(int item, TQuarvelObj& object,
     case 12: // Caption
         if (const auto* edit = qobject_cast<const TQuarvelEditField*>(&object))
             return edit->EditText();
-        if (const auto* list = qobject_cast<const TQuarvelListObj*>(&object))
+        if (const auto* list = qobject_cast<const TListObj*>(&object))
             return list->JoinedItems();
         if (type == kObjTypePushButton || type == kObjTypeText || type == kObjTypeCheckBox ||
             type == kObjTypeRadioButton)
@@ -467,7 +467,7 @@ void TObjectCommands::SetCaption(TActionEval& run, TQuarvelObj& object) {
         edit->SetEditText(text);
         return;
     }
-    if (auto* list = qobject_cast<TQuarvelListObj*>(&object)) {
+    if (auto* list = qobject_cast<TListObj*>(&object)) {
         list->ReplaceItems(SplitBars(text));
         return;
     }
@@ -582,7 +582,7 @@ void TObjectCommands::Register(TActionEngine& engine) {
     for (const auto& [id, handler] : ListCommandHandlers())
         Add(engine, id, kClearsError,
             [handler = handler](TActionEval& run, TQuarvelObj& object, const TObjectPlace&) {
-                if (auto* list = qobject_cast<TQuarvelListObj*>(&object))
+                if (auto* list = qobject_cast<TListObj*>(&object))
                     handler(run, *list);
             });
 
