@@ -443,7 +443,7 @@ void TFindForm::ScanActions(const TQuarvelObj& object) {
 void TFindForm::ScanAction(const std::string& action) {
     for (std::string_view raw : SplitScriptLines(action)) {
         const TScriptLine line = ClassifyLine(raw);
-        if (line.Kind != TLineKind::Command)
+        if (line.Kind != TLineKind::kCommand)
             continue;
         if (!Host.IsTextWindowCommand(line.Word))
             continue;

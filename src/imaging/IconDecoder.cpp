@@ -39,7 +39,7 @@ int64_t PickEntry(std::string_view b) {
 
 TQVBitmap OpaqueAlpha(int32_t width, int32_t height) {
     TQVBitmap alpha;
-    alpha.Create(width, height, TQVBitmap::TFormat::Grey8);
+    alpha.Create(width, height, TQVBitmap::TFormat::kGrey8);
     for (int32_t y = 0; y < height; ++y)
         std::fill_n(alpha.ScanLine(y), width, uint8_t{0xFF});
     return alpha;

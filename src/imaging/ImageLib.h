@@ -18,7 +18,7 @@ namespace qv {
 // What a picture knows about itself besides its pixels.
 struct TPictureParams {
     std::string FileName;
-    TPictureFormat Format = TPictureFormat::Unknown;
+    TPictureFormat Format = TPictureFormat::kUnknown;
     int32_t Width = 0;
     int32_t Height = 0;
     int BitsPerSample = 8;

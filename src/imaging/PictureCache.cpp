@@ -24,7 +24,7 @@ int64_t FileStamp(const std::string& hostPath) {
 } // namespace
 
 uint32_t DefaultTransparentColor(const TQVBitmap& bitmap) {
-    if (bitmap.Empty() || bitmap.Format() == TQVBitmap::TFormat::Mono)
+    if (bitmap.Empty() || bitmap.Format() == TQVBitmap::TFormat::kMono)
         return 0xFFFFFF;
     return bitmap.Pixel(0, bitmap.Height() - 1);
 }
@@ -35,7 +35,7 @@ std::optional<TPictureRegion> PictureRegion(const TQVBitmap& bitmap, uint32_t co
     if (colour == kDefaultTransparentColor)
         colour = DefaultTransparentColor(bitmap);
     colour &= 0xFFFFFF;
-    const bool rgb = bitmap.Format() == TQVBitmap::TFormat::Rgb888;
+    const bool rgb = bitmap.Format() == TQVBitmap::TFormat::kRgb888;
     const uint8_t r = static_cast<uint8_t>(colour >> 16);
     const uint8_t g = static_cast<uint8_t>(colour >> 8);
     const uint8_t b = static_cast<uint8_t>(colour);
@@ -247,7 +247,7 @@ const TPictureRegion* TPictureCache::Region(TEntry& entry, int32_t width, int32_
         entry.Region.reset();
     if (!entry.Region) {
         const bool natural = width == picture.Width() && height == picture.Height();
-        if (natural && picture.Bitmap().Format() != TQVBitmap::TFormat::Mono)
+        if (natural && picture.Bitmap().Format() != TQVBitmap::TFormat::kMono)
             entry.Region = PictureRegion(picture.Bitmap(), colour);
         else
             entry.Region = PictureRegion(picture.ResizedPictureCopy(width, height), colour);
@@ -288,13 +288,13 @@ TPictureProbe TPictureCache::ProbePicture(std::string_view name) {
         return probe;
     TPicture picture;
     const TPictureFormat format = picture.ProbePictureFile(host);
-    if (format == TPictureFormat::Unknown)
+    if (format == TPictureFormat::kUnknown)
         return probe;
     probe.Found = true;
     probe.Width = picture.Params().Width;
     probe.Height = picture.Params().Height;
-    probe.Alpha = format == TPictureFormat::Icon ||
-                  (format == TPictureFormat::Png && picture.Params().SamplesPerPixel == 4);
+    probe.Alpha = format == TPictureFormat::kIcon ||
+                  (format == TPictureFormat::kPng && picture.Params().SamplesPerPixel == 4);
     return probe;
 }
 

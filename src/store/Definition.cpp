@@ -332,19 +332,19 @@ private:
 
     void Dispatch(TKeyValue&& kv, const TKeyEntry& entry) {
         switch (entry.Group) {
-        case TKeyGroup::Header:
+        case TKeyGroup::kHeader:
             ApplyHeader(Model.Settings, kv, Options.RunMode);
             return;
-        case TKeyGroup::Language:
+        case TKeyGroup::kLanguage:
             Model.Language[static_cast<size_t>(kv.Code - kCodeLanguageFirst)] = std::move(kv.Text);
             return;
-        case TKeyGroup::Menu:
+        case TKeyGroup::kMenu:
             StartMenu(kv);
             return;
-        case TKeyGroup::Page:
+        case TKeyGroup::kPage:
             PageLine(std::move(kv));
             return;
-        case TKeyGroup::Object:
+        case TKeyGroup::kObject:
             ObjectLine(std::move(kv), entry);
             return;
         }
@@ -395,7 +395,7 @@ private:
             MenuLevels.pop_back();
             return;
         default:
-            if (entry.Group != TKeyGroup::Menu) {
+            if (entry.Group != TKeyGroup::kMenu) {
                 Warn(kv.Line, std::string(entry.Key) + " inside a menu block");
             } else if (level.empty()) {
                 Warn(kv.Line, std::string(entry.Key) + " before the first menu item");

@@ -11,7 +11,7 @@ namespace qv {
 enum TKeyKind : uint8_t { kKeyMarker = 0, kKeyText = 1, kKeyInteger = 2, kKeyBoolean = 3 };
 
 // Where a key applies.
-enum class TKeyGroup : uint8_t { Header, Language, Page, Menu, Object };
+enum class TKeyGroup : uint8_t { kHeader, kLanguage, kPage, kMenu, kObject };
 
 struct TKeyEntry {
     const char* Key;

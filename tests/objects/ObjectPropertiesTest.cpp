@@ -46,7 +46,7 @@ TEST(ObjectProperties, EveryTableNamesObjectKeysOnceAndTakesWhatItNames) {
                 if (!key)
                     continue;
                 EXPECT_STREQ(key->Key, property.Key) << what;
-                EXPECT_EQ(key->Group, TKeyGroup::Object) << what;
+                EXPECT_EQ(key->Group, TKeyGroup::kObject) << what;
                 EXPECT_TRUE(codes.insert(property.Code).second) << what << ": named twice";
                 if (property.Kind == TPropertyKind::Refused) {
                     EXPECT_EQ(table->Find(property.Code), nullptr) << what;

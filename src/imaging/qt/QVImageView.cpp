@@ -40,9 +40,9 @@ QImage WrapBitmap(const TQVBitmap& bitmap) {
     if (bitmap.Empty())
         return {};
     QImage::Format format = QImage::Format_RGB888;
-    if (bitmap.Format() == TQVBitmap::TFormat::Mono)
+    if (bitmap.Format() == TQVBitmap::TFormat::kMono)
         format = QImage::Format_Mono;
-    else if (bitmap.Format() == TQVBitmap::TFormat::Grey8)
+    else if (bitmap.Format() == TQVBitmap::TFormat::kGrey8)
         format = QImage::Format_Grayscale8;
     QImage view(bitmap.Bits().data(), bitmap.Width(), bitmap.Height(),
                 static_cast<qsizetype>(bitmap.Stride()), format);
@@ -53,7 +53,7 @@ QImage WrapBitmap(const TQVBitmap& bitmap) {
 
 void InstallMetafileTextPainter() {
     SetMetafileTextPainter([](TQVBitmap& target, const TMetafileText& t) {
-        if (target.Format() != TQVBitmap::TFormat::Rgb888 || target.Empty())
+        if (target.Format() != TQVBitmap::TFormat::kRgb888 || target.Empty())
             return;
         // Painted in place: the image shares the bitmap's rows.
         QImage canvas(target.ScanLine(0), target.Width(), target.Height(),
@@ -114,7 +114,7 @@ QRegion ToQRegion(const TPictureRegion& region) {
 // Nearest-pixel stretch of an alpha channel, as the colours are stretched.
 static TQVBitmap StretchChannel(const TQVBitmap& alpha, int32_t width, int32_t height) {
     TQVBitmap out;
-    if (!out.Create(width, height, TQVBitmap::TFormat::Grey8))
+    if (!out.Create(width, height, TQVBitmap::TFormat::kGrey8))
         return out;
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* from =
@@ -134,7 +134,7 @@ void TQVImageView::Draw(QPainter& painter, const QRect& rect, bool smooth, int o
                          rect.height() == pic.Bitmap().Height();
     const bool hasAlpha = pic.Alpha().has_value() && !pic.IsMetafile();
     const bool blend =
-        NeedsBlend(hasAlpha, opacity) && pic.Bitmap().Format() != TQVBitmap::TFormat::Grey8;
+        NeedsBlend(hasAlpha, opacity) && pic.Bitmap().Format() != TQVBitmap::TFormat::kGrey8;
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (!blend && !natural && smooth && !pic.IsMetafile()) {
@@ -273,7 +273,7 @@ const QRegion* TObjectPicture::Mask(QSize size, uint32_t colour) {
     std::optional<TPictureRegion> own;
     if (!runs) {
         const bool natural = size == QSize(Pic->Width(), Pic->Height()) && !Pic->IsMetafile() &&
-                             Pic->Bitmap().Format() != TQVBitmap::TFormat::Mono;
+                             Pic->Bitmap().Format() != TQVBitmap::TFormat::kMono;
         own = PictureRegion(
             natural ? Pic->Bitmap() : Pic->ResizedPictureCopy(size.width(), size.height()), colour);
         runs = own ? &*own : nullptr;
