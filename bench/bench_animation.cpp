@@ -8,7 +8,7 @@
 #include "BenchPlay.h"
 #include "imaging/GifAnimation.h"
 #include "imaging/GifFile.h"
-#include "objects/pictures/Animator.h"
+#include "objects/pictures/QuarvelAnimator.h"
 #include "support/PictureFixtures.h"
 
 #include <QTimer>

@@ -326,7 +326,7 @@ private:
 
     void Language() {
         for (const TKeyEntry& e : KeyTable())
-            if (e.Group == TKeyGroup::Language)
+            if (e.Group == TKeyGroup::kLanguage)
                 Line(e.Key, Caption(1, 7));
     }
 

@@ -102,7 +102,7 @@ bool DirectJpeg(const std::string& bytes, std::vector<uint8_t>& pixels) {
 
 void DecodeThroughImageLib(benchmark::State& state, const std::string& bytes) {
     for (auto _ : state) {
-        TQVPicture picture;
+        TPicture picture;
         if (!picture.LoadPictureStream(bytes) || picture.Width() != kWidth)
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(picture.Bitmap().Bits().data());

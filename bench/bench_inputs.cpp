@@ -5,7 +5,7 @@
 // variable, never a new layout or a repaint of the page; the counters give
 // the pixels painted outside the field and the layout requests per key.
 #include "BenchPlay.h"
-#include "objects/inputs/EntryField.h"
+#include "objects/inputs/QuarvelEditField.h"
 #include "shell/window/WorkForm.h"
 
 #include <QApplication>

@@ -1,53 +1,22 @@
 cmake_policy(SET CMP0057 NEW)
 # cmake -DROOT=<source dir> -P CheckLayers.cmake
-# Fails when a folder of src/ includes from a folder above it in the layering,
-# when engine code includes Qt or X11, or when src/ or tools/ include tests.
+# Fails when a folder of src/ includes from a folder above it in the layering
+# of Layers.cmake, when engine code includes Qt or X11 (or a qt/ sub-folder),
+# or when src/ or tools/ include tests.
 
-# Each folder and the folders it may include from (itself included). A
-# sub-folder not listed here follows its parent.
-set(LAYERS
-    "common:common"
-    "system:common,system"
-    "store:common,system,store"
-    "script:common,system,script"
-    "imaging:common,system,imaging"
-    "imaging/qt:common,system,imaging"
-    "text:common,system,imaging,text"
-    "text/qt:common,system,imaging,text"
-    "platform:common,system,imaging,text,platform"
-    "platform/qt:common,system,imaging,text,platform"
-    "objects:common,system,store,script,imaging,text,platform,objects"
-    "dialogs:common,system,store,script,imaging,text,platform,objects,dialogs"
-    "media:common,system,store,script,imaging,text,platform,objects,dialogs,media"
-    "net:common,system,store,script,imaging,text,platform,objects,dialogs,media,net"
-    "shell:common,system,store,script,imaging,text,platform,objects,dialogs,media,net,shell")
-# Engine folders: plain C++, no Qt, no X11. Their qt/ sub-folders are not engine.
-set(ENGINE common system store script imaging text platform media net)
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 
 set(errors "")
 file(GLOB_RECURSE sources RELATIVE ${ROOT}/src ${ROOT}/src/*.h ${ROOT}/src/*.cpp)
 foreach(source IN LISTS sources)
-    # The longest listed folder that holds the file.
-    set(rule "")
-    set(folder "")
-    foreach(layer IN LISTS LAYERS)
-        string(REPLACE ":" ";" parts "${layer}")
-        list(GET parts 0 name)
-        string(LENGTH "${name}" len)
-        string(LENGTH "${folder}" best)
-        if(source MATCHES "^${name}/" AND len GREATER best)
-            set(folder "${name}")
-            list(GET parts 1 rule)
-        endif()
-    endforeach()
-    if(NOT folder)
-        list(APPEND errors "src/${source}: in no known folder")
+    string(REGEX MATCH "^[a-z]+" top "${source}")
+    if(NOT top IN_LIST QV_LAYERS)
+        list(APPEND errors "src/${source}: in no folder of the layering")
         continue()
     endif()
-    string(REPLACE "," ";" allowed "${rule}")
-    string(REGEX MATCH "^[a-z]+" top "${source}")
+    list(FIND QV_LAYERS ${top} rank)
     set(engine OFF)
-    if(top IN_LIST ENGINE AND NOT source MATCHES "^[a-z]+/qt/")
+    if(top IN_LIST QV_ENGINE_LAYERS AND NOT source MATCHES "^[a-z]+/qt/")
         set(engine ON)
     endif()
     file(STRINGS ${ROOT}/src/${source} includes REGEX "^[ \t]*#[ \t]*include")
@@ -55,7 +24,10 @@ foreach(source IN LISTS sources)
         if(line MATCHES "#[ \t]*include[ \t]*\"([a-z]+)/([^\"]*)\"")
             set(dep "${CMAKE_MATCH_1}")
             set(rest "${CMAKE_MATCH_2}")
-            if(NOT dep IN_LIST allowed)
+            list(FIND QV_LAYERS ${dep} dep_rank)
+            if(dep_rank EQUAL -1)
+                list(APPEND errors "src/${source}: includes ${dep}/${rest}, in no folder of the layering")
+            elseif(dep_rank GREATER rank)
                 list(APPEND errors "src/${source}: includes ${dep}/${rest} from above its layer")
             elseif(engine AND rest MATCHES "^qt/")
                 list(APPEND errors "src/${source}: engine code includes ${dep}/${rest}")

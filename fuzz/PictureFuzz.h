@@ -25,7 +25,7 @@ inline void CheckBitmap(const qv::TQVBitmap& b) {
     (void)b.Pixel(0, 0);
     (void)b.Pixel(b.Width() - 1, b.Height() - 1);
     // Mono padding bits past the width stay clear.
-    if (b.Format() == qv::TQVBitmap::TFormat::Mono && b.Width() % 8) {
+    if (b.Format() == qv::TQVBitmap::TFormat::kMono && b.Width() % 8) {
         const size_t last = (static_cast<size_t>(b.Width()) - 1) / 8;
         const auto pad = static_cast<uint8_t>(0xFF >> (b.Width() % 8));
         for (int32_t y = 0; y < b.Height(); ++y)
@@ -40,14 +40,14 @@ inline void CheckPicture(const qv::TDecodeResult& result, TAlphaRule rule) {
     }
     const qv::TQVBitmap& bitmap = result.Picture.Bitmap;
     CheckBitmap(bitmap);
-    Check(bitmap.Format() == qv::TQVBitmap::TFormat::Mono ||
-          bitmap.Format() == qv::TQVBitmap::TFormat::Rgb888);
+    Check(bitmap.Format() == qv::TQVBitmap::TFormat::kMono ||
+          bitmap.Format() == qv::TQVBitmap::TFormat::kRgb888);
     const auto& alpha = result.Picture.Alpha;
     Check(rule != TAlphaRule::Never || !alpha);
     Check(rule != TAlphaRule::Always || alpha);
     if (alpha) {
         CheckBitmap(*alpha);
-        Check(alpha->Format() == qv::TQVBitmap::TFormat::Grey8);
+        Check(alpha->Format() == qv::TQVBitmap::TFormat::kGrey8);
         Check(alpha->Width() == bitmap.Width() && alpha->Height() == bitmap.Height());
     }
 }

@@ -110,7 +110,7 @@ void WalkObjects(const std::vector<TDefObject>& objects, int32_t parentLine, siz
         last = o.Line;
         CheckKeys(o.Keys, w);
         for (const TKeyValue& kv : o.Keys)
-            Check(FindCode(kv.Code)->Group == TKeyGroup::Object && kv.Kind != kKeyMarker);
+            Check(FindCode(kv.Code)->Group == TKeyGroup::kObject && kv.Kind != kKeyMarker);
         if (o.Type == 24)
             ++w.Linked;
         WalkObjects(o.Children, o.Line, depth + 1, w);
@@ -124,7 +124,7 @@ void WalkMenu(const std::vector<TDefMenuItem>& items, size_t depth, const TWalk&
         Check(!item.Keys.empty() && item.Keys[0].Code == kCodeMenuName);
         CheckKeys(item.Keys, w);
         for (const TKeyValue& kv : item.Keys)
-            Check(FindCode(kv.Code)->Group == TKeyGroup::Menu && kv.Kind != kKeyMarker);
+            Check(FindCode(kv.Code)->Group == TKeyGroup::kMenu && kv.Kind != kKeyMarker);
         (void)item.Find(kCodeMenuAction);
         WalkMenu(item.Items, depth + 1, w);
     }
@@ -154,7 +154,7 @@ void WalkModel(const TPublicationModel& m, const TDefinitionOptions& options, in
         Check(names.insert(page.Name).second);
         CheckKeys(page.Keys, w);
         for (const TKeyValue& kv : page.Keys)
-            Check(FindCode(kv.Code)->Group == TKeyGroup::Page && kv.Code != kCodeNewPage &&
+            Check(FindCode(kv.Code)->Group == TKeyGroup::kPage && kv.Code != kCodeNewPage &&
                   kv.Code != kCodeMasterPage);
         (void)page.Find(28);
         WalkObjects(page.Objects, 0, 0, w);

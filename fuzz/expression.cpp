@@ -113,15 +113,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The value alone agrees with the text.
     const TMathValue value = ComputeExpression(text);
-    Check((value.Error == TMathError::Syntax) == dot.SyntaxError);
-    if (value.Error == TMathError::None)
+    Check((value.Error == TMathError::kSyntax) == dot.SyntaxError);
+    if (value.Error == TMathError::kNone)
         Check(FormatMathValue(value.Value, decimals) == dot.Text);
     else
         Check(dot.Text == "Error");
 
     // The general format's 18 digits are printf's exact rounding: two
     // different 18-digit decimals never read back as the same value.
-    if (value.Error == TMathError::None) {
+    if (value.Error == TMathError::kNone) {
         char reference[48];
         std::snprintf(reference, sizeof reference, "%.17Le", value.Value);
         const std::string general = FormatMathValue(value.Value, -1);

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> params;
     for (std::string_view raw : SplitScriptLines(text)) {
         TScriptLine line = ClassifyLine(raw);
-        if (line.Kind != TLineKind::Command)
+        if (line.Kind != TLineKind::kCommand)
             continue;
         TCommandRef command = registry->FindCommand(line.Word);
         if (!SplitParameters(line.Text, params))

@@ -4,14 +4,14 @@
 #include "dialogs/DialogRequest.h"
 #include "dialogs/QueryForm.h"
 #include "objects/QuarvelObj.h"
-#include "objects/buttons/Button.h"
-#include "objects/buttons/PushButton.h"
+#include "objects/buttons/QuarvelButton.h"
+#include "objects/buttons/QuarvelPushBtn.h"
 #include "objects/containers/Containers.h"
-#include "objects/inputs/EntryField.h"
 #include "objects/inputs/ListObjects.h"
+#include "objects/inputs/QuarvelEditField.h"
 #include "objects/text/Articles.h"
+#include "objects/text/QuarvelText.h"
 #include "objects/text/SpecialWPRichText.h"
-#include "objects/text/TextObject.h"
 #include "platform/qt/AnsiText.h"
 #include "script/ScriptSyntax.h"
 #include "store/Definition.h"
@@ -214,10 +214,10 @@ void TFindForm::ResetState() {
     MatchObject = nullptr;
     MatchFile.clear();
     PageIndex = -1;
-    Stage = 1;
+    Stage = kStageObjects;
     MatchPos = -1;
     MatchLen = 0;
-    ScopeMode = 0;
+    ScopeMode = kScopeCurrent;
     PageNames.clear();
     PageNameIndex = 0;
     TextFileIndex = 0;
@@ -244,39 +244,41 @@ void TFindForm::Search() {
         const std::string_view scope = Trim(PageScope);
         PageNames.clear();
         if (SameTextLocale(scope, "ALL")) {
-            ScopeMode = 1;
+            ScopeMode = kScopeAll;
         } else if (scope.empty() || SameTextLocale(scope, "CURRENT")) {
-            ScopeMode = 0;
+            ScopeMode = kScopeCurrent;
             PageNames.push_back(Host.PageTitle(Host.CurrentPage()));
         } else {
-            ScopeMode = 2;
+            ScopeMode = kScopeList;
             PageNames = SplitFields(PageScope);
         }
         PageNameIndex = 0;
-        Stage = 5; // nothing searched yet: the first page comes next
+        Stage = kStageNextPage; // nothing searched yet: the first page comes next
     }
     bool found = false;
     while (!found && SearchError == 0) {
-        if (Stage == 5 && !AdvancePage())
+        if (Stage == kStageNextPage && !AdvancePage())
             break;
         switch (Stage) {
-        case 1:
+        case kStageObjects:
             found = SearchObjects();
             if (!found)
-                Stage = 2;
+                Stage = kStageEnterAction;
             break;
-        case 2:
-        case 3:
-            ScanAction(Host.PageAction(PageIndex, Stage == 2));
-            ++Stage;
+        case kStageEnterAction:
+            ScanAction(Host.PageAction(PageIndex, true));
+            Stage = kStageExitAction;
             break;
-        case 4:
+        case kStageExitAction:
+            ScanAction(Host.PageAction(PageIndex, false));
+            Stage = kStageTextFiles;
+            break;
+        case kStageTextFiles:
             found = SearchTextFiles();
             if (!found)
-                Stage = 5;
+                Stage = kStageNextPage;
             break;
-        default:
-            Stage = 5;
+        case kStageNextPage:
             break;
         }
     }
@@ -308,10 +310,10 @@ void TFindForm::Search() {
 }
 
 bool TFindForm::AdvancePage() {
-    Stage = 1;
+    Stage = kStageObjects;
     MatchObject = nullptr;
     MatchPos = -1;
-    if (ScopeMode == 1) {
+    if (ScopeMode == kScopeAll) {
         PageIndex = PageIndex < 1 ? 1 : PageIndex + 1;
         if (PageIndex >= Host.PageCount())
             PageIndex = -1;
@@ -408,7 +410,7 @@ bool TFindForm::SearchObject(TQuarvelObj& object, int from) {
     if (auto* edit = qobject_cast<TQuarvelEditField*>(&object))
         return hitAt(
             FindWildcard(edit->EditText(), SearchText, from < 0 ? 0 : size_t(from + MatchLen)));
-    if (auto* list = qobject_cast<TQuarvelListObj*>(&object)) {
+    if (auto* list = qobject_cast<TListObj*>(&object)) {
         const std::vector<std::string> items = list->Items();
         for (size_t i = size_t(from + 1); i < items.size(); ++i) {
             if (FindWildcard(items[i], SearchText, 0).Pos != std::string::npos) {
@@ -428,7 +430,7 @@ void TFindForm::ScanActions(const TQuarvelObj& object) {
         ScanAction(*action);
     if (auto* edit = qobject_cast<const TQuarvelEditField*>(&object))
         ScanAction(edit->ChangeAction);
-    if (auto* list = qobject_cast<const TQuarvelListObj*>(&object))
+    if (auto* list = qobject_cast<const TListObj*>(&object))
         ScanAction(list->ChangeAction);
     // The actions behind the links of a text may open text files too.
     if (const TSpecialWPRichText* view = RichView(object))
@@ -441,7 +443,7 @@ void TFindForm::ScanActions(const TQuarvelObj& object) {
 void TFindForm::ScanAction(const std::string& action) {
     for (std::string_view raw : SplitScriptLines(action)) {
         const TScriptLine line = ClassifyLine(raw);
-        if (line.Kind != TLineKind::Command)
+        if (line.Kind != TLineKind::kCommand)
             continue;
         if (!Host.IsTextWindowCommand(line.Word))
             continue;

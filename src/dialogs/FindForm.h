@@ -110,9 +110,18 @@ private:
     std::string PageScope;
     std::vector<std::string> PageNames;
     size_t PageNameIndex = 0;
-    uint8_t ScopeMode = 0;
+    // Which pages the search goes through, and where it stands on the one it is at.
+    enum TScope : uint8_t { kScopeCurrent, kScopeAll, kScopeList };
+    enum TStage : uint8_t {
+        kStageObjects,
+        kStageEnterAction,
+        kStageExitAction,
+        kStageTextFiles,
+        kStageNextPage
+    };
+    TScope ScopeMode = kScopeCurrent;
     int PageIndex = -1;
-    uint8_t Stage = 1;
+    TStage Stage = kStageObjects;
     QPointer<TQuarvelObj> MatchObject;
     std::string MatchFile;
     int MatchPos = -1;

@@ -215,7 +215,7 @@ std::string TBmpDecoder::Decode(TQVBitmap& out) {
     const auto width = static_cast<int32_t>(H.Width);
     const auto height = static_cast<int32_t>(H.Height);
     if (rle) {
-        if (!out.Create(width, height, TQVBitmap::TFormat::Rgb888))
+        if (!out.Create(width, height, TQVBitmap::TFormat::kRgb888))
             return "picture too large";
         DecodeRle(out, offset);
         return {};
@@ -230,7 +230,7 @@ std::string TBmpDecoder::Decode(TQVBitmap& out) {
 
     bool inverted = false;
     if (BlackAndWhite(inverted)) {
-        if (!out.Create(width, height, TQVBitmap::TFormat::Mono))
+        if (!out.Create(width, height, TQVBitmap::TFormat::kMono))
             return "picture too large";
         const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
         for (int32_t r = 0; r < height; ++r) {
@@ -246,7 +246,7 @@ std::string TBmpDecoder::Decode(TQVBitmap& out) {
         }
         return {};
     }
-    if (!out.Create(width, height, TQVBitmap::TFormat::Rgb888))
+    if (!out.Create(width, height, TQVBitmap::TFormat::kRgb888))
         return "picture too large";
     DecodeRows(out, offset);
     return {};

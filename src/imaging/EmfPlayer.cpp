@@ -25,10 +25,10 @@ static TObject StockObject(uint32_t index) {
     TObject o;
     static constexpr uint32_t kGreys[] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0x000000};
     if (index <= 5) {
-        o.Kind = TObject::TKind::Brush;
+        o.Kind = TObject::TKind::kBrush;
         o.Brush = {index != 5, index < 5 ? kGreys[index] : 0};
     } else if (index <= 8) {
-        o.Kind = TObject::TKind::Pen;
+        o.Kind = TObject::TKind::kPen;
         o.Pen = {index != 8, 0, index == 6 ? 0xFFFFFFu : 0u};
     }
     return o;
@@ -173,7 +173,7 @@ void PlayEmf(const TBytes& r, const TEmfLayout& layout, TPlayer& p) {
         case 38: // CreatePen: index, style, width (x, y), colour
         case 95: // ExtCreatePen: index, bitmap fields, style, width, brush style, colour
             if (n >= (type == 38 ? 20u : 36u) && r.U32(q) < p.Objects.size()) {
-                TObject pen{TObject::TKind::Pen};
+                TObject pen{TObject::TKind::kPen};
                 const size_t f = type == 38 ? q + 4 : q + 20;
                 const uint32_t style = r.U32(f) & 0xF;
                 const double width = std::abs(double(r.S32(f + 4)));
@@ -184,7 +184,7 @@ void PlayEmf(const TBytes& r, const TEmfLayout& layout, TPlayer& p) {
             break;
         case 39: // CreateBrushIndirect: index, style, colour, hatch
             if (n >= 16 && r.U32(q) < p.Objects.size()) {
-                TObject brush{TObject::TKind::Brush};
+                TObject brush{TObject::TKind::kBrush};
                 brush.Brush = {r.U32(q + 4) != 1, FromColorRef(r.U32(q + 8))};
                 p.Objects[r.U32(q)] = brush;
             }
@@ -192,21 +192,21 @@ void PlayEmf(const TBytes& r, const TEmfLayout& layout, TPlayer& p) {
         case 93: // CreateMonoBrush
         case 94: // CreateDibPatternBrushPt
             if (n >= 4 && r.U32(q) < p.Objects.size()) {
-                TObject brush{TObject::TKind::Brush};
+                TObject brush{TObject::TKind::kBrush};
                 brush.Brush = {true, 0x808080};
                 p.Objects[r.U32(q)] = brush;
             }
             break;
         case 82: // ExtCreateFontIndirectW: handle, a LOGFONT with 32-bit fields
             if (n >= 4 + 28 + 64 && r.U32(q) < p.Objects.size()) {
-                TObject font{TObject::TKind::Font};
+                TObject font{TObject::TKind::kFont};
                 font.Font = ReadFont(r, q + 4, 4, true);
                 p.Objects[r.U32(q)] = font;
             }
             break;
         case 49: // CreatePalette
             if (n >= 4 && r.U32(q) < p.Objects.size())
-                p.Objects[r.U32(q)] = {TObject::TKind::Other};
+                p.Objects[r.U32(q)] = {TObject::TKind::kOther};
             break;
         case 24: // SetTextColor
         case 25: // SetBkColor
@@ -244,9 +244,9 @@ void PlayEmf(const TBytes& r, const TEmfLayout& layout, TPlayer& p) {
         case 46: // Chord
         case 47: // Pie
             if (n >= 32) {
-                const TArcKind kind = type == 45   ? TArcKind::Arc
-                                      : type == 46 ? TArcKind::Chord
-                                                   : TArcKind::Pie;
+                const TArcKind kind = type == 45   ? TArcKind::kArc
+                                      : type == 46 ? TArcKind::kChord
+                                                   : TArcKind::kPie;
                 ArcShape(p, kind, pt(q), pt(q + 8), pt(q + 16), pt(q + 24));
             }
             break;

@@ -54,7 +54,7 @@ std::string Decode(std::string_view bytes, TDecodedPicture& out) {
     int32_t width = gif->SWidth > 0 ? gif->SWidth : frame.Left + frame.Width;
     int32_t height = gif->SHeight > 0 ? gif->SHeight : frame.Top + frame.Height;
     TQVBitmap& bitmap = out.Bitmap;
-    if (!bitmap.Create(width, height, TQVBitmap::TFormat::Rgb888))
+    if (!bitmap.Create(width, height, TQVBitmap::TFormat::kRgb888))
         return "picture too large";
 
     const uint32_t background =

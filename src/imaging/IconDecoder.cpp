@@ -29,7 +29,7 @@ const TIconEntry* PickEntry(const TIconDirectory& dir) {
 
 TQVBitmap OpaqueAlpha(int32_t width, int32_t height) {
     TQVBitmap alpha;
-    alpha.Create(width, height, TQVBitmap::TFormat::Grey8);
+    alpha.Create(width, height, TQVBitmap::TFormat::kGrey8);
     for (int32_t y = 0; y < height; ++y)
         std::fill_n(alpha.ScanLine(y), width, uint8_t{0xFF});
     return alpha;

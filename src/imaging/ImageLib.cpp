@@ -50,14 +50,14 @@ TQVBitmap Stretch(const TQVBitmap& from, int32_t width, int32_t height) {
         for (int32_t x = 0; x < width; ++x) {
             const auto sx = static_cast<int32_t>(int64_t{x} * from.Width() / width);
             switch (from.Format()) {
-            case TQVBitmap::TFormat::Mono:
+            case TQVBitmap::TFormat::kMono:
                 if (src[sx / 8] >> (7 - sx % 8) & 1)
                     dst[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
                 break;
-            case TQVBitmap::TFormat::Grey8:
+            case TQVBitmap::TFormat::kGrey8:
                 dst[x] = src[sx];
                 break;
-            case TQVBitmap::TFormat::Rgb888:
+            case TQVBitmap::TFormat::kRgb888:
                 std::copy_n(src + size_t(sx) * 3, 3, dst + size_t(x) * 3);
                 break;
             }
@@ -70,7 +70,7 @@ TQVBitmap Stretch(const TQVBitmap& from, int32_t width, int32_t height) {
 // row and column are cut short); 1-bit pictures are not reduced.
 TQVBitmap Reduce(const TQVBitmap& from, int k) {
     TQVBitmap to;
-    const int channels = from.Format() == TQVBitmap::TFormat::Rgb888 ? 3 : 1;
+    const int channels = from.Format() == TQVBitmap::TFormat::kRgb888 ? 3 : 1;
     if (!to.Create((from.Width() + k - 1) / k, (from.Height() + k - 1) / k, from.Format()))
         return to;
     std::vector<uint32_t> sums(size_t(to.Width()) * channels);
@@ -101,7 +101,7 @@ TQVBitmap Reduce(const TQVBitmap& from, int k) {
 // smaller copy is kept.
 void ReduceDecoded(TDecodedPicture& picture, int k) {
     if (k <= 1 || picture.Reduction > 1 || picture.Bitmap.Empty() ||
-        picture.Bitmap.Format() == TQVBitmap::TFormat::Mono)
+        picture.Bitmap.Format() == TQVBitmap::TFormat::kMono)
         return;
     TQVBitmap bitmap = Reduce(picture.Bitmap, k);
     if (bitmap.Empty())
@@ -124,7 +124,7 @@ void ReduceDecoded(TDecodedPicture& picture, int k) {
 TDecodeResult DecodePicture(std::string_view bytes, TPictureFormat format, int reduction) {
     if (reduction != 2 && reduction != 4 && reduction != 8)
         reduction = 1;
-    if (format == TPictureFormat::Jpeg)
+    if (format == TPictureFormat::kJpeg)
         return DecodeJpegReduced(bytes, reduction);
     TDecodeResult result = DecodePicture(bytes, format);
     if (result.Ok())
@@ -134,23 +134,23 @@ TDecodeResult DecodePicture(std::string_view bytes, TPictureFormat format, int r
 
 TDecodeResult DecodePicture(std::string_view bytes, TPictureFormat format) {
     switch (format) {
-    case TPictureFormat::Tiff:
+    case TPictureFormat::kTiff:
         return DecodeTiff(bytes);
-    case TPictureFormat::Gif:
+    case TPictureFormat::kGif:
         return DecodeGif(bytes);
-    case TPictureFormat::Jpeg:
+    case TPictureFormat::kJpeg:
         return DecodeJpeg(bytes);
-    case TPictureFormat::Pcx:
+    case TPictureFormat::kPcx:
         return DecodePcx(bytes);
-    case TPictureFormat::Bmp:
+    case TPictureFormat::kBmp:
         return DecodeBmp(bytes);
-    case TPictureFormat::Icon:
+    case TPictureFormat::kIcon:
         return DecodeIcon(bytes);
-    case TPictureFormat::Png:
+    case TPictureFormat::kPng:
         return DecodePng(bytes);
-    case TPictureFormat::Unknown:
-    case TPictureFormat::Wmf:
-    case TPictureFormat::Emf:
+    case TPictureFormat::kUnknown:
+    case TPictureFormat::kWmf:
+    case TPictureFormat::kEmf:
         break;
     }
     TDecodeResult none;
@@ -162,7 +162,7 @@ TQVBitmap MakePlaceholder() {
     constexpr int32_t kWidth = 21;
     constexpr int32_t kHeight = 22;
     TQVBitmap b;
-    b.Create(kWidth, kHeight, TQVBitmap::TFormat::Rgb888);
+    b.Create(kWidth, kHeight, TQVBitmap::TFormat::kRgb888);
     for (int32_t y = 0; y < kHeight; ++y)
         for (int32_t x = 0; x < kWidth; ++x) {
             const bool frame = x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1;
@@ -177,11 +177,11 @@ TQVBitmap MakePlaceholder() {
     return b;
 }
 
-TQVPicture::TQVPicture() {
-    Bitmap_.Create(1, 1, TQVBitmap::TFormat::Rgb888);
+TPicture::TPicture() {
+    Bitmap_.Create(1, 1, TQVBitmap::TFormat::kRgb888);
 }
 
-void TQVPicture::MarkBad() {
+void TPicture::MarkBad() {
     Bad = true;
     Reduction_ = 1;
     Bitmap_ = MakePlaceholder();
@@ -189,7 +189,7 @@ void TQVPicture::MarkBad() {
     Metafile_ = {};
 }
 
-bool TQVPicture::Load(std::string_view bytes, TPictureFormat format, int reduction) {
+bool TPicture::Load(std::string_view bytes, TPictureFormat format, int reduction) {
     Reduction_ = 1;
     try {
         if (IsMetafileFormat(format)) {
@@ -200,7 +200,7 @@ bool TQVPicture::Load(std::string_view bytes, TPictureFormat format, int reducti
                 return false;
             Metafile_ = std::move(metafile);
             Bitmap_ = std::move(rendered);
-            Params_.Format = Metafile_.Enhanced ? TPictureFormat::Emf : TPictureFormat::Wmf;
+            Params_.Format = Metafile_.Enhanced ? TPictureFormat::kEmf : TPictureFormat::kWmf;
         } else {
             TDecodeResult result = DecodePicture(bytes, format, reduction);
             if (!result.Ok())
@@ -211,7 +211,7 @@ bool TQVPicture::Load(std::string_view bytes, TPictureFormat format, int reducti
             Bitmap_ = std::move(result.Picture.Bitmap);
             Alpha_ = std::move(result.Picture.Alpha);
             Params_.Format = format;
-            if (format == TPictureFormat::Png && Alpha_)
+            if (format == TPictureFormat::kPng && Alpha_)
                 Params_.SamplesPerPixel = 4;
         }
     } catch (const std::bad_alloc&) {
@@ -222,14 +222,14 @@ bool TQVPicture::Load(std::string_view bytes, TPictureFormat format, int reducti
     return true;
 }
 
-bool TQVPicture::LoadPictureFile(const std::string& hostPath, int reduction) {
+bool TPicture::LoadPictureFile(const std::string& hostPath, int reduction) {
     Bad = true;
     Alpha_.reset();
     Metafile_ = {};
     Params_ = {};
     const TPictureFormat format = FormatByExtension(hostPath);
     std::string bytes;
-    if (format != TPictureFormat::Unknown && ReadHostFile(hostPath, bytes, kMaxPictureFileBytes) &&
+    if (format != TPictureFormat::kUnknown && ReadHostFile(hostPath, bytes, kMaxPictureFileBytes) &&
         Load(bytes, format, reduction)) {
         Params_.FileName = hostPath;
         Bad = false;
@@ -239,9 +239,9 @@ bool TQVPicture::LoadPictureFile(const std::string& hostPath, int reduction) {
     return false;
 }
 
-bool TQVPicture::LoadPictureStream(std::string_view bytes, int reduction) {
+bool TPicture::LoadPictureStream(std::string_view bytes, int reduction) {
     const TPictureFormat format = FormatBySignature(bytes);
-    if (format == TPictureFormat::Unknown)
+    if (format == TPictureFormat::kUnknown)
         return false;
     Bad = true;
     Alpha_.reset();
@@ -255,24 +255,24 @@ bool TQVPicture::LoadPictureStream(std::string_view bytes, int reduction) {
     return false;
 }
 
-TPictureFormat TQVPicture::ProbePictureFile(const std::string& hostPath) {
+TPictureFormat TPicture::ProbePictureFile(const std::string& hostPath) {
     Params_ = {};
     const TPictureFormat format = FormatByExtension(hostPath);
-    const bool whole = format == TPictureFormat::Tiff || IsMetafileFormat(format) ||
-                       format == TPictureFormat::Icon;
+    const bool whole = format == TPictureFormat::kTiff || IsMetafileFormat(format) ||
+                       format == TPictureFormat::kIcon;
     std::string bytes;
     int32_t width = 0;
     int32_t height = 0;
-    bool ok = format != TPictureFormat::Unknown &&
+    bool ok = format != TPictureFormat::kUnknown &&
               ReadHostFile(hostPath, bytes, whole ? kMaxPictureFileBytes : kProbeBytes);
-    if (ok && format == TPictureFormat::Tiff) {
+    if (ok && format == TPictureFormat::kTiff) {
         ok = ProbeTiffSize(bytes, width, height);
     } else if (ok && IsMetafileFormat(format)) {
         TMetafile metafile;
         ok = ReadMetafile(bytes, metafile);
         width = metafile.Width - 1;
         height = metafile.Height - 1;
-    } else if (ok && format == TPictureFormat::Icon) {
+    } else if (ok && format == TPictureFormat::kIcon) {
         // The directory's sizes may differ from the picture the decoder picks.
         TDecodeResult icon = DecodeIcon(bytes);
         ok = icon.Ok();
@@ -283,13 +283,13 @@ TPictureFormat TQVPicture::ProbePictureFile(const std::string& hostPath) {
         ok = info.Known && FormatBySignature(bytes) == format;
         width = info.Width;
         height = info.Height;
-        if (format == TPictureFormat::Png && info.Alpha)
+        if (format == TPictureFormat::kPng && info.Alpha)
             Params_.SamplesPerPixel = 4;
     }
     if (!ok) {
         Params_ = {};
         Params_.Width = Params_.Height = 32;
-        return TPictureFormat::Unknown;
+        return TPictureFormat::kUnknown;
     }
     Params_.FileName = hostPath;
     Params_.Format = format;
@@ -298,7 +298,7 @@ TPictureFormat TQVPicture::ProbePictureFile(const std::string& hostPath) {
     return format;
 }
 
-TQVBitmap TQVPicture::ResizedPictureCopy(int32_t width, int32_t height) const {
+TQVBitmap TPicture::ResizedPictureCopy(int32_t width, int32_t height) const {
     TQVBitmap copy;
     if (width <= 0 || height <= 0)
         return copy;
@@ -309,11 +309,11 @@ TQVBitmap TQVPicture::ResizedPictureCopy(int32_t width, int32_t height) const {
     return Stretch(Bitmap_, width, height);
 }
 
-void TQVPicture::SetAlphaFrom(const TQVBitmap& bitmap) {
+void TPicture::SetAlphaFrom(const TQVBitmap& bitmap) {
     if (bitmap.Empty() || Bitmap_.Empty())
         return;
     TQVBitmap grey;
-    if (!grey.Create(bitmap.Width(), bitmap.Height(), TQVBitmap::TFormat::Grey8))
+    if (!grey.Create(bitmap.Width(), bitmap.Height(), TQVBitmap::TFormat::kGrey8))
         return;
     for (int32_t y = 0; y < bitmap.Height(); ++y)
         for (int32_t x = 0; x < bitmap.Width(); ++x) {
@@ -336,8 +336,8 @@ void BlendPicture(const TQVBitmap& picture, const TQVBitmap* alpha, int opacity,
         alpha = nullptr;
     if (opacity >= 255 && !alpha)
         return;
-    const bool mono = picture.Format() == TQVBitmap::TFormat::Mono;
-    if (!mono && picture.Format() != TQVBitmap::TFormat::Rgb888)
+    const bool mono = picture.Format() == TQVBitmap::TFormat::kMono;
+    if (!mono && picture.Format() != TQVBitmap::TFormat::kRgb888)
         return;
     const int cap = std::clamp(opacity, 0, 255);
     for (int32_t y = 0; y < picture.Height(); ++y) {

@@ -1,5 +1,5 @@
 // The picture unit: decodes a file or an embedded picture of any supported
-// format into a TQVPicture, the engine half of the ui's picture view. The ui
+// format into a TPicture, the engine half of the ui's picture view. The ui
 // draws from Bitmap() (and Alpha(), or a metafile played at the size it
 // needs) and never decodes by itself.
 #pragma once
@@ -18,7 +18,7 @@ namespace qv {
 // What a picture knows about itself besides its pixels.
 struct TPictureParams {
     std::string FileName;
-    TPictureFormat Format = TPictureFormat::Unknown;
+    TPictureFormat Format = TPictureFormat::kUnknown;
     int32_t Width = 0;
     int32_t Height = 0;
     int BitsPerSample = 8;
@@ -38,9 +38,9 @@ TDecodeResult DecodePicture(std::string_view bytes, TPictureFormat format, int r
 // framed white square, 21 × 22 pixels.
 TQVBitmap MakePlaceholder();
 
-class TQVPicture {
+class TPicture {
 public:
-    TQVPicture(); // a 1 × 1 black picture
+    TPicture(); // a 1 × 1 black picture
 
     // Decodes a disk file (a host path), choosing the decoder by extension.
     // On failure the picture is bad and shows the placeholder.

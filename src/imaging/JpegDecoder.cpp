@@ -80,7 +80,7 @@ bool ReadJpeg(jpeg_decompress_struct& d, TJpegJob& job) {
     jpeg_start_decompress(&d);
     TQVBitmap& bitmap = job.Out->Bitmap;
     if (!bitmap.Create(static_cast<int32_t>(d.output_width), static_cast<int32_t>(d.output_height),
-                       TQVBitmap::TFormat::Rgb888)) {
+                       TQVBitmap::TFormat::kRgb888)) {
         job.Error = "picture too large";
         return false;
     }

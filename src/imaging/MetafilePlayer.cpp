@@ -60,7 +60,7 @@ void SetMetafileTextPainter(TMetafileTextPainter painter) {
 }
 
 bool RenderMetafile(const TMetafile& metafile, int32_t width, int32_t height, TQVBitmap& out) {
-    if (!out.Create(width, height, TQVBitmap::TFormat::Rgb888))
+    if (!out.Create(width, height, TQVBitmap::TFormat::kRgb888))
         return false;
     for (int32_t y = 0; y < height; ++y)
         std::fill_n(out.ScanLine(y), size_t(width) * 3, uint8_t{0xFF});

@@ -130,7 +130,7 @@ struct TBrush {
 };
 
 struct TObject {
-    enum class TKind { Free, Pen, Brush, Font, Other } Kind = TKind::Free;
+    enum class TKind { kFree, kPen, kBrush, kFont, kOther } Kind = TKind::kFree;
     TPen Pen;
     TBrush Brush;
     TFont Font;
@@ -199,11 +199,11 @@ public:
     }
 
     void Select(const TObject& object) {
-        if (object.Kind == TObject::TKind::Pen)
+        if (object.Kind == TObject::TKind::kPen)
             S.Pen = object.Pen;
-        else if (object.Kind == TObject::TKind::Brush)
+        else if (object.Kind == TObject::TKind::kBrush)
             S.Brush = object.Brush;
-        else if (object.Kind == TObject::TKind::Font)
+        else if (object.Kind == TObject::TKind::kFont)
             S.Font = object.Font;
     }
 
@@ -408,7 +408,7 @@ inline std::vector<TPointF> Rect(TPointF a, TPointF b) {
     return {a, {b.X, a.Y}, b, {a.X, b.Y}};
 }
 
-enum class TArcKind { Arc, Chord, Pie };
+enum class TArcKind { kArc, kChord, kPie };
 
 // The part of the ellipse in the box from the ray through `start` to the ray
 // through `end`, counter-clockwise as seen on the page; a chord closes it
@@ -428,9 +428,9 @@ inline void ArcShape(TPlayer& p, TArcKind kind, TPointF a, TPointF b, TPointF st
         const double t = from + (to - from) * i / steps;
         points.push_back({cx + rx * std::cos(t), cy - ry * std::sin(t)});
     }
-    if (kind == TArcKind::Pie)
+    if (kind == TArcKind::kPie)
         points.push_back({cx, cy});
-    p.Shape({points}, kind != TArcKind::Arc);
+    p.Shape({points}, kind != TArcKind::kArc);
 }
 
 // Flattens cubic Bézier segments that continue from `start`; a trailing

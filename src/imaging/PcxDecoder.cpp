@@ -100,7 +100,7 @@ std::string Decode(std::string_view b, TQVBitmap& bitmap) {
 
     const auto w = static_cast<int32_t>(width);
     const auto h = static_cast<int32_t>(height);
-    if (!bitmap.Create(w, h, mono ? TQVBitmap::TFormat::Mono : TQVBitmap::TFormat::Rgb888))
+    if (!bitmap.Create(w, h, mono ? TQVBitmap::TFormat::kMono : TQVBitmap::TFormat::kRgb888))
         return "picture too large";
     TPcxReader reader(data, encoding == 1);
     std::vector<uint8_t> line(size_t{planeBytes} * planes);

@@ -11,7 +11,7 @@
 namespace qv {
 
 uint32_t DefaultTransparentColor(const TQVBitmap& bitmap) {
-    if (bitmap.Empty() || bitmap.Format() == TQVBitmap::TFormat::Mono)
+    if (bitmap.Empty() || bitmap.Format() == TQVBitmap::TFormat::kMono)
         return 0xFFFFFF;
     return bitmap.Pixel(0, bitmap.Height() - 1);
 }
@@ -22,7 +22,7 @@ std::optional<TPictureRegion> PictureRegion(const TQVBitmap& bitmap, uint32_t co
     if (colour == kDefaultTransparentColor)
         colour = DefaultTransparentColor(bitmap);
     colour &= 0xFFFFFF;
-    const bool rgb = bitmap.Format() == TQVBitmap::TFormat::Rgb888;
+    const bool rgb = bitmap.Format() == TQVBitmap::TFormat::kRgb888;
     const uint8_t r = static_cast<uint8_t>(colour >> 16);
     const uint8_t g = static_cast<uint8_t>(colour >> 8);
     const uint8_t b = static_cast<uint8_t>(colour);
@@ -111,8 +111,8 @@ TPictureCache::TEntries::iterator TPictureCache::NewEntry(std::string_view name,
 
 void TPictureCache::Load(TEntry& entry, std::optional<std::string_view> stream) {
     ++Loads_;
-    entry.Picture = std::make_unique<TQVPicture>();
-    TQVPicture& picture = *entry.Picture;
+    entry.Picture = std::make_unique<TPicture>();
+    TPicture& picture = *entry.Picture;
     std::string bytes;
     if (stream) {
         picture.LoadPictureStream(*stream, entry.Reduction);
@@ -162,8 +162,8 @@ void TPictureCache::PrefetchPicture(std::string_view name, int reduction) {
     }
     it->Pending = std::async(
         std::launch::async,
-        [loader = std::move(loader), hostPath, reduction]() -> std::unique_ptr<TQVPicture> {
-            auto picture = std::make_unique<TQVPicture>();
+        [loader = std::move(loader), hostPath, reduction]() -> std::unique_ptr<TPicture> {
+            auto picture = std::make_unique<TPicture>();
             if (!loader) {
                 picture->LoadPictureFile(hostPath, reduction);
                 return picture;
@@ -224,7 +224,7 @@ const TPictureRegion* TPictureCache::Region(TEntry& entry, int32_t width, int32_
                                             uint32_t colour) {
     const bool matches = entry.Region && entry.RegionColor == colour &&
                          entry.RegionWidth == width && entry.RegionHeight == height;
-    const TQVPicture& picture = *entry.Picture;
+    const TPicture& picture = *entry.Picture;
     // A picture in use keeps the region its user holds; pictures with alpha,
     // bad ones and "no colour" get none built.
     if ((entry.InUse && entry.Region) || colour == kNoTransparentColor || entry.HasAlpha ||
@@ -234,7 +234,7 @@ const TPictureRegion* TPictureCache::Region(TEntry& entry, int32_t width, int32_
         entry.Region.reset();
     if (!entry.Region) {
         const bool natural = width == picture.Width() && height == picture.Height();
-        if (natural && picture.Bitmap().Format() != TQVBitmap::TFormat::Mono)
+        if (natural && picture.Bitmap().Format() != TQVBitmap::TFormat::kMono)
             entry.Region = PictureRegion(picture.Bitmap(), colour);
         else
             entry.Region = PictureRegion(picture.ResizedPictureCopy(width, height), colour);
@@ -245,7 +245,7 @@ const TPictureRegion* TPictureCache::Region(TEntry& entry, int32_t width, int32_
     return entry.Region ? &*entry.Region : nullptr;
 }
 
-void TPictureCache::ReleaseCachedPicture(const TQVPicture* picture) {
+void TPictureCache::ReleaseCachedPicture(const TPicture* picture) {
     for (TEntry& entry : Entries)
         if (entry.Picture.get() == picture)
             entry.InUse = false;
@@ -273,15 +273,15 @@ TPictureProbe TPictureCache::ProbePicture(std::string_view name) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(host, error))
         return probe;
-    TQVPicture picture;
+    TPicture picture;
     const TPictureFormat format = picture.ProbePictureFile(host);
-    if (format == TPictureFormat::Unknown)
+    if (format == TPictureFormat::kUnknown)
         return probe;
     probe.Found = true;
     probe.Width = picture.Params().Width;
     probe.Height = picture.Params().Height;
-    probe.Alpha = format == TPictureFormat::Icon ||
-                  (format == TPictureFormat::Png && picture.Params().SamplesPerPixel == 4);
+    probe.Alpha = format == TPictureFormat::kIcon ||
+                  (format == TPictureFormat::kPng && picture.Params().SamplesPerPixel == 4);
     return probe;
 }
 

@@ -41,7 +41,7 @@ std::optional<TPictureRegion> PictureRegion(const TQVBitmap& bitmap, uint32_t tr
 
 struct TCachedPicture {
     bool Ok = false;
-    TQVPicture* Picture = nullptr;          // owned by the cache
+    TPicture* Picture = nullptr;            // owned by the cache
     const TPictureRegion* Region = nullptr; // owned by the cache; none when null
 };
 
@@ -78,7 +78,7 @@ public:
     // GetCachedPicture finds it ready (or waits for the rest of the work).
     // Nothing happens when it is already held or being decoded.
     void PrefetchPicture(std::string_view name, int reduction = 1);
-    void ReleaseCachedPicture(const TQVPicture* picture);
+    void ReleaseCachedPicture(const TPicture* picture);
     // A new capacity (clamped to 1..100) empties the cache; the same one keeps
     // it. Pictures in use stay valid until released, but are no longer found.
     void SetPictureCacheSize(int capacity);
@@ -95,9 +95,9 @@ private:
     struct TEntry {
         std::string Name;
         int Reduction = 1;
-        std::unique_ptr<TQVPicture> Picture;
+        std::unique_ptr<TPicture> Picture;
         // The decode a worker is doing for it; Picture is set once it is taken.
-        std::future<std::unique_ptr<TQVPicture>> Pending;
+        std::future<std::unique_ptr<TPicture>> Pending;
         int32_t RegionWidth = 0;
         int32_t RegionHeight = 0;
         uint32_t RegionColor = 0;

@@ -44,48 +44,48 @@ TPictureFormat FormatByExtension(std::string_view fileName) {
         TPictureFormat Format;
     };
     static constexpr TExt kExtensions[] = {
-        {".jpg", TPictureFormat::Jpeg}, {".jpeg", TPictureFormat::Jpeg},
-        {".jpe", TPictureFormat::Jpeg}, {".pcx", TPictureFormat::Pcx},
-        {".png", TPictureFormat::Png},  {".gif", TPictureFormat::Gif},
-        {".tif", TPictureFormat::Tiff}, {".tiff", TPictureFormat::Tiff},
-        {".wmf", TPictureFormat::Wmf},  {".emf", TPictureFormat::Wmf},
-        {".ico", TPictureFormat::Icon}, {".bmp", TPictureFormat::Bmp},
+        {".jpg", TPictureFormat::kJpeg}, {".jpeg", TPictureFormat::kJpeg},
+        {".jpe", TPictureFormat::kJpeg}, {".pcx", TPictureFormat::kPcx},
+        {".png", TPictureFormat::kPng},  {".gif", TPictureFormat::kGif},
+        {".tif", TPictureFormat::kTiff}, {".tiff", TPictureFormat::kTiff},
+        {".wmf", TPictureFormat::kWmf},  {".emf", TPictureFormat::kWmf},
+        {".ico", TPictureFormat::kIcon}, {".bmp", TPictureFormat::kBmp},
     };
     for (const TExt& e : kExtensions)
         if (SameTextAscii(ext, e.Text))
             return e.Format;
-    return TPictureFormat::Unknown;
+    return TPictureFormat::kUnknown;
 }
 
 TPictureFormat FormatBySignature(std::string_view b) {
     const size_t n = b.size();
     if (n >= 3 && b.substr(0, 3) == "\xFF\xD8\xFF")
-        return TPictureFormat::Jpeg;
+        return TPictureFormat::kJpeg;
     if (n > 12 && AsText(b, 5) == "JFIF")
-        return TPictureFormat::Jpeg;
+        return TPictureFormat::kJpeg;
     if (n > 13 && b.substr(0, 3) == "GIF")
-        return TPictureFormat::Gif;
+        return TPictureFormat::kGif;
     if (n > 14 && b.substr(0, 2) == "BM")
-        return TPictureFormat::Bmp;
+        return TPictureFormat::kBmp;
     if (n > 12 && AsText(b, 5) == "TIFF")
-        return TPictureFormat::Tiff;
+        return TPictureFormat::kTiff;
     if (n > 8 && (b.substr(0, 2) == "II" || b.substr(0, 2) == "MM"))
-        return TPictureFormat::Tiff;
+        return TPictureFormat::kTiff;
     if (n > 8 && b.substr(0, 4) == "\x89PNG")
-        return TPictureFormat::Png;
+        return TPictureFormat::kPng;
     if (n > 128 && Byte(b, 0) == 0x0A && Byte(b, 1) <= 5)
-        return TPictureFormat::Pcx;
+        return TPictureFormat::kPcx;
     if (n > 12 && AsText(b, 5) == "PCX2")
-        return TPictureFormat::Pcx;
+        return TPictureFormat::kPcx;
     if (n > 4 && AsText(b, 4) == "PCX")
-        return TPictureFormat::Pcx;
+        return TPictureFormat::kPcx;
     if (IsIconDirectory(b))
-        return TPictureFormat::Icon;
+        return TPictureFormat::kIcon;
     if (n > 100 && Le32(b, 0) == 1 && Le32(b, 40) == 0x464D4520)
-        return TPictureFormat::Emf;
+        return TPictureFormat::kEmf;
     if (n > 22 && Le32(b, 0) == 0x9AC6CDD7)
-        return TPictureFormat::Wmf;
-    return TPictureFormat::Unknown;
+        return TPictureFormat::kWmf;
+    return TPictureFormat::kUnknown;
 }
 
 } // namespace qv

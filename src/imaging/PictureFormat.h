@@ -8,16 +8,16 @@
 namespace qv {
 
 enum class TPictureFormat : int {
-    Unknown = 0,
-    Tiff = 1,
-    Gif = 2,
-    Jpeg = 3,
-    Pcx = 4,
-    Bmp = 5,
-    Icon = 6,
-    Png = 8,
-    Wmf = 9,
-    Emf = 10,
+    kUnknown = 0,
+    kTiff = 1,
+    kGif = 2,
+    kJpeg = 3,
+    kPcx = 4,
+    kBmp = 5,
+    kIcon = 6,
+    kPng = 8,
+    kWmf = 9,
+    kEmf = 10,
 };
 
 // By the extension of a file name (either slash counts as a separator; case is
@@ -29,7 +29,7 @@ TPictureFormat FormatByExtension(std::string_view fileName);
 TPictureFormat FormatBySignature(std::string_view bytes);
 
 inline bool IsMetafileFormat(TPictureFormat f) {
-    return f == TPictureFormat::Wmf || f == TPictureFormat::Emf;
+    return f == TPictureFormat::kWmf || f == TPictureFormat::kEmf;
 }
 
 } // namespace qv

@@ -75,7 +75,7 @@ bool ReadPng(png_structp png, png_infop info, TPngJob& job) {
     }
     TQVBitmap& bitmap = job.Out->Bitmap;
     if (!bitmap.Create(static_cast<int32_t>(width), static_cast<int32_t>(height),
-                       TQVBitmap::TFormat::Rgb888)) {
+                       TQVBitmap::TFormat::kRgb888)) {
         job.Error = "picture too large";
         return false;
     }
@@ -90,7 +90,7 @@ bool ReadPng(png_structp png, png_infop info, TPngJob& job) {
     job.Rgba->assign(passes > 1 ? rowBytes * height : rowBytes, 0);
     TQVBitmap& alpha = job.Out->Alpha.emplace();
     alpha.Create(static_cast<int32_t>(width), static_cast<int32_t>(height),
-                 TQVBitmap::TFormat::Grey8);
+                 TQVBitmap::TFormat::kGrey8);
     bool transparent = false;
     for (int pass = 0; pass < passes; ++pass) {
         const bool last = pass == passes - 1;

@@ -18,9 +18,9 @@ constexpr int64_t kMaxPicturePixels = int64_t{64} * 1024 * 1024;
 class TQVBitmap {
 public:
     enum class TFormat : uint8_t {
-        Mono,   // 1 bit, most significant bit first; 0 black, 1 white
-        Grey8,  // 8 bits; its palette is the grey ramp, entry i = (i, i, i)
-        Rgb888, // 24 bits: red, green, blue bytes
+        kMono,   // 1 bit, most significant bit first; 0 black, 1 white
+        kGrey8,  // 8 bits; its palette is the grey ramp, entry i = (i, i, i)
+        kRgb888, // 24 bits: red, green, blue bytes
     };
 
     TQVBitmap() = default;
@@ -53,7 +53,7 @@ public:
 private:
     int32_t Width_ = 0;
     int32_t Height_ = 0;
-    TFormat Format_ = TFormat::Rgb888;
+    TFormat Format_ = TFormat::kRgb888;
     size_t Stride_ = 0;
     std::vector<uint8_t> Bits_;
 };

@@ -40,7 +40,7 @@ void TRasterCanvas::Span(int32_t y, double from, double to, uint32_t colour) {
 }
 
 void TRasterCanvas::Fill(const std::vector<TPolygon>& polygons, uint32_t colour, bool winding) {
-    if (Target.Format() != TQVBitmap::TFormat::Rgb888 || !BudgetLeft())
+    if (Target.Format() != TQVBitmap::TFormat::kRgb888 || !BudgetLeft())
         return;
     std::vector<TEdge> edges;
     double top = kFar;
@@ -128,7 +128,7 @@ void TRasterCanvas::Stroke(const TPolygon& line, bool closed, double width, uint
 
 void TRasterCanvas::Blit(const TQVBitmap& picture, double left, double top, double right,
                          double bottom) {
-    if (picture.Empty() || Target.Format() != TQVBitmap::TFormat::Rgb888 || !BudgetLeft())
+    if (picture.Empty() || Target.Format() != TQVBitmap::TFormat::kRgb888 || !BudgetLeft())
         return;
     left = Clamp(left);
     right = Clamp(right);

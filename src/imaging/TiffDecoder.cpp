@@ -141,7 +141,7 @@ std::string Decode(std::string_view bytes, TDecodedPicture& out) {
     const auto w = static_cast<int32_t>(width);
     const auto h = static_cast<int32_t>(height);
     TQVBitmap& bitmap = out.Bitmap;
-    if (!bitmap.Create(w, h, mono ? TQVBitmap::TFormat::Mono : TQVBitmap::TFormat::Rgb888))
+    if (!bitmap.Create(w, h, mono ? TQVBitmap::TFormat::kMono : TQVBitmap::TFormat::kRgb888))
         return "picture too large";
     const uint32_t* from = raster.data();
     for (int32_t y = 0; y < h; ++y) {

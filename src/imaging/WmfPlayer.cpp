@@ -44,7 +44,7 @@ bool FindWmfExtent(const TBytes& r, size_t at, int32_t& w, int32_t& h) {
 
 static void AddWmfObject(TPlayer& p, const TObject& object) {
     for (TObject& slot : p.Objects)
-        if (slot.Kind == TObject::TKind::Free) {
+        if (slot.Kind == TObject::TKind::kFree) {
             slot = object;
             return;
         }
@@ -95,7 +95,7 @@ void PlayWmf(const TBytes& r, const TWmfLayout& layout, TPlayer& p) {
             break;
         case 0x02FA: // CreatePenIndirect: style, width (x, y), colour
             if (n >= 5) {
-                TObject pen{TObject::TKind::Pen};
+                TObject pen{TObject::TKind::kPen};
                 pen.Pen = {(r.U16(q) & 0xF) != 5, double(std::abs(r.S16(q + 2))),
                            FromColorRef(r.U32(q + 6))};
                 AddWmfObject(p, pen);
@@ -103,7 +103,7 @@ void PlayWmf(const TBytes& r, const TWmfLayout& layout, TPlayer& p) {
             break;
         case 0x02FC: // CreateBrushIndirect: style, colour, hatch
             if (n >= 3) {
-                TObject brush{TObject::TKind::Brush};
+                TObject brush{TObject::TKind::kBrush};
                 brush.Brush = {r.U16(q) != 1, FromColorRef(r.U32(q + 2))};
                 AddWmfObject(p, brush);
             }
@@ -111,18 +111,18 @@ void PlayWmf(const TBytes& r, const TWmfLayout& layout, TPlayer& p) {
         case 0x0142: // DibCreatePatternBrush
         case 0x01F9: // CreatePatternBrush
         {
-            TObject brush{TObject::TKind::Brush};
+            TObject brush{TObject::TKind::kBrush};
             brush.Brush = {true, 0x808080};
             AddWmfObject(p, brush);
             break;
         }
         case 0x02FB: // CreateFontIndirect: a LOGFONT with 16-bit fields
             if (n >= 9) {
-                TObject font{TObject::TKind::Font};
+                TObject font{TObject::TKind::kFont};
                 font.Font = ReadFont(r, q, 2, false);
                 AddWmfObject(p, font);
             } else {
-                AddWmfObject(p, {TObject::TKind::Other});
+                AddWmfObject(p, {TObject::TKind::kOther});
             }
             break;
         case 0x0209: // SetTextColor
@@ -160,7 +160,7 @@ void PlayWmf(const TBytes& r, const TWmfLayout& layout, TPlayer& p) {
             break;
         case 0x00F7: // CreatePalette
         case 0x06FF: // CreateRegion
-            AddWmfObject(p, {TObject::TKind::Other});
+            AddWmfObject(p, {TObject::TKind::kOther});
             break;
         case 0x012D: // SelectObject
             if (n >= 1 && r.U16(q) < p.Objects.size())
@@ -196,9 +196,9 @@ void PlayWmf(const TBytes& r, const TWmfLayout& layout, TPlayer& p) {
         case 0x081A: // Pie
             if (n >= 8) {
                 const auto [a, b] = box(q + 8);
-                const TArcKind kind = function == 0x0817   ? TArcKind::Arc
-                                      : function == 0x0830 ? TArcKind::Chord
-                                                           : TArcKind::Pie;
+                const TArcKind kind = function == 0x0817   ? TArcKind::kArc
+                                      : function == 0x0830 ? TArcKind::kChord
+                                                           : TArcKind::kPie;
                 ArcShape(p, kind, a, b, {double(r.S16(q + 6)), double(r.S16(q + 4))},
                          {double(r.S16(q + 2)), double(r.S16(q))});
             }

@@ -17,7 +17,7 @@ struct TMciInterpreter::TDevice {
     std::string Kind; // extension or type word
     std::unique_ptr<IMediaDevice> Media;
     std::optional<TWavInfo> Wave;
-    TMciTimeFormat TimeFormat = TMciTimeFormat::Milliseconds;
+    TMciTimeFormat TimeFormat = TMciTimeFormat::kMilliseconds;
     TMciNotifyFn Pending; // the notice a command asked for and has yet to get
     bool AutoOpened = false;
     uint64_t Plays = 0;             // counts the plays started, so an old end is told apart
@@ -84,7 +84,7 @@ TMciTimeBase TimeBase(const std::optional<TWavInfo>& wave, const IMediaDevice& m
         base.ByteRate = wave->ByteRate;
         base.DataSize = wave->DataSize;
     }
-    if (format == TMciTimeFormat::Frames)
+    if (format == TMciTimeFormat::kFrames)
         base.FrameRate = media.FrameRate();
     return base;
 }

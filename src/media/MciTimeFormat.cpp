@@ -15,17 +15,17 @@ struct TFormatName {
 };
 
 constexpr std::array<TFormatName, 11> kFormatNames{{
-    {"milliseconds", TMciTimeFormat::Milliseconds},
-    {"bytes", TMciTimeFormat::Bytes},
-    {"samples", TMciTimeFormat::Samples},
-    {"frames", TMciTimeFormat::Frames},
-    {"hms", TMciTimeFormat::Hms},
-    {"msf", TMciTimeFormat::Msf},
-    {"tmsf", TMciTimeFormat::Tmsf},
-    {"smpte 24", TMciTimeFormat::Smpte24},
-    {"smpte 25", TMciTimeFormat::Smpte25},
-    {"smpte 30", TMciTimeFormat::Smpte30},
-    {"smpte 30 drop", TMciTimeFormat::Smpte30Drop},
+    {"milliseconds", TMciTimeFormat::kMilliseconds},
+    {"bytes", TMciTimeFormat::kBytes},
+    {"samples", TMciTimeFormat::kSamples},
+    {"frames", TMciTimeFormat::kFrames},
+    {"hms", TMciTimeFormat::kHms},
+    {"msf", TMciTimeFormat::kMsf},
+    {"tmsf", TMciTimeFormat::kTmsf},
+    {"smpte 24", TMciTimeFormat::kSmpte24},
+    {"smpte 25", TMciTimeFormat::kSmpte25},
+    {"smpte 30", TMciTimeFormat::kSmpte30},
+    {"smpte 30 drop", TMciTimeFormat::kSmpte30Drop},
 }};
 
 // Compact discs count 75 frames a second.
@@ -55,9 +55,9 @@ uint64_t UnitsToMs(uint64_t units, double perSecond) {
 
 int SmpteRate(TMciTimeFormat format) {
     switch (format) {
-    case TMciTimeFormat::Smpte24:
+    case TMciTimeFormat::kSmpte24:
         return 24;
-    case TMciTimeFormat::Smpte25:
+    case TMciTimeFormat::kSmpte25:
         return 25;
     default:
         return 30;
@@ -81,7 +81,7 @@ uint32_t DropFrameLabel(uint64_t n) {
 
 std::optional<TMciTimeFormat> MciTimeFormatFromName(std::string_view words) {
     if (words == "ms")
-        return TMciTimeFormat::Milliseconds;
+        return TMciTimeFormat::kMilliseconds;
     for (const TFormatName& f : kFormatNames)
         if (words == f.Name)
             return f.Format;
@@ -97,53 +97,53 @@ const char* MciTimeFormatName(TMciTimeFormat format) {
 
 bool MciDeviceTakesFormat(std::string_view type, TMciTimeFormat format, const TMciTimeBase& base) {
     using F = TMciTimeFormat;
-    const bool smpte = format == F::Smpte24 || format == F::Smpte25 || format == F::Smpte30 ||
-                       format == F::Smpte30Drop;
+    const bool smpte = format == F::kSmpte24 || format == F::kSmpte25 || format == F::kSmpte30 ||
+                       format == F::kSmpte30Drop;
     if (type == "waveaudio")
-        return format == F::Milliseconds || format == F::Bytes || format == F::Samples;
+        return format == F::kMilliseconds || format == F::kBytes || format == F::kSamples;
     if (type == "sequencer")
-        return format == F::Milliseconds || smpte;
+        return format == F::kMilliseconds || smpte;
     if (type == "cdaudio")
-        return format == F::Milliseconds || format == F::Msf || format == F::Tmsf;
+        return format == F::kMilliseconds || format == F::kMsf || format == F::kTmsf;
     if (type == "videodisc")
-        return format == F::Hms || format == F::Frames;
+        return format == F::kHms || format == F::kFrames;
     if (type == "vcr")
-        return format == F::Milliseconds || format == F::Hms || format == F::Frames ||
-               format == F::Tmsf || smpte;
+        return format == F::kMilliseconds || format == F::kHms || format == F::kFrames ||
+               format == F::kTmsf || smpte;
     // Video devices count frames when the file has pictures to count.
-    return format == F::Milliseconds || (format == F::Frames && base.FrameRate > 0);
+    return format == F::kMilliseconds || (format == F::kFrames && base.FrameRate > 0);
 }
 
 uint32_t MciTimeFromMs(TMciTimeFormat format, uint64_t ms, const TMciTimeBase& base, bool length) {
     switch (format) {
-    case TMciTimeFormat::Milliseconds:
+    case TMciTimeFormat::kMilliseconds:
         break;
-    case TMciTimeFormat::Bytes:
+    case TMciTimeFormat::kBytes:
         return uint32_t(std::min<uint64_t>(base.DataSize, ms * base.ByteRate / 1000));
-    case TMciTimeFormat::Samples:
+    case TMciTimeFormat::kSamples:
         return uint32_t(ms * base.SampleRate / 1000);
-    case TMciTimeFormat::Frames:
+    case TMciTimeFormat::kFrames:
         return base.FrameRate > 0 ? uint32_t(Units(ms, base.FrameRate)) : 0;
-    case TMciTimeFormat::Hms: {
+    case TMciTimeFormat::kHms: {
         const uint64_t s = ms / 1000;
         return Pack(s / 3600, s / 60 % 60, s % 60);
     }
-    case TMciTimeFormat::Msf:
-    case TMciTimeFormat::Tmsf: {
+    case TMciTimeFormat::kMsf:
+    case TMciTimeFormat::kTmsf: {
         const uint64_t f = Units(ms, kDiscFrames);
         const uint32_t msf = Pack(f / (60 * kDiscFrames), f / kDiscFrames % 60, f % kDiscFrames);
         // The one track holds everything; a length has no track.
-        if (format == TMciTimeFormat::Msf || length)
+        if (format == TMciTimeFormat::kMsf || length)
             return msf;
         return 1 | msf << 8;
     }
-    case TMciTimeFormat::Smpte24:
-    case TMciTimeFormat::Smpte25:
-    case TMciTimeFormat::Smpte30: {
+    case TMciTimeFormat::kSmpte24:
+    case TMciTimeFormat::kSmpte25:
+    case TMciTimeFormat::kSmpte30: {
         const uint64_t rate = uint64_t(SmpteRate(format));
         return SmpteFromFrames(Units(ms, double(rate)), rate);
     }
-    case TMciTimeFormat::Smpte30Drop:
+    case TMciTimeFormat::kSmpte30Drop:
         return DropFrameLabel(Units(ms, 30000.0 / 1001.0));
     }
     return uint32_t(std::min<uint64_t>(ms, 0xFFFFFFFFu));
@@ -151,28 +151,28 @@ uint32_t MciTimeFromMs(TMciTimeFormat format, uint64_t ms, const TMciTimeBase& b
 
 bool MciTimeToMs(TMciTimeFormat format, uint32_t value, const TMciTimeBase& base, uint64_t& ms) {
     switch (format) {
-    case TMciTimeFormat::Milliseconds:
+    case TMciTimeFormat::kMilliseconds:
         ms = value;
         return true;
-    case TMciTimeFormat::Bytes:
+    case TMciTimeFormat::kBytes:
         ms = base.ByteRate ? uint64_t(value) * 1000 / base.ByteRate : value;
         return true;
-    case TMciTimeFormat::Samples:
+    case TMciTimeFormat::kSamples:
         ms = base.SampleRate ? uint64_t(value) * 1000 / base.SampleRate : value;
         return true;
-    case TMciTimeFormat::Frames:
+    case TMciTimeFormat::kFrames:
         if (base.FrameRate <= 0)
             return false;
         ms = UnitsToMs(value, base.FrameRate);
         return true;
-    case TMciTimeFormat::Hms:
+    case TMciTimeFormat::kHms:
         if (Part(value, 1) > 59 || Part(value, 2) > 59 || Part(value, 3) != 0)
             return false;
         ms = (uint64_t(Part(value, 0)) * 3600 + Part(value, 1) * 60 + Part(value, 2)) * 1000;
         return true;
-    case TMciTimeFormat::Msf:
-    case TMciTimeFormat::Tmsf: {
-        if (format == TMciTimeFormat::Tmsf) {
+    case TMciTimeFormat::kMsf:
+    case TMciTimeFormat::kTmsf: {
+        if (format == TMciTimeFormat::kTmsf) {
             if (Part(value, 0) != 1)
                 return false; // the devices here hold one track
             value >>= 8;
@@ -184,17 +184,17 @@ bool MciTimeToMs(TMciTimeFormat format, uint32_t value, const TMciTimeBase& base
         ms = UnitsToMs(frames, kDiscFrames);
         return true;
     }
-    case TMciTimeFormat::Smpte24:
-    case TMciTimeFormat::Smpte25:
-    case TMciTimeFormat::Smpte30:
-    case TMciTimeFormat::Smpte30Drop: {
+    case TMciTimeFormat::kSmpte24:
+    case TMciTimeFormat::kSmpte25:
+    case TMciTimeFormat::kSmpte30:
+    case TMciTimeFormat::kSmpte30Drop: {
         const uint64_t rate = uint64_t(SmpteRate(format));
         const uint64_t h = Part(value, 0), m = Part(value, 1), s = Part(value, 2),
                        f = Part(value, 3);
         if (m > 59 || s > 59 || f >= rate)
             return false;
         uint64_t frames = ((h * 60 + m) * 60 + s) * rate + f;
-        if (format != TMciTimeFormat::Smpte30Drop) {
+        if (format != TMciTimeFormat::kSmpte30Drop) {
             ms = UnitsToMs(frames, double(rate));
             return true;
         }
@@ -213,17 +213,17 @@ bool MciTimeToMs(TMciTimeFormat format, uint32_t value, const TMciTimeBase& base
 std::string MciTimeText(TMciTimeFormat format, uint32_t value, bool length) {
     int parts = 0;
     switch (format) {
-    case TMciTimeFormat::Hms:
-    case TMciTimeFormat::Msf:
+    case TMciTimeFormat::kHms:
+    case TMciTimeFormat::kMsf:
         parts = 3;
         break;
-    case TMciTimeFormat::Tmsf:
+    case TMciTimeFormat::kTmsf:
         parts = length ? 3 : 4;
         break;
-    case TMciTimeFormat::Smpte24:
-    case TMciTimeFormat::Smpte25:
-    case TMciTimeFormat::Smpte30:
-    case TMciTimeFormat::Smpte30Drop:
+    case TMciTimeFormat::kSmpte24:
+    case TMciTimeFormat::kSmpte25:
+    case TMciTimeFormat::kSmpte30:
+    case TMciTimeFormat::kSmpte30Drop:
         parts = 4;
         break;
     default:

@@ -14,17 +14,17 @@
 namespace qv {
 
 enum class TMciTimeFormat {
-    Milliseconds,
-    Bytes,
-    Samples,
-    Frames,
-    Hms,
-    Msf,
-    Tmsf,
-    Smpte24,
-    Smpte25,
-    Smpte30,
-    Smpte30Drop,
+    kMilliseconds,
+    kBytes,
+    kSamples,
+    kFrames,
+    kHms,
+    kMsf,
+    kTmsf,
+    kSmpte24,
+    kSmpte25,
+    kSmpte30,
+    kSmpte30Drop,
 };
 
 // What a device knows to turn its positions into a format: a wave file's

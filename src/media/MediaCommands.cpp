@@ -84,19 +84,19 @@ TMixerLine MixerLineFromName(std::string_view name) {
         TMixerLine Line;
     };
     static const TRow kLines[] = {
-        {"Wave", TMixerLine::Wave},
-        {"Midi", TMixerLine::Midi},
-        {"CD", TMixerLine::CompactDisc},
-        {"Aux", TMixerLine::CompactDisc},
-        {"Auxiliary", TMixerLine::Auxiliary},
-        {"LineIn", TMixerLine::LineIn},
-        {"Microphone", TMixerLine::Microphone},
-        {"DAT", TMixerLine::Digital},
+        {"Wave", TMixerLine::kWave},
+        {"Midi", TMixerLine::kMidi},
+        {"CD", TMixerLine::kCompactDisc},
+        {"Aux", TMixerLine::kCompactDisc},
+        {"Auxiliary", TMixerLine::kAuxiliary},
+        {"LineIn", TMixerLine::kLineIn},
+        {"Microphone", TMixerLine::kMicrophone},
+        {"DAT", TMixerLine::kDigital},
     };
     for (const TRow& row : kLines)
         if (SameTextLocale(name, row.Name))
             return row.Line;
-    return TMixerLine::Master;
+    return TMixerLine::kMaster;
 }
 
 TMediaSession::TMediaSession(IMediaBackend& backend)
@@ -106,9 +106,9 @@ TMediaSession::~TMediaSession() = default;
 
 int TMediaSession::Volume(TMixerLine line) const {
     switch (line) {
-    case TMixerLine::Wave:
+    case TMixerLine::kWave:
         return WaveVolume;
-    case TMixerLine::Master:
+    case TMixerLine::kMaster:
         return MasterVolume;
     default:
         return -1;
@@ -117,9 +117,9 @@ int TMediaSession::Volume(TMixerLine line) const {
 
 void TMediaSession::SetVolume(TMixerLine line, int value) {
     value &= 0xFFFF;
-    if (line == TMixerLine::Wave)
+    if (line == TMixerLine::kWave)
         WaveVolume = value;
-    else if (line == TMixerLine::Master)
+    else if (line == TMixerLine::kMaster)
         MasterVolume = value;
     else
         return;

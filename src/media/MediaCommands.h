@@ -33,7 +33,16 @@ public:
 // The mixer lines GetVolume and SetVolume name, and which of them this
 // system has: "Wave" is the loudness of our own sound, the speakers
 // (any other name) the loudness of all of it together.
-enum class TMixerLine { Wave, Midi, CompactDisc, Auxiliary, LineIn, Microphone, Digital, Master };
+enum class TMixerLine {
+    kWave,
+    kMidi,
+    kCompactDisc,
+    kAuxiliary,
+    kLineIn,
+    kMicrophone,
+    kDigital,
+    kMaster
+};
 TMixerLine MixerLineFromName(std::string_view name);
 
 // What the commands share, one per main window.

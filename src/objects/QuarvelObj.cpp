@@ -118,38 +118,38 @@ QColor ColorFromRef(int32_t value) {
         // System colours: the entries the platform's palette has.
         const QPalette palette = QApplication::palette();
         switch (value & 0xFF) {
-        case 4:  // menu
-        case 30: // menu bar
+        case kSysColorMenu:
+        case kSysColorMenuBar:
             return palette.color(QPalette::Window);
-        case 5: // window
+        case kSysColorWindow:
             return palette.color(QPalette::Base);
-        case 6:  // window frame
-        case 21: // 3-D dark shadow
+        case kSysColorWindowFrame:
+        case kSysColorDarkShadow3D:
             return palette.color(QPalette::Shadow);
-        case 7:  // menu text
-        case 8:  // window text
-        case 18: // button text
+        case kSysColorMenuText:
+        case kSysColorWindowText:
+        case kSysColorButtonText:
             return palette.color(QPalette::WindowText);
-        case 13: // highlight
-        case 29: // menu highlight
+        case kSysColorHighlight:
+        case kSysColorMenuHighlight:
             return palette.color(QPalette::Highlight);
-        case 14: // highlighted text
+        case kSysColorHighlightText:
             return palette.color(QPalette::HighlightedText);
-        case 16: // button shadow
+        case kSysColorButtonShadow:
             return palette.color(QPalette::Dark);
-        case 17: // grey text
+        case kSysColorGrayText:
             return QColor(0x80, 0x80, 0x80);
-        case 20: // button highlight
+        case kSysColorButtonHighlight:
             return Qt::white;
-        case 22: // 3-D light
+        case kSysColorLight3D:
             return palette.color(QPalette::Midlight);
-        case 23: // tooltip text
+        case kSysColorTooltipText:
             return palette.color(QPalette::ToolTipText);
-        case 24: // tooltip background
+        case kSysColorTooltipBackground:
             return palette.color(QPalette::ToolTipBase);
-        case 26: // hot-tracked item
+        case kSysColorHotTrack:
             return palette.color(QPalette::Link);
-        default: // button face and the rest
+        default: // kSysColorButtonFace and the rest
             return palette.color(QPalette::Button);
         }
     }
@@ -569,7 +569,7 @@ std::string TQuarvelObj::ShownFileName(const std::string& file) const {
     return Ctx ? Ctx->Substitute(file) : file;
 }
 
-const TQVPicture* TQuarvelObj::ShownPicture(TObjectPicture& holder, const std::string& file) const {
+const TPicture* TQuarvelObj::ShownPicture(TObjectPicture& holder, const std::string& file) const {
     return holder.Get(ShownFileName(file));
 }
 

@@ -343,7 +343,7 @@ protected:
     // A file name as shown: its variables substituted.
     std::string ShownFileName(const std::string& file) const;
     // The picture of `file` (variables substituted) that `holder` holds.
-    const TQVPicture* ShownPicture(TObjectPicture& holder, const std::string& file) const;
+    const TPicture* ShownPicture(TObjectPicture& holder, const std::string& file) const;
     // That picture at its own size, without the pixels of `transColor`
     // (a definition value: a colour, none, or the picture's own colour);
     // null when there is none.

@@ -272,7 +272,7 @@ bool TActionEval::DeferPageChange(int pageIndex) {
         return false;
     for (size_t i = static_cast<size_t>(std::max(Current, 0)); i < Script->Lines.size(); ++i) {
         const TLineKind k = Script->Lines[i].Kind;
-        if (k != TLineKind::Empty && k != TLineKind::Comment && k != TLineKind::Label)
+        if (k != TLineKind::kEmpty && k != TLineKind::kComment && k != TLineKind::kLabel)
             return false;
     }
     Suspend();
@@ -333,17 +333,17 @@ void TActionEval::ExecuteLine(const TParsedLine& line) {
     IDebugLink* link = Owner.Debug;
     Word = line.UpperWord;
     switch (line.Kind) {
-    case TLineKind::Empty:
+    case TLineKind::kEmpty:
         return;
-    case TLineKind::Comment:
-    case TLineKind::Label:
+    case TLineKind::kComment:
+    case TLineKind::kLabel:
         if (link)
             link->LineReached(*this, IDebugLink::kLineCommentOrLabel);
         return;
-    case TLineKind::Keyword:
+    case TLineKind::kKeyword:
         BlockKeyword(line);
         return;
-    case TLineKind::Command:
+    case TLineKind::kCommand:
         break;
     }
 

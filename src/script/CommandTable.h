@@ -162,23 +162,23 @@ private:
 
 // Where a built-in command's behaviour belongs.
 enum class TCommandArea : uint8_t {
-    Store,           // embedded files
-    MainWindow,      // ending and replacing the publication
-    Pages,           // page navigation and slide shows
-    Menus,           // menu items
-    Flow,            // blocks, loops, jumps and subroutines
-    Values,          // strings, variables, math and dates
-    PlugIns,         // user functions
-    Objects,         // page objects
-    Dialogs,         // message, input, file and find boxes
-    Popups,          // balloons, notes, popup images and popup menus
-    FloatingWindows, // image, text and custom windows
-    Media,           // sound, video and MCI
-    Cartoons,        // the cartoon player
-    Programs,        // other programs, their windows, keys and the mouse
-    Files,           // files, folders, registry and printing
-    Internet,        // connections and HTTP
-    Mail,            // sending mail
+    kStore,           // embedded files
+    kMainWindow,      // ending and replacing the publication
+    kPages,           // page navigation and slide shows
+    kMenus,           // menu items
+    kFlow,            // blocks, loops, jumps and subroutines
+    kValues,          // strings, variables, math and dates
+    kPlugIns,         // user functions
+    kObjects,         // page objects
+    kDialogs,         // message, input, file and find boxes
+    kPopups,          // balloons, notes, popup images and popup menus
+    kFloatingWindows, // image, text and custom windows
+    kMedia,           // sound, video and MCI
+    kCartoons,        // the cartoon player
+    kPrograms,        // other programs, their windows, keys and the mouse
+    kFiles,           // files, folders, registry and printing
+    kInternet,        // connections and HTTP
+    kMail,            // sending mail
 };
 
 struct TBuiltInCommand {

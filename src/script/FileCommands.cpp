@@ -77,7 +77,7 @@ void WriteLine(TActionEval& run, int64_t line, std::string_view text, bool conve
 }
 
 void FileWrite(TActionEval& run) {
-    WriteLine(run, LineNumber(run.Param(2), true), run.Param(3), !run.Literal(3), TLineOp::Write);
+    WriteLine(run, LineNumber(run.Param(2), true), run.Param(3), !run.Literal(3), TLineOp::kWrite);
 }
 
 // Inserting or deleting never replaces the whole file: a line number below
@@ -88,11 +88,11 @@ int64_t LineOfEdit(const TActionEval& run) {
 }
 
 void FileInsLine(TActionEval& run) {
-    WriteLine(run, LineOfEdit(run), {}, true, TLineOp::Insert);
+    WriteLine(run, LineOfEdit(run), {}, true, TLineOp::kInsert);
 }
 
 void FileDelLine(TActionEval& run) {
-    WriteLine(run, LineOfEdit(run), {}, true, TLineOp::Delete);
+    WriteLine(run, LineOfEdit(run), {}, true, TLineOp::kDelete);
 }
 
 void FileLen(TActionEval& run) {

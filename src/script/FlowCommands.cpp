@@ -237,7 +237,7 @@ public:
     bool Evaluate(bool& value) { return Group(value); }
 
 private:
-    enum class TKind : uint8_t { Word, Quoted, Open, Close, Operator };
+    enum class TKind : uint8_t { kWord, kQuoted, kOpen, kClose, kOperator };
     struct TToken {
         TKind Kind;
         std::string Text;
@@ -259,13 +259,13 @@ private:
                 for (size_t k = i + 1; k < end; ++k)
                     if (text[k] != '\r' && text[k] != '\n')
                         quoted += text[k];
-                Tokens.push_back({TKind::Quoted, std::move(quoted)});
+                Tokens.push_back({TKind::kQuoted, std::move(quoted)});
                 i = close == std::string::npos ? end : close + 1;
             } else if (c == '(') {
-                Tokens.push_back({TKind::Open, "("});
+                Tokens.push_back({TKind::kOpen, "("});
                 ++i;
             } else if (c == ')') {
-                Tokens.push_back({TKind::Close, ")"});
+                Tokens.push_back({TKind::kClose, ")"});
                 ++i;
             } else {
                 const bool op = IsOperatorChar(c);
@@ -277,7 +277,7 @@ private:
                         break;
                     ++j;
                 }
-                Tokens.push_back({op ? TKind::Operator : TKind::Word, text.substr(i, j - i)});
+                Tokens.push_back({op ? TKind::kOperator : TKind::kWord, text.substr(i, j - i)});
                 i = j;
             }
         }
@@ -288,7 +288,7 @@ private:
             return false;
         while (Pos < Tokens.size()) {
             const TToken& t = Tokens[Pos++];
-            if (t.Kind == TKind::Close)
+            if (t.Kind == TKind::kClose)
                 return true;
             const bool isAnd = SameTextLocale(t.Text, "AND");
             if (!isAnd && !SameTextLocale(t.Text, "OR")) {
@@ -305,7 +305,7 @@ private:
 
     bool Operand(TOperand& out) {
         if (Pos >= Tokens.size() ||
-            (Tokens[Pos].Kind != TKind::Word && Tokens[Pos].Kind != TKind::Quoted)) {
+            (Tokens[Pos].Kind != TKind::kWord && Tokens[Pos].Kind != TKind::kQuoted)) {
             Run.ReportActionError(kErrInvalidExpression);
             return false;
         }
@@ -318,7 +318,7 @@ private:
     }
 
     bool Comparison(bool& value) {
-        if (Pos < Tokens.size() && Tokens[Pos].Kind == TKind::Open) {
+        if (Pos < Tokens.size() && Tokens[Pos].Kind == TKind::kOpen) {
             ++Pos;
             return Group(value);
         }
@@ -328,7 +328,7 @@ private:
         const bool opShaped =
             Pos < Tokens.size() && !Tokens[Pos].Text.empty() &&
             std::all_of(Tokens[Pos].Text.begin(), Tokens[Pos].Text.end(), IsOperatorChar) &&
-            Tokens[Pos].Kind != TKind::Open && Tokens[Pos].Kind != TKind::Close;
+            Tokens[Pos].Kind != TKind::kOpen && Tokens[Pos].Kind != TKind::kClose;
         if (!opShaped) {
             Run.ReportActionError(kErrMissingOperator);
             return false;

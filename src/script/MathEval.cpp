@@ -530,7 +530,7 @@ TMathValue Compute(std::string_view text, char separator) {
         switch (action.Kind) {
         case kActShift:
             if (depth == kStackLimit)
-                return {0, TMathError::Syntax};
+                return {0, TMathError::kSyntax};
             stack[depth++] = {lookahead.Value, action.Arg, lookahead.Function};
             lookahead = scanner.Next(numeric);
             break;
@@ -542,24 +542,24 @@ TMathValue Compute(std::string_view text, char separator) {
                 const uint8_t below = stack[depth - 2].State;
                 const uint8_t state = kChains[below][action.Left][lookahead.Kind];
                 if (state == kNoState)
-                    return {0, TMathError::Syntax};
+                    return {0, TMathError::kSyntax};
                 stack[depth - 1].State = state;
                 break;
             }
             const int base = depth - action.Length;
             const uint8_t next = kGotos[stack[base - 1].State][action.Left];
             if (next == kNoState)
-                return {0, TMathError::Syntax};
+                return {0, TMathError::kSyntax};
             stack[base] = {ReduceValue(action.Arg, &stack[base], numeric), next, 0};
             depth = base + 1;
             break;
         }
         case kActAccept:
             if (numeric)
-                return {0, TMathError::Numeric};
-            return {stack[depth - 1].Value, TMathError::None};
+                return {0, TMathError::kNumeric};
+            return {stack[depth - 1].Value, TMathError::kNone};
         case kActError:
-            return {0, TMathError::Syntax};
+            return {0, TMathError::kSyntax};
         }
     }
 }
@@ -786,8 +786,8 @@ std::string FormatMathValue(long double value, int decimals, char decimalSeparat
 TExpressionResult EvaluateExpression(std::string_view text, int decimals, char decimalSeparator) {
     TNearestRounding rounding;
     const TMathValue v = Compute(text, decimalSeparator);
-    if (v.Error != TMathError::None)
-        return {kErrorText, v.Error == TMathError::Syntax};
+    if (v.Error != TMathError::kNone)
+        return {kErrorText, v.Error == TMathError::kSyntax};
     return {Format(v.Value, decimals, decimalSeparator), false};
 }
 

@@ -23,14 +23,14 @@ inline constexpr char kDefaultDecimalSeparator = '.';
 inline constexpr int kMaxDecimals = 18;
 
 enum class TMathError : uint8_t {
-    None,
-    Numeric, // a number that cannot be converted, a zero divisor, an argument out of range
-    Syntax,  // an unexpected or bad token, or nesting deeper than the parser's stack
+    kNone,
+    kNumeric, // a number that cannot be converted, a zero divisor, an argument out of range
+    kSyntax,  // an unexpected or bad token, or nesting deeper than the parser's stack
 };
 
 struct TMathValue {
     long double Value = 0; // meaningful only without an error
-    TMathError Error = TMathError::None;
+    TMathError Error = TMathError::kNone;
 };
 
 struct TExpressionResult {

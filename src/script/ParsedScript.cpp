@@ -84,7 +84,7 @@ void ResolveCommand(TParsedLine& line, const TCommandRegistry& registry) {
                         id == kCmdIfEx || id == kCmdWhileEx;
     line.Lazy = id == kCmdMath || id == kCmdIf || id == kCmdWhile || id == kCmdLoop;
     const TBuiltInCommand* builtIn = FindBuiltInCommand(id);
-    line.Navigation = builtIn && builtIn->Area == TCommandArea::Pages;
+    line.Navigation = builtIn && builtIn->Area == TCommandArea::kPages;
 }
 
 namespace {
@@ -137,7 +137,7 @@ std::shared_ptr<TParsedScript> ParseScript(std::string_view text, const TCommand
         line.UpperWord = AnsiUpperCase(syntax.Word);
         if (!raw.empty() && raw[0] == ':')
             script->Labels.try_emplace(TrimRight(raw), static_cast<int>(i) + 1);
-        if (line.Kind != TLineKind::Command)
+        if (line.Kind != TLineKind::kCommand)
             continue;
         ResolveCommand(line, registry);
         line.QuoteError = !SplitParameters(syntax.Text, line.Params);

@@ -38,7 +38,7 @@ enum TFlowTag : uint8_t {
 };
 
 struct TParsedLine {
-    TLineKind Kind = TLineKind::Empty;
+    TLineKind Kind = TLineKind::kEmpty;
     TBlockKeyword Keyword = kKeywordNone;
     std::string UpperWord;
     TCommandRef Command; // null for an unknown word

@@ -53,15 +53,15 @@ constexpr int kPlugInScriptSourceType = 27;
 constexpr int kProbeTimeoutMs = 5000;
 
 // How a library names its exports.
-enum class TForm : uint8_t { Plain, Decorated, Undecorated };
+enum class TForm : uint8_t { kPlain, kDecorated, kUndecorated };
 
 std::string ExportName(TForm form, const char* name, int argumentBytes) {
     switch (form) {
-    case TForm::Plain:
+    case TForm::kPlain:
         return name;
-    case TForm::Decorated:
+    case TForm::kDecorated:
         return "_" + std::string(name) + "@" + std::to_string(argumentBytes);
-    case TForm::Undecorated:
+    case TForm::kUndecorated:
         break;
     }
     return "_" + std::string(name);
@@ -73,7 +73,7 @@ void* Lookup(void* module, TForm form, const char* name, int argumentBytes) {
 
 // The init export and the form it selects; null when there is none.
 void* FindInit(void* module, TForm& form) {
-    for (TForm f : {TForm::Plain, TForm::Decorated, TForm::Undecorated})
+    for (TForm f : {TForm::kPlain, TForm::kDecorated, TForm::kUndecorated})
         if (void* init = Lookup(module, f, "qvInitPlugIn", 16)) {
             form = f;
             return init;
@@ -341,7 +341,7 @@ int TPlugInManager::LoadPlugIn(const std::string& winPath) {
                 group = &registry.CreateGroup(groupName, winPath, module, kGroupPlugIn);
                 im.Target = group;
                 TPlugInEntryPoints& entry = group->EntryPoints;
-                entry.PlainForm = form == TForm::Plain;
+                entry.PlainForm = form == TForm::kPlain;
                 entry.ExecAction = Lookup(module, form, "qvExecAction", 8);
                 entry.Message = Lookup(module, form, "qvMessage", 8);
                 entry.EditAction = Lookup(module, form, "qvEditAction", 8);

@@ -451,9 +451,9 @@ bool TProgramSession::Launch(TActionEval& run, const std::string& hostObject,
     const bool runOnce = HasOption(options, "RunOnce");
     const bool wait = HasOption(options, "Wait");
     const bool loadComplete = HasOption(options, "LoadComplete");
-    const TShowMode mode = HasOption(options, "Minimized") ? TShowMode::Minimized
-                           : HasOption(options, "Hidden")  ? TShowMode::Hidden
-                                                           : TShowMode::Normal;
+    const TShowMode mode = HasOption(options, "Minimized") ? TShowMode::kMinimized
+                           : HasOption(options, "Hidden")  ? TShowMode::kHidden
+                                                           : TShowMode::kNormal;
     IWindowSystem& windows = Host.Windows();
 
     std::string pubFolder;
@@ -472,7 +472,7 @@ bool TProgramSession::Launch(TActionEval& run, const std::string& hostObject,
             TWinHandle window =
                 tracker.MainWindow ? tracker.MainWindow : windows.MainWindowOf(tracker.Pid);
             if (window) {
-                if (mode == TShowMode::Normal)
+                if (mode == TShowMode::kNormal)
                     windows.BringToFront(window);
                 else
                     windows.Show(window, mode);
@@ -526,7 +526,7 @@ bool TProgramSession::Launch(TActionEval& run, const std::string& hostObject,
     const bool findWindow = (!hostObject.empty() || !var.empty()) && !plan.DosWord;
     // Programs here choose how they first show; a minimised or hidden start
     // is applied to the main window once it is there.
-    const bool showAsked = mode != TShowMode::Normal && !plan.DosWord;
+    const bool showAsked = mode != TShowMode::kNormal && !plan.DosWord;
     if ((findWindow || loadComplete || showAsked) && windows.Unsupported().empty() && !running) {
         constexpr int kStepMs = 50, kMaxMs = 10000;
         for (int waited = 0; waited < kMaxMs; waited += kStepMs) {
@@ -541,7 +541,7 @@ bool TProgramSession::Launch(TActionEval& run, const std::string& hostObject,
         if (showAsked && !running && tracker->MainWindow)
             windows.Show(tracker->MainWindow, mode);
         if (running && tracker->MainWindow) {
-            if (mode == TShowMode::Normal)
+            if (mode == TShowMode::kNormal)
                 windows.BringToFront(tracker->MainWindow);
             else
                 windows.Show(tracker->MainWindow, mode);
@@ -799,16 +799,16 @@ void SendMenuCommand(TProgramSession& session, TActionEval& run) {
     const TMenuChoice choice = windows.ChooseMenuItem(
         found.Window, found.Pid, path, [&] { windows.BringToFront(found.Window); }, why);
     switch (choice) {
-    case TMenuChoice::Chosen:
-    case TMenuChoice::NoFirstItem:
+    case TMenuChoice::kChosen:
+    case TMenuChoice::kNoFirstItem:
         break;
-    case TMenuChoice::NoLaterItem:
+    case TMenuChoice::kNoLaterItem:
         vars.SetLastErrorText(kSyntaxErrorText);
         break;
-    case TMenuChoice::NoMenu:
+    case TMenuChoice::kNoMenu:
         vars.SetLastErrorText(kNoMenuText);
         break;
-    case TMenuChoice::Unreachable:
+    case TMenuChoice::kUnreachable:
         vars.SetLastErrorText(std::string(kNoMenuText) + " " + why);
         break;
     }

@@ -53,25 +53,25 @@ TScriptLine ClassifyLine(std::string_view line) {
                    ? trimmed.substr(0, std::min(space, quote))
                    : trimmed;
     if (out.Word.empty()) {
-        out.Kind = TLineKind::Command; // a line that opens with a quote: no such command
+        out.Kind = TLineKind::kCommand; // a line that opens with a quote: no such command
         return out;
     }
     if (out.Word[0] == '.') {
-        out.Kind = TLineKind::Comment;
+        out.Kind = TLineKind::kComment;
         return out;
     }
     if (out.Word[0] == ':') {
-        out.Kind = TLineKind::Label;
+        out.Kind = TLineKind::kLabel;
         out.Label = out.Word.substr(1);
         return out;
     }
     for (const auto& [word, keyword] : kKeywords)
         if (SameTextLocale(out.Word, word)) {
-            out.Kind = TLineKind::Keyword;
+            out.Kind = TLineKind::kKeyword;
             out.Keyword = keyword;
             return out;
         }
-    out.Kind = TLineKind::Command;
+    out.Kind = TLineKind::kCommand;
     return out;
 }
 

@@ -24,7 +24,7 @@ extern const char* const kParamCountText;     // "This action requires %s parame
 // The lines of a script, split at CR, LF or CR LF; numbered from 1 by position.
 std::vector<std::string_view> SplitScriptLines(std::string_view text);
 
-enum class TLineKind : uint8_t { Empty, Comment, Label, Keyword, Command };
+enum class TLineKind : uint8_t { kEmpty, kComment, kLabel, kKeyword, kCommand };
 enum TBlockKeyword : uint8_t {
     kKeywordNone,
     kKeywordDebugOff,
@@ -36,7 +36,7 @@ enum TBlockKeyword : uint8_t {
 };
 
 struct TScriptLine {
-    TLineKind Kind = TLineKind::Empty;
+    TLineKind Kind = TLineKind::kEmpty;
     std::string_view Text;  // the line without leading blanks and control characters
     std::string_view Word;  // the command word (or ".comment", ":label")
     std::string_view Label; // a label's name, after its colon

@@ -20,29 +20,29 @@ constexpr size_t kMaxNesting = 256;
 
 bool IsActionText(int code) {
     switch (code) {
-    case 65:
-    case 750:
-    case 751:
-    case 752:
-    case 753:
-    case 754:
-    case 903: // header actions
-    case 54:
-    case 88: // page enter, exit
+    case kCodeReturnAction:
+    case kCodeStartupAction:
+    case kCodeShutdownAction:
+    case kCodeActivateAction:
+    case kCodeDeactivateAction:
+    case kCodePageChangeAction:
+    case kCodeSubroutineAction: // header actions
+    case kCodePageEnterAction:
+    case kCodePageExitAction: // page enter, exit
     case kCodeMenuAction:
-    case 26:
-    case 99:
-    case 27:
-    case 100:
-    case 101:
-    case 116:
-    case 123:
-    case 210:
-    case 234: // objects
-    case 607:
-    case 652:
-    case 653:
-    case 654:
+    case kCodeText:
+    case kCodeHint:
+    case kCodeObjAction:
+    case kCodeObjEnterAction:
+    case kCodeObjExitAction:
+    case kCodeDropAction:
+    case kCodeDblClick:
+    case kCodeObjRAction:
+    case kCodeChangingAction: // objects
+    case kCodeNavCompAction:
+    case kCodeObjDoneAction:
+    case kCodeObjCancelAction:
+    case kCodeObjPlayAction:
         return true;
     default:
         return false;
@@ -58,10 +58,10 @@ void ApplyHeader(TPublicationSettings& s, const TKeyValue& kv, TRunMode mode) {
     const int32_t i = kv.Int;
     const bool b = kv.Bool();
     switch (kv.Code) {
-    case 61:
+    case kCodeTitle:
         s.Title = t;
         break;
-    case 37:
+    case kCodeAuthor:
         s.Author = t;
         break;
     case kCodeScreenWidth:
@@ -74,34 +74,34 @@ void ApplyHeader(TPublicationSettings& s, const TKeyValue& kv, TRunMode mode) {
         if (AcceptedColorCount(i))
             s.ScreenColors = i;
         break;
-    case 64:
+    case kCodeIcon:
         s.Icon = t;
         break;
-    case 89:
+    case kCodeAppCursor:
         s.AppCursor = t;
         break;
-    case 90:
+    case kCodeHotspotCursor:
         s.HotspotCursor = t;
         break;
-    case 117:
+    case kCodeDragCursor:
         s.DragCursor = t;
         break;
-    case 119:
+    case kCodeBusyCursor:
         s.BusyCursor = t;
         break;
-    case 63:
+    case kCodeExitPassword:
         s.ExitPassword = t;
         break;
-    case 35:
+    case kCodeAllowEsc:
         s.AllowEsc = b;
         break;
-    case 36:
+    case kCodeAllowPageUpDn:
         s.AllowPageUpDn = b;
         break;
-    case 62:
+    case kCodeQuarvelVer:
         s.QuarvelVer = t;
         break;
-    case 18:
+    case kCodePal:
         s.Pal = t;
         break;
     case kCodeWindowStyle:
@@ -115,130 +115,130 @@ void ApplyHeader(TPublicationSettings& s, const TKeyValue& kv, TRunMode mode) {
     case kCodeWindowProps:
         s.WindowProps = (mode == kRunSaverNoArgument || mode == kRunSaverConfigure) ? 13 : i;
         break;
-    case 42:
+    case kCodeAutoReturn:
         s.AutoReturn = b;
         break;
-    case 43:
+    case kCodeReturnTime:
         s.ReturnTime = i;
         break;
-    case 65:
+    case kCodeReturnAction:
         s.ReturnAction = t;
         break;
     case kCodeMouseExit:
         s.MouseExit = b && mode == kRunSaverShow;
         break;
-    case 92:
+    case kCodeShowErrors:
         s.ShowErrors = b;
         break;
-    case 93:
+    case kCodeShowMarquee:
         s.ShowMarquee = b;
         break;
-    case 95:
+    case kCodeSSPreview:
         s.SSPreview = b;
         break;
-    case 96:
+    case kCodeBypassPrintDlg:
         s.BypassPrintDlg = b;
         break;
-    case 97:
+    case kCodeSplashScreen:
         s.SplashScreen = t;
         break;
-    case 750:
+    case kCodeStartupAction:
         s.StartupAction = t;
         break;
-    case 751:
+    case kCodeShutdownAction:
         s.ShutdownAction = t;
         break;
-    case 752:
+    case kCodeActivateAction:
         s.ActivateAction = t;
         break;
-    case 753:
+    case kCodeDeactivateAction:
         s.DeactivateAction = t;
         break;
-    case 754:
+    case kCodePageChangeAction:
         s.PageChangeAction = t;
         break;
-    case 755:
+    case kCodeUseUpdateTimer:
         s.UseUpdateTimer = b;
         break;
-    case 757:
+    case kCodeHelpFile:
         s.HelpFile = t;
         break;
-    case 758:
+    case kCodeBkndColor:
         s.BkndColor = i;
         break;
-    case 759:
+    case kCodeShapeFile:
         s.ShapeFile = t;
         break;
-    case 760:
+    case kCodeShapeTransColor:
         s.ShapeTransColor = i;
         break;
-    case 761:
+    case kCodeStartPassword:
         s.StartPassword = t;
         break;
     case kCodeNoCtrlAltDel:
         s.NoCtrlAltDel = b || mode == kRunSaverShow;
         break;
-    case 763:
+    case kCodeAlertBoxImage:
         s.AlertBoxImage = t;
         break;
-    case 764:
+    case kCodeMsgBoxImage:
         s.MsgBoxImage = t;
         break;
-    case 906:
+    case kCodeExitBoxImage:
         s.ExitBoxImage = t;
         break;
-    case 765:
+    case kCodeCustomFontName:
         s.CustomFontName = t;
         break;
-    case 766:
+    case kCodeCustomFontSize:
         s.CustomFontSize = i;
         break;
-    case 767:
+    case kCodeCustomFontStyle:
         s.CustomFontStyle = i;
         break;
-    case 768:
+    case kCodeLinkColor:
         s.LinkColor = i;
         break;
-    case 769:
+    case kCodeCustomCharset:
         s.CustomCharset = i;
         break;
     case kCodeCacheSize:
         s.CacheSize = std::clamp(i, 1, 100);
         break;
-    case 903:
+    case kCodeSubroutineAction:
         s.SubroutineAction = t;
         break;
-    case 771:
+    case kCodeNoPrintScrn:
         s.NoPrintScrn = b;
         break;
-    case 772:
+    case kCodeScreenAutoSize:
         s.ScreenAutoSize = b;
         break;
-    case 773:
+    case kCodeWindowPos:
         s.WindowPos = i;
         break;
-    case 774:
+    case kCodeWindowRegKey:
         s.WindowRegKey = t;
         break;
-    case 775:
+    case kCodeMinPubWidth:
         s.MinPubWidth = i;
         break;
-    case 776:
+    case kCodeMinPubHeight:
         s.MinPubHeight = i;
         break;
-    case 777:
+    case kCodeBidiMode:
         s.BidiMode = i;
         break;
-    case 75:
+    case kCodeExtractOp:
         s.ExtractOp = i;
         break;
-    case 76:
+    case kCodeExtractDir:
         s.ExtractDir = t;
         break;
-    case 917:
+    case kCodePubVersion:
         s.PubVersion = t;
         break;
-    case 912:
+    case kCodeEmbeddedFiles:
         s.EmbeddedFiles = t;
         break;
     default:
@@ -303,7 +303,7 @@ public:
         // action), so the text is always kept; a malformed number reads as 0.
         if (entry->Kind == kKeyInteger && !ParseDefinitionInt(value, kv.Int)) {
             kv.Int = 0;
-            if (entry->Code != 957 && entry->Code != 234)
+            if (entry->Code != kCodeMenuVar && entry->Code != kCodeChangingAction)
                 Warn(lineNo, std::string(entry->Key) + " expects a number, not \"" +
                                  std::string(value) + "\"");
         }
@@ -332,19 +332,19 @@ private:
 
     void Dispatch(TKeyValue&& kv, const TKeyEntry& entry) {
         switch (entry.Group) {
-        case TKeyGroup::Header:
+        case TKeyGroup::kHeader:
             ApplyHeader(Model.Settings, kv, Options.RunMode);
             return;
-        case TKeyGroup::Language:
+        case TKeyGroup::kLanguage:
             Model.Language[static_cast<size_t>(kv.Code - kCodeLanguageFirst)] = std::move(kv.Text);
             return;
-        case TKeyGroup::Menu:
+        case TKeyGroup::kMenu:
             StartMenu(kv);
             return;
-        case TKeyGroup::Page:
+        case TKeyGroup::kPage:
             PageLine(std::move(kv));
             return;
-        case TKeyGroup::Object:
+        case TKeyGroup::kObject:
             ObjectLine(std::move(kv), entry);
             return;
         }
@@ -395,7 +395,7 @@ private:
             MenuLevels.pop_back();
             return;
         default:
-            if (entry.Group != TKeyGroup::Menu) {
+            if (entry.Group != TKeyGroup::kMenu) {
                 Warn(kv.Line, std::string(entry.Key) + " inside a menu block");
             } else if (level.empty()) {
                 Warn(kv.Line, std::string(entry.Key) + " before the first menu item");

@@ -154,7 +154,7 @@ std::string TTextFileWriter::Apply(const std::string& host, int64_t line, std::s
         return Append(fd.Get(), st.st_size, text);
     }
     const std::string value = convert ? LineBreaksToBars(text) : std::string(text);
-    if (op == TLineOp::Write && !HasBreak(value) && Tail.Host == host && Tail.Stamp == before &&
+    if (op == TLineOp::kWrite && !HasBreak(value) && Tail.Host == host && Tail.Stamp == before &&
         line > Tail.Lines)
         return AppendAfterLast(fd.Get(), st, line, value);
     return Rewrite(fd.Get(), host, st, line, value, op);
@@ -228,7 +228,7 @@ std::string TTextFileWriter::Rewrite(int fd, const std::string& host, const stru
     const std::vector<std::string_view> lines = SplitLines(bytes);
     const uint64_t count = lines.size();
     const uint64_t at = static_cast<uint64_t>(line - 1); // index of the line
-    if (op == TLineOp::Delete && count <= at)
+    if (op == TLineOp::kDelete && count <= at)
         return {}; // no such line: the file stays byte for byte as it was
 
     TFileRewrite out;
@@ -240,19 +240,19 @@ std::string TTextFileWriter::Rewrite(int fd, const std::string& host, const stru
         join.Line(lines[i]);
     join.EmptyLines(at - before);
     switch (op) {
-    case TLineOp::Write:
+    case TLineOp::kWrite:
         join.Line(text);
         for (uint64_t i = at + 1; i < count; ++i)
             join.Line(lines[i]);
         break;
-    case TLineOp::Insert:
+    case TLineOp::kInsert:
         join.Line(text);
         for (uint64_t i = at; i < count; ++i)
             join.Line(lines[i]);
         if (at >= count)
             join.Line({}); // the padding line the text went before
         break;
-    case TLineOp::Delete:
+    case TLineOp::kDelete:
         for (uint64_t i = at + 1; i < count; ++i)
             join.Line(lines[i]);
         break;

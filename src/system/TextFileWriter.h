@@ -12,7 +12,7 @@
 
 namespace qv {
 
-enum class TLineOp { Write, Insert, Delete };
+enum class TLineOp { kWrite, kInsert, kDelete };
 
 // Line numbers with a meaning of their own.
 constexpr int64_t kWholeFile = -1;

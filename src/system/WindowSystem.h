@@ -20,15 +20,15 @@ struct TWinRect {
     int Left = 0, Top = 0, Width = 0, Height = 0;
 };
 
-enum class TShowMode { Normal, Minimized, Hidden };
+enum class TShowMode { kNormal, kMinimized, kHidden };
 
 // What came of choosing an item of a program's menu bar.
 enum class TMenuChoice {
-    Chosen,
-    NoFirstItem, // the first step names nothing there: nothing happens
-    NoLaterItem, // a later step names nothing in its submenu
-    NoMenu,      // the window has no menu bar
-    Unreachable, // this display cannot reach other programs' menus
+    kChosen,
+    kNoFirstItem, // the first step names nothing there: nothing happens
+    kNoLaterItem, // a later step names nothing in its submenu
+    kNoMenu,      // the window has no menu bar
+    kUnreachable, // this display cannot reach other programs' menus
 };
 
 class IWindowSystem {
@@ -108,7 +108,7 @@ public:
     TMenuChoice ChooseMenuItem(TWinHandle, pid_t, const std::vector<std::string>&,
                                const std::function<void()>&, std::string& why) override {
         why = Reason;
-        return TMenuChoice::Unreachable;
+        return TMenuChoice::kUnreachable;
     }
     int MenuBarHeight(TWinHandle, pid_t) override { return 0; }
     int SendStrokes(const std::vector<TKeyStroke>&) override { return 0; }

@@ -4,7 +4,7 @@
 #include "common/TextUtils.h"
 #include "dialogs/FindForm.h"
 #include "objects/text/Articles.h"
-#include "objects/text/TextObject.h"
+#include "objects/text/QuarvelText.h"
 #include "support/Play.h"
 #include "support/TempDir.h"
 #include "system/PathMap.h"

@@ -102,19 +102,19 @@ constexpr uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF, K = 0
 
 TEST(QVBitmap, RowsArePaddedToFourBytesAndTheSizeIsCapped) {
     TQVBitmap b;
-    ASSERT_TRUE(b.Create(5, 3, TQVBitmap::TFormat::Rgb888));
+    ASSERT_TRUE(b.Create(5, 3, TQVBitmap::TFormat::kRgb888));
     EXPECT_EQ(b.Stride(), 16u);
     EXPECT_EQ(b.Bits().size(), 48u);
-    ASSERT_TRUE(b.Create(33, 2, TQVBitmap::TFormat::Mono));
+    ASSERT_TRUE(b.Create(33, 2, TQVBitmap::TFormat::kMono));
     EXPECT_EQ(b.Stride(), 8u);
-    ASSERT_TRUE(b.Create(3, 1, TQVBitmap::TFormat::Grey8));
+    ASSERT_TRUE(b.Create(3, 1, TQVBitmap::TFormat::kGrey8));
     EXPECT_EQ(b.Stride(), 4u);
     b.ScanLine(0)[2] = 0x40;
     EXPECT_EQ(b.Pixel(2, 0), 0x404040u);
 
-    EXPECT_FALSE(b.Create(0, 5, TQVBitmap::TFormat::Rgb888));
+    EXPECT_FALSE(b.Create(0, 5, TQVBitmap::TFormat::kRgb888));
     EXPECT_TRUE(b.Empty());
-    EXPECT_FALSE(b.Create(8193, 8192, TQVBitmap::TFormat::Mono));
+    EXPECT_FALSE(b.Create(8193, 8192, TQVBitmap::TFormat::kMono));
 }
 
 // Rows are stored bottom-up unless the height is negative; 24-bit pixels are
@@ -126,7 +126,7 @@ TEST(BmpDecoder, TwentyFourBitRowsInEitherOrder) {
     s.Pixels = Bytes({0, 0, 255, 0, 255, 0, 0, 0, /* bottom: R G */
                       255, 0, 0, 255, 255, 255, 0, 0 /* top: B W */});
     TQVBitmap b = Decoded(s);
-    EXPECT_EQ(b.Format(), TQVBitmap::TFormat::Rgb888);
+    EXPECT_EQ(b.Format(), TQVBitmap::TFormat::kRgb888);
     EXPECT_EQ(PixelsOf(b), (std::vector<uint32_t>{B, W, R, G}));
 
     s.Height = -2;
@@ -187,7 +187,7 @@ TEST(BmpDecoder, IndexedPixelsAndShortPalettes) {
     s.Palette = {R, B};
     s.Pixels = Bytes({0x40, 0, 0, 0});
     TQVBitmap b = Decoded(s);
-    EXPECT_EQ(b.Format(), TQVBitmap::TFormat::Rgb888);
+    EXPECT_EQ(b.Format(), TQVBitmap::TFormat::kRgb888);
     EXPECT_EQ(PixelsOf(b), (std::vector<uint32_t>{R, B, R}));
 
     // A colour count beyond what the depth allows reads only the depth's colours.
@@ -206,13 +206,13 @@ TEST(BmpDecoder, BlackAndWhiteStaysOneBit) {
     s.Pixels = Bytes({0xBF, 0, 0, 0, /* bottom: 1 0 1 + padding bits */
                       0x40, 0, 0, 0 /* top: 0 1 0 */});
     TQVBitmap b = Decoded(s);
-    ASSERT_EQ(b.Format(), TQVBitmap::TFormat::Mono);
+    ASSERT_EQ(b.Format(), TQVBitmap::TFormat::kMono);
     EXPECT_EQ(PixelsOf(b), (std::vector<uint32_t>{K, W, K, W, K, W}));
     EXPECT_EQ(b.ScanLine(1)[0], 0xA0);
 
     s.Palette = {W, K};
     b = Decoded(s);
-    ASSERT_EQ(b.Format(), TQVBitmap::TFormat::Mono);
+    ASSERT_EQ(b.Format(), TQVBitmap::TFormat::kMono);
     EXPECT_EQ(PixelsOf(b), (std::vector<uint32_t>{W, K, W, K, W, K}));
     EXPECT_EQ(b.ScanLine(0)[0], 0xA0);
 }

@@ -70,7 +70,7 @@ TEST(PictureDecoders, OpaquePicturesComeBackExactly) {
         SCOPED_TRACE(c.Name);
         TDecodeResult r = c.Decode(c.Bytes);
         ASSERT_TRUE(r.Ok()) << r.Error;
-        EXPECT_EQ(r.Picture.Bitmap.Format(), TQVBitmap::TFormat::Rgb888);
+        EXPECT_EQ(r.Picture.Bitmap.Format(), TQVBitmap::TFormat::kRgb888);
         EXPECT_FALSE(r.Picture.Alpha);
         ExpectPixels(r.Picture.Bitmap,
                      std::string(c.Name) == "png palette" ? Gradient(16, 15) : image);
@@ -135,7 +135,7 @@ TEST(PictureDecoders, BilevelTiffStaysOneBit) {
         SCOPED_TRACE(static_cast<int>(kind));
         TDecodeResult r = DecodeTiff(EncodeTiff(board, kind));
         ASSERT_TRUE(r.Ok()) << r.Error;
-        EXPECT_EQ(r.Picture.Bitmap.Format(), TQVBitmap::TFormat::Mono);
+        EXPECT_EQ(r.Picture.Bitmap.Format(), TQVBitmap::TFormat::kMono);
         ExpectPixels(r.Picture.Bitmap, board);
     }
 }
@@ -184,7 +184,7 @@ TEST(PictureDecoders, MonochromePcx) {
     pcx += std::string("\xFF\xC0\x55\x40", 4);
     TDecodeResult r = DecodePcx(pcx);
     ASSERT_TRUE(r.Ok()) << r.Error;
-    ASSERT_EQ(r.Picture.Bitmap.Format(), TQVBitmap::TFormat::Mono);
+    ASSERT_EQ(r.Picture.Bitmap.Format(), TQVBitmap::TFormat::kMono);
     EXPECT_EQ(r.Picture.Bitmap.ScanLine(0)[1], 0xC0);
     for (int32_t x = 0; x < 10; ++x)
         EXPECT_EQ(r.Picture.Bitmap.Pixel(x, 1), x % 2 ? 0xFFFFFFu : 0u) << x;

@@ -34,23 +34,23 @@ public:
 
 TEST(PictureFormat, ByExtension) {
     const std::pair<const char*, TPictureFormat> cases[] = {
-        {"a.jpg", TPictureFormat::Jpeg},
-        {"a.JPG", TPictureFormat::Jpeg},
-        {"a.jpeg", TPictureFormat::Jpeg},
-        {"a.Jpe", TPictureFormat::Jpeg},
-        {"a.pcx", TPictureFormat::Pcx},
-        {"a.png", TPictureFormat::Png},
-        {"a.gif", TPictureFormat::Gif},
-        {"a.tif", TPictureFormat::Tiff},
-        {"a.TIFF", TPictureFormat::Tiff},
-        {"a.wmf", TPictureFormat::Wmf},
-        {"a.emf", TPictureFormat::Wmf},
-        {"a.ico", TPictureFormat::Icon},
-        {"C:\\x\\a.bmp", TPictureFormat::Bmp},
-        {"a.jpg.txt", TPictureFormat::Unknown},
-        {"noextension", TPictureFormat::Unknown},
-        {"dir.png/file", TPictureFormat::Unknown},
-        {"dir.png\\file", TPictureFormat::Unknown},
+        {"a.jpg", TPictureFormat::kJpeg},
+        {"a.JPG", TPictureFormat::kJpeg},
+        {"a.jpeg", TPictureFormat::kJpeg},
+        {"a.Jpe", TPictureFormat::kJpeg},
+        {"a.pcx", TPictureFormat::kPcx},
+        {"a.png", TPictureFormat::kPng},
+        {"a.gif", TPictureFormat::kGif},
+        {"a.tif", TPictureFormat::kTiff},
+        {"a.TIFF", TPictureFormat::kTiff},
+        {"a.wmf", TPictureFormat::kWmf},
+        {"a.emf", TPictureFormat::kWmf},
+        {"a.ico", TPictureFormat::kIcon},
+        {"C:\\x\\a.bmp", TPictureFormat::kBmp},
+        {"a.jpg.txt", TPictureFormat::kUnknown},
+        {"noextension", TPictureFormat::kUnknown},
+        {"dir.png/file", TPictureFormat::kUnknown},
+        {"dir.png\\file", TPictureFormat::kUnknown},
     };
     for (const auto& [name, format] : cases)
         EXPECT_EQ(FormatByExtension(name), format) << name;
@@ -71,41 +71,41 @@ TEST(PictureFormat, BySignature) {
     std::string emf = pad(std::string("\1\0\0\0", 4), 101);
     emf.replace(40, 4, " EMF");
     const std::pair<std::string, TPictureFormat> cases[] = {
-        {"\xFF\xD8\xFF", TPictureFormat::Jpeg},
-        {pad(std::string("JFIF\0", 5), 13), TPictureFormat::Jpeg},
-        {pad(std::string("JFIF\0", 5), 12), TPictureFormat::Unknown},
-        {pad("GIF", 14), TPictureFormat::Gif},
-        {pad("GIF", 13), TPictureFormat::Unknown},
-        {pad("BM", 15), TPictureFormat::Bmp},
-        {pad("BM", 14), TPictureFormat::Unknown},
-        {pad(std::string("TIFF\0", 5), 13), TPictureFormat::Tiff},
-        {pad("II", 9), TPictureFormat::Tiff},
-        {pad("MM", 9), TPictureFormat::Tiff},
-        {pad("MM", 8), TPictureFormat::Unknown},
-        {pad("\x89PNG", 9), TPictureFormat::Png},
-        {pad("\x0A\x05", 129), TPictureFormat::Pcx},
-        {pad("\x0A\x06", 129), TPictureFormat::Unknown},
-        {pad("\x0A\x05", 128), TPictureFormat::Unknown},
-        {pad(std::string("PCX2\0", 5), 13), TPictureFormat::Pcx},
-        {pad(std::string("PCX\0", 4), 5), TPictureFormat::Pcx},
-        {icon, TPictureFormat::Icon},
-        {iconInside, TPictureFormat::Unknown},
-        {emf, TPictureFormat::Emf},
-        {pad("\xD7\xCD\xC6\x9A", 23), TPictureFormat::Wmf},
-        {pad("\xD7\xCD\xC6\x9A", 22), TPictureFormat::Unknown},
-        {"", TPictureFormat::Unknown},
+        {"\xFF\xD8\xFF", TPictureFormat::kJpeg},
+        {pad(std::string("JFIF\0", 5), 13), TPictureFormat::kJpeg},
+        {pad(std::string("JFIF\0", 5), 12), TPictureFormat::kUnknown},
+        {pad("GIF", 14), TPictureFormat::kGif},
+        {pad("GIF", 13), TPictureFormat::kUnknown},
+        {pad("BM", 15), TPictureFormat::kBmp},
+        {pad("BM", 14), TPictureFormat::kUnknown},
+        {pad(std::string("TIFF\0", 5), 13), TPictureFormat::kTiff},
+        {pad("II", 9), TPictureFormat::kTiff},
+        {pad("MM", 9), TPictureFormat::kTiff},
+        {pad("MM", 8), TPictureFormat::kUnknown},
+        {pad("\x89PNG", 9), TPictureFormat::kPng},
+        {pad("\x0A\x05", 129), TPictureFormat::kPcx},
+        {pad("\x0A\x06", 129), TPictureFormat::kUnknown},
+        {pad("\x0A\x05", 128), TPictureFormat::kUnknown},
+        {pad(std::string("PCX2\0", 5), 13), TPictureFormat::kPcx},
+        {pad(std::string("PCX\0", 4), 5), TPictureFormat::kPcx},
+        {icon, TPictureFormat::kIcon},
+        {iconInside, TPictureFormat::kUnknown},
+        {emf, TPictureFormat::kEmf},
+        {pad("\xD7\xCD\xC6\x9A", 23), TPictureFormat::kWmf},
+        {pad("\xD7\xCD\xC6\x9A", 22), TPictureFormat::kUnknown},
+        {"", TPictureFormat::kUnknown},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(FormatBySignature(cases[i].first), cases[i].second) << "case " << i;
 }
 
-TEST(QVPicture, LoadsFilesByExtensionAndStreamsBySignature) {
+TEST(Picture, LoadsFilesByExtensionAndStreamsBySignature) {
     TTempDir dir;
     const std::string jpeg = EncodeJpeg(Gradient(12, 8));
-    TQVPicture picture;
+    TPicture picture;
     EXPECT_TRUE(picture.LoadPictureFile(dir.Write("photo.JPG", jpeg)));
     EXPECT_FALSE(picture.BadImage());
-    EXPECT_EQ(picture.Params().Format, TPictureFormat::Jpeg);
+    EXPECT_EQ(picture.Params().Format, TPictureFormat::kJpeg);
     EXPECT_EQ(picture.Width(), 12);
 
     // The same bytes under an unknown extension show the placeholder ...
@@ -129,15 +129,15 @@ TEST(QVPicture, LoadsFilesByExtensionAndStreamsBySignature) {
     EXPECT_FALSE(picture.LoadPictureFile((dir.Path / "missing.png").string()));
     EXPECT_TRUE(picture.BadImage());
 
-    TQVPicture fresh;
+    TPicture fresh;
     EXPECT_TRUE(fresh.Empty());
     EXPECT_EQ(fresh.Bitmap().Width(), 1);
 }
 
-TEST(QVPicture, PngAlphaSetsFourSamples) {
+TEST(Picture, PngAlphaSetsFourSamples) {
     TImage image = Gradient(5, 5);
     image.Pixels[7] &= 0x80FFFFFF;
-    TQVPicture picture;
+    TPicture picture;
     ASSERT_TRUE(picture.LoadPictureStream(EncodePng(image, TPngKind::Rgba)));
     EXPECT_TRUE(picture.Alpha());
     EXPECT_EQ(picture.Params().SamplesPerPixel, 4);
@@ -146,12 +146,12 @@ TEST(QVPicture, PngAlphaSetsFourSamples) {
     EXPECT_EQ(picture.Params().SamplesPerPixel, 3);
 }
 
-TEST(QVPicture, MetafilesKeepTheirRecords) {
+TEST(Picture, MetafilesKeepTheirRecords) {
     TTempDir dir;
-    TQVPicture picture;
+    TPicture picture;
     ASSERT_TRUE(picture.LoadPictureFile(dir.Write("clip.emf", SampleEmf())));
     EXPECT_TRUE(picture.IsMetafile());
-    EXPECT_EQ(picture.Params().Format, TPictureFormat::Emf);
+    EXPECT_EQ(picture.Params().Format, TPictureFormat::kEmf);
     EXPECT_EQ(picture.Width(), 100);
     EXPECT_EQ(picture.Bitmap().Pixel(30, 20), 0xFF0000u);
     const TQVBitmap big = picture.ResizedPictureCopy(300, 150);
@@ -163,7 +163,7 @@ TEST(QVPicture, MetafilesKeepTheirRecords) {
     EXPECT_FALSE(picture.IsMetafile());
 }
 
-TEST(QVPicture, ProbeReadsOnlyTheHeader) {
+TEST(Picture, ProbeReadsOnlyTheHeader) {
     TTempDir dir;
     TImage holes = Gradient(7, 3);
     holes.Pixels[0] &= 0xFFFFFF;
@@ -173,17 +173,17 @@ TEST(QVPicture, ProbeReadsOnlyTheHeader) {
         TPictureFormat Format;
         int32_t Width, Height;
     } cases[] = {
-        {"a.png", EncodePng(holes, TPngKind::Rgba), TPictureFormat::Png, 7, 3},
-        {"a.jpg", EncodeJpeg(holes), TPictureFormat::Jpeg, 7, 3},
-        {"a.tif", EncodeTiff(holes, TTiffKind::RgbLzw), TPictureFormat::Tiff, 7, 3},
-        {"a.ico", EncodeIcon32(holes), TPictureFormat::Icon, 7, 3},
-        {"a.wmf", SampleWmf(), TPictureFormat::Wmf, 99, 49},
-        {"b.png", EncodeJpeg(holes), TPictureFormat::Unknown, 32, 32},
-        {"c.png", "garbage", TPictureFormat::Unknown, 32, 32},
+        {"a.png", EncodePng(holes, TPngKind::Rgba), TPictureFormat::kPng, 7, 3},
+        {"a.jpg", EncodeJpeg(holes), TPictureFormat::kJpeg, 7, 3},
+        {"a.tif", EncodeTiff(holes, TTiffKind::RgbLzw), TPictureFormat::kTiff, 7, 3},
+        {"a.ico", EncodeIcon32(holes), TPictureFormat::kIcon, 7, 3},
+        {"a.wmf", SampleWmf(), TPictureFormat::kWmf, 99, 49},
+        {"b.png", EncodeJpeg(holes), TPictureFormat::kUnknown, 32, 32},
+        {"c.png", "garbage", TPictureFormat::kUnknown, 32, 32},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        TQVPicture probe;
+        TPicture probe;
         EXPECT_EQ(probe.ProbePictureFile(dir.Write(c.Name, c.Bytes)), c.Format);
         EXPECT_EQ(probe.Params().Width, c.Width);
         EXPECT_EQ(probe.Params().Height, c.Height);
@@ -193,8 +193,8 @@ TEST(QVPicture, ProbeReadsOnlyTheHeader) {
     }
 }
 
-TEST(QVPicture, CopiesAndAlphaFromABitmap) {
-    TQVPicture picture;
+TEST(Picture, CopiesAndAlphaFromABitmap) {
+    TPicture picture;
     ASSERT_TRUE(picture.LoadPictureStream(EncodePng(Gradient(4, 4))));
     EXPECT_TRUE(picture.ResizedPictureCopy(0, 5).Empty());
     const TQVBitmap copy = picture.ResizedPictureCopy(8, 2);
@@ -202,7 +202,7 @@ TEST(QVPicture, CopiesAndAlphaFromABitmap) {
     EXPECT_EQ(copy.Pixel(7, 1), picture.Bitmap().Pixel(3, 2));
 
     TQVBitmap mask;
-    ASSERT_TRUE(mask.Create(2, 2, TQVBitmap::TFormat::Grey8));
+    ASSERT_TRUE(mask.Create(2, 2, TQVBitmap::TFormat::kGrey8));
     mask.ScanLine(0)[1] = 200;
     picture.SetAlphaFrom(mask);
     ASSERT_TRUE(picture.Alpha());
@@ -223,11 +223,11 @@ TEST(Blending, RulesAndArithmetic) {
         EXPECT_EQ(NeedsBlend(r.Alpha, r.Opacity), r.Blends) << r.Alpha << " " << r.Opacity;
 
     TQVBitmap colour;
-    ASSERT_TRUE(colour.Create(2, 1, TQVBitmap::TFormat::Rgb888));
+    ASSERT_TRUE(colour.Create(2, 1, TQVBitmap::TFormat::kRgb888));
     std::fill_n(colour.ScanLine(0), 3, uint8_t{200});
     std::fill_n(colour.ScanLine(0) + 3, 3, uint8_t{100});
     TQVBitmap alpha;
-    ASSERT_TRUE(alpha.Create(2, 1, TQVBitmap::TFormat::Grey8));
+    ASSERT_TRUE(alpha.Create(2, 1, TQVBitmap::TFormat::kGrey8));
     alpha.ScanLine(0)[0] = 255;
     alpha.ScanLine(0)[1] = 64;
     auto blend = [&](const TQVBitmap& picture, const TQVBitmap* a, int opacity, uint8_t under) {
@@ -243,7 +243,7 @@ TEST(Blending, RulesAndArithmetic) {
     EXPECT_EQ(blend(colour, &alpha, 32, 0), (std::pair<uint8_t, uint8_t>{25, 12}));
 
     TQVBitmap mono;
-    ASSERT_TRUE(mono.Create(2, 1, TQVBitmap::TFormat::Mono));
+    ASSERT_TRUE(mono.Create(2, 1, TQVBitmap::TFormat::kMono));
     mono.ScanLine(0)[0] = 0x80; // white, black
     // Towards white: d + (255 − d) × w div 256; towards black: d − (d × w + 255) div 256.
     EXPECT_EQ(blend(mono, nullptr, 128, 100), (std::pair<uint8_t, uint8_t>{177, 50}));

@@ -206,7 +206,7 @@ std::vector<std::tuple<int32_t, int32_t, int32_t>> Runs(const TPictureRegion* re
 using TRuns = std::vector<std::tuple<int32_t, int32_t, int32_t>>;
 
 TEST(PictureRegion, RunsOfPixelsNotOfTheColor) {
-    TQVPicture picture;
+    TPicture picture;
     ASSERT_TRUE(picture.LoadPictureStream(EncodePng(Shape())));
     // The default colour is the bottom-left pixel's: every white pixel is out.
     auto region = PictureRegion(picture.Bitmap(), kDefaultTransparentColor);
@@ -217,7 +217,7 @@ TEST(PictureRegion, RunsOfPixelsNotOfTheColor) {
     EXPECT_EQ(Runs(&*region), (TRuns{{0, 0, 4}, {1, 0, 4}, {2, 0, 3}}));
     // A 1-bit bitmap's default colour is white.
     TQVBitmap mono;
-    ASSERT_TRUE(mono.Create(3, 1, TQVBitmap::TFormat::Mono));
+    ASSERT_TRUE(mono.Create(3, 1, TQVBitmap::TFormat::kMono));
     mono.ScanLine(0)[0] = 0xA0; // white, black, white
     EXPECT_EQ(DefaultTransparentColor(mono), 0xFFFFFFu);
     const auto monoRegion = PictureRegion(mono, kDefaultTransparentColor);

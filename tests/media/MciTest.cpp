@@ -92,8 +92,8 @@ TEST(MciTimeFormat, PositionsSurviveTheWayThereAndBack) {
     TMciTimeBase base;
     base.FrameRate = 29.97;
     using F = TMciTimeFormat;
-    for (F format :
-         {F::Frames, F::Hms, F::Msf, F::Tmsf, F::Smpte24, F::Smpte25, F::Smpte30, F::Smpte30Drop}) {
+    for (F format : {F::kFrames, F::kHms, F::kMsf, F::kTmsf, F::kSmpte24, F::kSmpte25, F::kSmpte30,
+                     F::kSmpte30Drop}) {
         for (uint64_t ms = 0; ms < 2 * 3600 * 1000; ms += 997) {
             const uint32_t value = MciTimeFromMs(format, ms, base);
             uint64_t back = 0;

@@ -1,7 +1,7 @@
 // Timers and animated GIFs on a played page: when they run, what they
 // write, and how they stop and resume across page changes.
-#include "objects/pictures/Animator.h"
-#include "objects/timer/Timer.h"
+#include "objects/pictures/QuarvelAnimator.h"
+#include "objects/timer/QuarvelTimer.h"
 #include "support/PictureFixtures.h"
 #include "support/Play.h"
 

@@ -1,11 +1,11 @@
 // The input controls driven as a user drives them, by mouse, keys and wheel,
 // on small generated pictures: what they show in each state, what reaches
 // their variables, and which actions run.
-#include "objects/buttons/PushButton.h"
-#include "objects/buttons/RadioButton.h"
-#include "objects/inputs/EntryField.h"
+#include "objects/buttons/QuarvelPushBtn.h"
+#include "objects/buttons/QuarvelRadioBtn.h"
 #include "objects/inputs/ListObjects.h"
-#include "objects/inputs/TrackBar.h"
+#include "objects/inputs/QuarvelEditField.h"
+#include "objects/inputs/QuarvelTrackBar.h"
 #include "support/Play.h"
 
 #include <QApplication>

@@ -1,14 +1,14 @@
 // The object commands played from scripts on the offscreen platform: what
 // each does to objects, variables and pixels, and every failure it reports.
-#include "objects/buttons/PushButton.h"
+#include "objects/buttons/QuarvelPushBtn.h"
 #include "objects/commands/CommandValues.h"
 #include "objects/containers/Containers.h"
-#include "objects/inputs/EntryField.h"
 #include "objects/inputs/ListObjects.h"
-#include "objects/inputs/TrackBar.h"
-#include "objects/pictures/Animator.h"
+#include "objects/inputs/QuarvelEditField.h"
+#include "objects/inputs/QuarvelTrackBar.h"
+#include "objects/pictures/QuarvelAnimator.h"
 #include "objects/shapes/QuarvelShapes.h"
-#include "objects/timer/Timer.h"
+#include "objects/timer/QuarvelTimer.h"
 #include "support/Play.h"
 
 #include <QComboBox>

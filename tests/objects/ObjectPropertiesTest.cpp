@@ -4,8 +4,8 @@
 #include "objects/ObjectProperties.h"
 #include "objects/ObjectFactory.h"
 #include "objects/QuarvelObj.h"
-#include "objects/players/Flash.h"
-#include "objects/timer/Timer.h"
+#include "objects/players/QuarvelFlash.h"
+#include "objects/timer/QuarvelTimer.h"
 #include "support/UiApp.h"
 
 #include <QMetaObject>
@@ -46,7 +46,7 @@ TEST(ObjectProperties, EveryTableNamesObjectKeysOnceAndTakesWhatItNames) {
                 if (!key)
                     continue;
                 EXPECT_STREQ(key->Key, property.Key) << what;
-                EXPECT_EQ(key->Group, TKeyGroup::Object) << what;
+                EXPECT_EQ(key->Group, TKeyGroup::kObject) << what;
                 EXPECT_TRUE(codes.insert(property.Code).second) << what << ": named twice";
                 if (property.Kind == TPropertyKind::Refused) {
                     EXPECT_EQ(table->Find(property.Code), nullptr) << what;

@@ -1,7 +1,7 @@
 // Pictures zoomed, scrolled and panned by the mouse, and polygons that take
 // clicks only inside their shape.
-#include "objects/buttons/PushButton.h"
-#include "objects/pictures/Picture.h"
+#include "objects/buttons/QuarvelPushBtn.h"
+#include "objects/pictures/QuarvelPicture.h"
 #include "objects/shapes/QuarvelShapes.h"
 #include "support/Play.h"
 

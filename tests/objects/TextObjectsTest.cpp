@@ -2,8 +2,8 @@
 // offscreen platform: rich text with fields, links clicked with the mouse,
 // bookmarks, the remembered scroll position, and the flow through a chain.
 #include "objects/text/Articles.h"
+#include "objects/text/QuarvelText.h"
 #include "objects/text/SpecialWPRichText.h"
-#include "objects/text/TextObject.h"
 #include "support/Play.h"
 #include "text/qt/RichTextDocument.h"
 

@@ -99,8 +99,8 @@ TEST(MathEval, NumericFailuresAreNotSyntaxErrors) {
         {"2^1E10", "Error"},
     });
     // An overflow is caught where it happens, not left as an infinity.
-    EXPECT_EQ(ComputeExpression("1E4000*1E4000").Error, TMathError::Numeric);
-    EXPECT_EQ(ComputeExpression("EXP(1E5)-EXP(1E5)").Error, TMathError::Numeric);
+    EXPECT_EQ(ComputeExpression("1E4000*1E4000").Error, TMathError::kNumeric);
+    EXPECT_EQ(ComputeExpression("EXP(1E5)-EXP(1E5)").Error, TMathError::kNumeric);
 }
 
 TEST(MathEval, SyntaxErrors) {
@@ -239,7 +239,7 @@ TEST(MathEval, NumbersConvertCorrectlyRounded) {
     for (const TNumber& n : numbers) {
         SCOPED_TRACE(n.Text);
         const TMathValue v = ComputeExpression(n.Text);
-        EXPECT_EQ(v.Error, TMathError::None);
+        EXPECT_EQ(v.Error, TMathError::kNone);
         EXPECT_EQ(v.Value, n.Value);
     }
 }

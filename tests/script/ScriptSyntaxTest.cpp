@@ -18,17 +18,17 @@ TEST(ScriptSyntax, LinesAndTheirKinds) {
         TBlockKeyword Keyword;
     };
     const TCase cases[] = {
-        {"   \t ", TLineKind::Empty, "", kKeywordNone},
-        {"GotoNextPage", TLineKind::Command, "GotoNextPage", kKeywordNone},
-        {"\t  AlertBox \"Title\",\"Text\"", TLineKind::Command, "AlertBox", kKeywordNone},
-        {"AlertBox\"Title\" \"Text\"", TLineKind::Command, "AlertBox", kKeywordNone},
-        {"EndIf   ", TLineKind::Keyword, "EndIf", kKeywordEndIf},
-        {"endwhile \"ignored\"", TLineKind::Keyword, "endwhile", kKeywordEndWhile},
-        {"EndIf a comment", TLineKind::Command, "EndIf a comment", kKeywordNone},
-        {". note \"with quotes\"", TLineKind::Comment, ".", kKeywordNone},
-        {".note", TLineKind::Comment, ".note", kKeywordNone},
-        {":Start", TLineKind::Label, ":Start", kKeywordNone},
-        {"DebugOff", TLineKind::Keyword, "DebugOff", kKeywordDebugOff},
+        {"   \t ", TLineKind::kEmpty, "", kKeywordNone},
+        {"GotoNextPage", TLineKind::kCommand, "GotoNextPage", kKeywordNone},
+        {"\t  AlertBox \"Title\",\"Text\"", TLineKind::kCommand, "AlertBox", kKeywordNone},
+        {"AlertBox\"Title\" \"Text\"", TLineKind::kCommand, "AlertBox", kKeywordNone},
+        {"EndIf   ", TLineKind::kKeyword, "EndIf", kKeywordEndIf},
+        {"endwhile \"ignored\"", TLineKind::kKeyword, "endwhile", kKeywordEndWhile},
+        {"EndIf a comment", TLineKind::kCommand, "EndIf a comment", kKeywordNone},
+        {". note \"with quotes\"", TLineKind::kComment, ".", kKeywordNone},
+        {".note", TLineKind::kComment, ".note", kKeywordNone},
+        {":Start", TLineKind::kLabel, ":Start", kKeywordNone},
+        {"DebugOff", TLineKind::kKeyword, "DebugOff", kKeywordDebugOff},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Line);

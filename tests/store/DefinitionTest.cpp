@@ -49,8 +49,8 @@ TEST(DefinitionKeys, TableAndLookup) {
     EXPECT_EQ(FindKey("L_DONWLOADFILE=")->Code, 833);
     EXPECT_EQ(FindKey("L_PLEASEWAIT=")->Code, 834);
     EXPECT_EQ(FindKey("CHANGINGACTION=")->Kind, kKeyInteger);
-    EXPECT_EQ(FindKey("USEINTERNALLOOP=")->Group, TKeyGroup::Object);
-    EXPECT_EQ(FindKey("PGEXITACTION=")->Group, TKeyGroup::Page);
+    EXPECT_EQ(FindKey("USEINTERNALLOOP=")->Group, TKeyGroup::kObject);
+    EXPECT_EQ(FindKey("PGEXITACTION=")->Group, TKeyGroup::kPage);
     EXPECT_EQ(FindCode(906)->Key, std::string("EXITBOXIMAGE="));
 }
 

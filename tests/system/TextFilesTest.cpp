@@ -140,22 +140,24 @@ TEST(TextFileWriter, EditsMatchTheLineModel) {
         const int64_t line = 1 + static_cast<int64_t>(rng() % static_cast<unsigned>(size + 4));
         const std::string text = rng() % 4 == 0 ? "" : "v" + std::to_string(step);
         const unsigned pick = rng() % 10;
-        const TLineOp op = pick < 7 ? TLineOp::Write : pick < 9 ? TLineOp::Insert : TLineOp::Delete;
+        const TLineOp op = pick < 7   ? TLineOp::kWrite
+                           : pick < 9 ? TLineOp::kInsert
+                                      : TLineOp::kDelete;
         SCOPED_TRACE("step " + std::to_string(step));
 
         std::vector<std::string> next = model;
-        if (op == TLineOp::Delete) {
+        if (op == TLineOp::kDelete) {
             if (line <= size)
                 next.erase(next.begin() + line - 1);
         } else {
             if (static_cast<int64_t>(next.size()) < line)
                 next.resize(static_cast<size_t>(line));
-            if (op == TLineOp::Write)
+            if (op == TLineOp::kWrite)
                 next[static_cast<size_t>(line - 1)] = text;
             else
                 next.insert(next.begin() + line - 1, text);
         }
-        const bool untouched = op == TLineOp::Delete && line > size;
+        const bool untouched = op == TLineOp::kDelete && line > size;
         const std::string before = ReadBytes(host);
         ASSERT_EQ(writer.Apply(host, line, text, true, op), "");
         const std::string bytes = ReadBytes(host);
@@ -185,15 +187,15 @@ TEST(TextFileWriter, AppendAndWholeFile) {
     };
     for (const auto& c : appends) {
         tmp.Write("a.txt", c.Before);
-        EXPECT_EQ(writer.Apply(host, kAppendLine, "new", true, TLineOp::Write), "");
+        EXPECT_EQ(writer.Apply(host, kAppendLine, "new", true, TLineOp::kWrite), "");
         EXPECT_EQ(tmp.Read("a.txt"), c.After) << c.Before;
     }
-    EXPECT_EQ(writer.Apply(host, kWholeFile, "a|b", true, TLineOp::Write), "");
+    EXPECT_EQ(writer.Apply(host, kWholeFile, "a|b", true, TLineOp::kWrite), "");
     EXPECT_EQ(tmp.Read("a.txt"), "a\r\nb");
-    EXPECT_EQ(writer.Apply(host, kWholeFile, "a|b", false, TLineOp::Write), "");
+    EXPECT_EQ(writer.Apply(host, kWholeFile, "a|b", false, TLineOp::kWrite), "");
     EXPECT_EQ(tmp.Read("a.txt"), "a|b");
     // 8-bit text goes to disk byte for byte.
-    EXPECT_EQ(writer.Apply(host, 2, "\xE9\x80\xFF", true, TLineOp::Write), "");
+    EXPECT_EQ(writer.Apply(host, 2, "\xE9\x80\xFF", true, TLineOp::kWrite), "");
     EXPECT_EQ(tmp.Read("a.txt"), "a|b\r\n\xE9\x80\xFF");
 }
 
@@ -209,11 +211,11 @@ TEST(TextFileWriter, RefusalsLeaveFilesAlone) {
     EXPECT_TRUE(qvtest::AsUnprivileged([&] {
         // A read-only file is refused, even where its folder would let a new
         // file take its place.
-        bool ok = writer.Apply(tmp / "ro.txt", 1, "x", true, TLineOp::Write) == "Access denied!";
+        bool ok = writer.Apply(tmp / "ro.txt", 1, "x", true, TLineOp::kWrite) == "Access denied!";
         ok &=
-            writer.Apply(tmp / "ro.txt", kWholeFile, "", true, TLineOp::Write) == "Access denied!";
+            writer.Apply(tmp / "ro.txt", kWholeFile, "", true, TLineOp::kWrite) == "Access denied!";
         // A folder that takes no new files: the rewrite cannot start.
-        ok &= writer.Apply(tmp / "locked/f.txt", 1, "x", true, TLineOp::Write) ==
+        ok &= writer.Apply(tmp / "locked/f.txt", 1, "x", true, TLineOp::kWrite) ==
               "Unable to create temporary file!";
         return ok;
     }));
@@ -221,15 +223,15 @@ TEST(TextFileWriter, RefusalsLeaveFilesAlone) {
     EXPECT_EQ(tmp.Read("locked/f.txt"), "a\r\nb");
     ::chmod((tmp / "locked").c_str(), 0755);
 
-    EXPECT_EQ(writer.Apply(tmp / "missing/f.txt", 1, "x", true, TLineOp::Write), "Access denied!");
-    EXPECT_EQ(writer.Apply(tmp / std::string(300, 'n'), 1, "x", true, TLineOp::Write),
+    EXPECT_EQ(writer.Apply(tmp / "missing/f.txt", 1, "x", true, TLineOp::kWrite), "Access denied!");
+    EXPECT_EQ(writer.Apply(tmp / std::string(300, 'n'), 1, "x", true, TLineOp::kWrite),
               "Access denied!");
-    EXPECT_EQ(writer.Apply(tmp.Str(), 1, "x", true, TLineOp::Write), "Access denied!");
+    EXPECT_EQ(writer.Apply(tmp.Str(), 1, "x", true, TLineOp::kWrite), "Access denied!");
 
     // The mode of a rewritten file is kept.
     tmp.Write("mode.txt", "a");
     ::chmod((tmp / "mode.txt").c_str(), 0640);
-    EXPECT_EQ(writer.Apply(tmp / "mode.txt", 1, "b", true, TLineOp::Write), "");
+    EXPECT_EQ(writer.Apply(tmp / "mode.txt", 1, "b", true, TLineOp::kWrite), "");
     struct stat st {};
     ::stat((tmp / "mode.txt").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -246,11 +248,11 @@ TEST(TextFileWriter, FullDiskLosesNothing) {
     const struct {
         int64_t Line;
         TLineOp Op;
-    } cases[] = {{1, TLineOp::Write},
-                 {500, TLineOp::Write},
-                 {3, TLineOp::Insert},
-                 {kWholeFile, TLineOp::Write},
-                 {kAppendLine, TLineOp::Write}};
+    } cases[] = {{1, TLineOp::kWrite},
+                 {500, TLineOp::kWrite},
+                 {3, TLineOp::kInsert},
+                 {kWholeFile, TLineOp::kWrite},
+                 {kAppendLine, TLineOp::kWrite}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Line);
         tmp.Write("f.txt", original);

@@ -23,7 +23,7 @@ QImage DecodePagePicture(std::string_view bytes) {
     // the ui's fonts, which other threads must not touch.
     if (IsMetafileFormat(FormatBySignature(bytes)))
         return {};
-    TQVPicture picture;
+    TPicture picture;
     if (!picture.LoadPictureStream(bytes) || picture.BadImage() || picture.Empty())
         return {};
     QImage image = ToQImage(picture.Bitmap());

@@ -40,9 +40,9 @@ QImage WrapBitmap(const TQVBitmap& bitmap) {
     if (bitmap.Empty())
         return {};
     QImage::Format format = QImage::Format_RGB888;
-    if (bitmap.Format() == TQVBitmap::TFormat::Mono)
+    if (bitmap.Format() == TQVBitmap::TFormat::kMono)
         format = QImage::Format_Mono;
-    else if (bitmap.Format() == TQVBitmap::TFormat::Grey8)
+    else if (bitmap.Format() == TQVBitmap::TFormat::kGrey8)
         format = QImage::Format_Grayscale8;
     QImage view(bitmap.Bits().data(), bitmap.Width(), bitmap.Height(),
                 static_cast<qsizetype>(bitmap.Stride()), format);
@@ -53,7 +53,7 @@ QImage WrapBitmap(const TQVBitmap& bitmap) {
 
 void InstallMetafileTextPainter() {
     SetMetafileTextPainter([](TQVBitmap& target, const TMetafileText& t) {
-        if (target.Format() != TQVBitmap::TFormat::Rgb888 || target.Empty())
+        if (target.Format() != TQVBitmap::TFormat::kRgb888 || target.Empty())
             return;
         // Painted in place: the image shares the bitmap's rows.
         QImage canvas(target.ScanLine(0), target.Width(), target.Height(),
@@ -114,7 +114,7 @@ QRegion ToQRegion(const TPictureRegion& region) {
 // Nearest-pixel stretch of an alpha channel, as the colours are stretched.
 static TQVBitmap StretchChannel(const TQVBitmap& alpha, int32_t width, int32_t height) {
     TQVBitmap out;
-    if (!out.Create(width, height, TQVBitmap::TFormat::Grey8))
+    if (!out.Create(width, height, TQVBitmap::TFormat::kGrey8))
         return out;
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* from =
@@ -127,14 +127,14 @@ static TQVBitmap StretchChannel(const TQVBitmap& alpha, int32_t width, int32_t h
 }
 
 void TQVImageView::Draw(QPainter& painter, const QRect& rect, bool smooth, int opacity) const {
-    const TQVPicture& pic = Picture();
+    const TPicture& pic = Picture();
     if (rect.width() <= 0 || rect.height() <= 0 || pic.Bitmap().Empty())
         return;
     const bool natural = !pic.IsMetafile() && rect.width() == pic.Bitmap().Width() &&
                          rect.height() == pic.Bitmap().Height();
     const bool hasAlpha = pic.Alpha().has_value() && !pic.IsMetafile();
     const bool blend =
-        NeedsBlend(hasAlpha, opacity) && pic.Bitmap().Format() != TQVBitmap::TFormat::Grey8;
+        NeedsBlend(hasAlpha, opacity) && pic.Bitmap().Format() != TQVBitmap::TFormat::kGrey8;
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (!blend && !natural && smooth && !pic.IsMetafile()) {
@@ -170,7 +170,7 @@ void TQVImageView::Draw(QPainter& painter, const QRect& rect, bool smooth, int o
 }
 
 void TQVImageView::DrawPicture(QPainter& painter, int x, int y, int opacity) const {
-    const TQVPicture& pic = Picture();
+    const TPicture& pic = Picture();
     // A metafile is played one pixel short of its size each way.
     const int w = pic.IsMetafile() ? pic.Width() - 1 : pic.Width();
     const int h = pic.IsMetafile() ? pic.Height() - 1 : pic.Height();
@@ -179,7 +179,7 @@ void TQVImageView::DrawPicture(QPainter& painter, int x, int y, int opacity) con
 
 void TQVImageView::DrawPictureRect(QPainter& painter, bool smooth, int opacity,
                                    const QRect& rect) const {
-    const TQVPicture& pic = Picture();
+    const TPicture& pic = Picture();
     // A bad picture is the placeholder: always at its own size.
     if (pic.BadImage()) {
         Draw(painter, QRect(rect.topLeft(), QSize(pic.Width(), pic.Height())), false, opacity);
@@ -216,7 +216,7 @@ void TObjectPicture::Prefetch(const std::string& name, QSize drawn) {
         PictureCache().PrefetchPicture(name, ReductionFor(name, drawn));
 }
 
-const TQVPicture* TObjectPicture::Get(const std::string& name, QSize drawn) {
+const TPicture* TObjectPicture::Get(const std::string& name, QSize drawn) {
     const int reduction = ReductionFor(name, drawn);
     if (Looked && name == Name && reduction == Reduction)
         return Pic;
@@ -273,7 +273,7 @@ const QRegion* TObjectPicture::Mask(QSize size, uint32_t colour) {
     std::optional<TPictureRegion> own;
     if (!runs) {
         const bool natural = size == QSize(Pic->Width(), Pic->Height()) && !Pic->IsMetafile() &&
-                             Pic->Bitmap().Format() != TQVBitmap::TFormat::Mono;
+                             Pic->Bitmap().Format() != TQVBitmap::TFormat::kMono;
         own = PictureRegion(
             natural ? Pic->Bitmap() : Pic->ResizedPictureCopy(size.width(), size.height()), colour);
         runs = own ? &*own : nullptr;

@@ -1,4 +1,4 @@
-// The ui half of a picture: draws a decoded TQVPicture with QPainter at its
+// The ui half of a picture: draws a decoded TPicture with QPainter at its
 // natural size, stretched, blended with an opacity or through its alpha
 // channel, and turns the cache's pixel runs into a QRegion mask.
 #pragma once
@@ -40,12 +40,12 @@ public:
     TQVImageView() = default;
     // A view of a picture held elsewhere (the picture cache's): it draws
     // that picture, without a copy, while the picture lives.
-    explicit TQVImageView(const TQVPicture& shown) : Shown(&shown) {}
+    explicit TQVImageView(const TPicture& shown) : Shown(&shown) {}
 
     // The picture this view owns: decoding goes here.
-    TQVPicture& Picture() { return Pic; }
+    TPicture& Picture() { return Pic; }
     // The picture it draws.
-    const TQVPicture& Picture() const { return Shown ? *Shown : Pic; }
+    const TPicture& Picture() const { return Shown ? *Shown : Pic; }
 
     // At natural size with the top-left corner at (x, y).
     void DrawPicture(QPainter& painter, int x, int y, int opacity = kOpacityNormal) const;
@@ -57,8 +57,8 @@ private:
     // the metafile played at that size) otherwise.
     void Draw(QPainter& painter, const QRect& rect, bool smooth, int opacity) const;
 
-    TQVPicture Pic;
-    const TQVPicture* Shown = nullptr;
+    TPicture Pic;
+    const TPicture* Shown = nullptr;
 };
 
 // A picture a page object shows: taken from the window's picture cache by
@@ -79,7 +79,7 @@ public:
     // out, it may be a copy decoded smaller (never below that size), which
     // costs less to decode, hold and draw; its size queries still answer
     // the picture's own size.
-    const TQVPicture* Get(const std::string& name, QSize drawn = {});
+    const TPicture* Get(const std::string& name, QSize drawn = {});
     // Has the picture cache start decoding what Get(name, drawn) will ask for.
     void Prefetch(const std::string& name, QSize drawn = {});
     // The size of `name`'s picture from its header or the store's directory,
@@ -109,7 +109,7 @@ private:
     std::string Name;
     bool Looked = false;
     int Reduction = 1;
-    const TQVPicture* Pic = nullptr;
+    const TPicture* Pic = nullptr;
     // The last name probed, and what the probe found.
     std::optional<std::string> ProbedName;
     TPictureProbe Probed;

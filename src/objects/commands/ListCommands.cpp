@@ -18,7 +18,7 @@ namespace {
 // Combo box items hold at most 255 characters.
 constexpr size_t kComboItemLength = 255;
 
-bool IsCombo(const TQuarvelListObj& list) {
+bool IsCombo(const TListObj& list) {
     return list.ObjType() == kObjTypeComboBox;
 }
 
@@ -27,7 +27,7 @@ bool IsWord(const std::string& text, std::string_view word) {
 }
 
 // Parameter 2 as a 0-based index of an item; -1 when it names none.
-int ItemIndex(const TQuarvelListObj& list, const std::string& text) {
+int ItemIndex(const TListObj& list, const std::string& text) {
     const int number = WholeParam(text);
     return number >= 1 && number <= list.ItemCount() ? number - 1 : -1;
 }
@@ -51,7 +51,7 @@ std::vector<std::string> SplitItems(const std::string& text) {
     return parts;
 }
 
-void GetItem(TActionEval& run, TQuarvelListObj& list) {
+void GetItem(TActionEval& run, TListObj& list) {
     std::string value;
     if (IsWord(run.Param(2), "ALL"))
         value = list.JoinedItems();
@@ -60,7 +60,7 @@ void GetItem(TActionEval& run, TQuarvelListObj& list) {
     run.Vars().SetVariable(run.Param(3), value);
 }
 
-void AddItem(TActionEval& run, TQuarvelListObj& list) {
+void AddItem(TActionEval& run, TListObj& list) {
     const std::string& text = run.Param(3);
     const int index = ItemIndex(list, run.Param(2));
     if (IsCombo(list)) {
@@ -79,7 +79,7 @@ void AddItem(TActionEval& run, TQuarvelListObj& list) {
     list.AddItem(list.ItemCount(), text);
 }
 
-void DeleteItem(TActionEval& run, TQuarvelListObj& list) {
+void DeleteItem(TActionEval& run, TListObj& list) {
     if (const int index = ItemIndex(list, run.Param(2)); index >= 0) {
         list.DeleteItem(index);
         return;
@@ -93,27 +93,27 @@ void DeleteItem(TActionEval& run, TQuarvelListObj& list) {
             box->DeleteSelected();
 }
 
-void ChangeItem(TActionEval& run, TQuarvelListObj& list) {
+void ChangeItem(TActionEval& run, TListObj& list) {
     if (const int index = ItemIndex(list, run.Param(2)); index >= 0)
         list.ChangeItem(index, run.Param(3));
 }
 
-void Size(TActionEval& run, TQuarvelListObj& list) {
+void Size(TActionEval& run, TListObj& list) {
     run.Vars().SetVariable(run.Param(2), std::to_string(list.ItemCount()));
 }
 
-void FindItem(TActionEval& run, TQuarvelListObj& list) {
+void FindItem(TActionEval& run, TListObj& list) {
     run.Vars().SetVariable(run.Param(3), std::to_string(list.FindItem(run.Param(2)) + 1));
 }
 
-void Sort(TActionEval& run, TQuarvelListObj& list) {
+void Sort(TActionEval& run, TListObj& list) {
     if (run.ParamCount() >= 2 && !IsCombo(list))
         list.KeepSorted(IsTrueWord(Trim(run.Param(2))));
     else
         list.SortItems();
 }
 
-void MoveItem(TActionEval& run, TQuarvelListObj& list) {
+void MoveItem(TActionEval& run, TListObj& list) {
     const int from = ItemIndex(list, run.Param(2));
     const int to = ItemIndex(list, run.Param(3));
     if (from >= 0 && to >= 0)

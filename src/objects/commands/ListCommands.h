@@ -7,9 +7,9 @@
 namespace qv {
 
 class TActionEval;
-class TQuarvelListObj;
+class TListObj;
 
-using TListCommand = void (*)(TActionEval& run, TQuarvelListObj& list);
+using TListCommand = void (*)(TActionEval& run, TListObj& list);
 
 // Each list command's id with its handler.
 std::span<const std::pair<int, TListCommand>> ListCommandHandlers();

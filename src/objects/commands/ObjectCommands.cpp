@@ -2,18 +2,18 @@
 
 #include "common/TextUtils.h"
 #include "objects/QuarvelObj.h"
-#include "objects/buttons/PushButton.h"
+#include "objects/buttons/QuarvelPushBtn.h"
 #include "objects/commands/CommandValues.h"
 #include "objects/commands/ListCommands.h"
-#include "objects/inputs/EntryField.h"
 #include "objects/inputs/ListObjects.h"
-#include "objects/inputs/TrackBar.h"
-#include "objects/pictures/Animator.h"
+#include "objects/inputs/QuarvelEditField.h"
+#include "objects/inputs/QuarvelTrackBar.h"
+#include "objects/pictures/QuarvelAnimator.h"
 #include "objects/players/Placeholder.h"
-#include "objects/players/WebBrowser.h"
+#include "objects/players/QuarvelWebBrowser.h"
 #include "objects/shapes/QuarvelShapes.h"
 #include "objects/text/Articles.h"
-#include "objects/timer/Timer.h"
+#include "objects/timer/QuarvelTimer.h"
 #include "script/ActionEval.h"
 #include "script/CommandIds.h"
 #include "script/Numbers.h"
@@ -346,7 +346,7 @@ std::string TObjectCommands::InfoValue(TInfoItem item, TQuarvelObj& object,
     case kInfoCaption:
         if (const auto* edit = qobject_cast<const TQuarvelEditField*>(&object))
             return edit->EditText();
-        if (const auto* list = qobject_cast<const TQuarvelListObj*>(&object))
+        if (const auto* list = qobject_cast<const TListObj*>(&object))
             return list->JoinedItems();
         if (type == kObjTypePushButton || type == kObjTypeText || type == kObjTypeCheckBox ||
             type == kObjTypeRadioButton)
@@ -485,7 +485,7 @@ void TObjectCommands::SetCaption(TActionEval& run, TQuarvelObj& object) {
         edit->SetEditText(text);
         return;
     }
-    if (auto* list = qobject_cast<TQuarvelListObj*>(&object)) {
+    if (auto* list = qobject_cast<TListObj*>(&object)) {
         list->ReplaceItems(SplitBars(text));
         return;
     }
@@ -600,7 +600,7 @@ void TObjectCommands::Register(TActionEngine& engine) {
     for (const auto& [id, handler] : ListCommandHandlers())
         Add(engine, id, kClearsError,
             [handler = handler](TActionEval& run, TQuarvelObj& object, const TObjectPlace&) {
-                if (auto* list = qobject_cast<TQuarvelListObj*>(&object))
+                if (auto* list = qobject_cast<TListObj*>(&object))
                     handler(run, *list);
             });
 

@@ -95,11 +95,11 @@ private:
 
 } // namespace
 
-const TPropertyTable& TQuarvelListObj::ClassProperties() {
+const TPropertyTable& TListObj::ClassProperties() {
     static const TObjProperty kOwn[] = {
-        TextField<&TQuarvelListObj::ChangeAction>("OBJACTION="),
-        IntField<&TQuarvelListObj::VariableType>("VARTYPE="),
-        BoolField<&TQuarvelListObj::Sorted>("SORTED="),
+        TextField<&TListObj::ChangeAction>("OBJACTION="),
+        IntField<&TListObj::VariableType>("VARTYPE="),
+        BoolField<&TListObj::Sorted>("SORTED="),
     };
     static const TPropertyTable table(staticMetaObject, &TQuarvelObj::ClassProperties(),
                                       {FontProperties(), HintProperties(), EnterExitProperties(),
@@ -108,14 +108,14 @@ const TPropertyTable& TQuarvelListObj::ClassProperties() {
     return table;
 }
 
-void TQuarvelListObj::Init() {
+void TListObj::Init() {
     // Lists have no initial value: a new publication starts them empty.
     if (Ctx && Ctx->Chained)
         PublishValue("");
     Rebuild();
 }
 
-std::vector<std::string> TQuarvelListObj::Items(bool substitute) const {
+std::vector<std::string> TListObj::Items(bool substitute) const {
     std::vector<std::string> items = SplitLines(substitute && Ctx ? Ctx->Substitute(Text) : Text);
     if (Sorted)
         std::stable_sort(items.begin(), items.end(),
@@ -138,7 +138,7 @@ struct TItemKey {
 
 } // namespace
 
-int TQuarvelListObj::SortedPosition(const std::string& text) const {
+int TListObj::SortedPosition(const std::string& text) const {
     const std::string key = AnsiUpperCase(text);
     int low = 0, high = ItemCount();
     while (low < high) {
@@ -151,7 +151,7 @@ int TQuarvelListObj::SortedPosition(const std::string& text) const {
     return low;
 }
 
-void TQuarvelListObj::AddItem(int index, const std::string& text) {
+void TListObj::AddItem(int index, const std::string& text) {
     ScriptItems = true;
     if (Sorted)
         index = SortedPosition(text);
@@ -161,7 +161,7 @@ void TQuarvelListObj::AddItem(int index, const std::string& text) {
     ItemsChanged(true);
 }
 
-void TQuarvelListObj::DeleteItem(int index) {
+void TListObj::DeleteItem(int index) {
     if (index < 0 || index >= ItemCount())
         return;
     ScriptItems = true;
@@ -169,13 +169,13 @@ void TQuarvelListObj::DeleteItem(int index) {
     ItemsChanged(true);
 }
 
-void TQuarvelListObj::ClearItems() {
+void TListObj::ClearItems() {
     ScriptItems = true;
     ClearRows();
     ItemsChanged(true);
 }
 
-void TQuarvelListObj::ChangeItem(int index, const std::string& text) {
+void TListObj::ChangeItem(int index, const std::string& text) {
     if (index < 0 || index >= ItemCount())
         return;
     ScriptItems = true;
@@ -183,7 +183,7 @@ void TQuarvelListObj::ChangeItem(int index, const std::string& text) {
     ItemsChanged(true);
 }
 
-void TQuarvelListObj::MoveItem(int from, int to) {
+void TListObj::MoveItem(int from, int to) {
     const int count = ItemCount();
     if (from < 0 || from >= count || to < 0 || to >= count || from == to)
         return;
@@ -192,7 +192,7 @@ void TQuarvelListObj::MoveItem(int from, int to) {
     ItemsChanged(false);
 }
 
-void TQuarvelListObj::ReplaceItems(const std::vector<std::string>& items) {
+void TListObj::ReplaceItems(const std::vector<std::string>& items) {
     ScriptItems = true;
     ClearRows();
     for (const std::string& item : items)
@@ -202,7 +202,7 @@ void TQuarvelListObj::ReplaceItems(const std::vector<std::string>& items) {
     ItemsChanged(true);
 }
 
-void TQuarvelListObj::SortItems() {
+void TListObj::SortItems() {
     const int count = ItemCount();
     std::vector<TItemKey> keys;
     keys.reserve(size_t(count));
@@ -223,13 +223,13 @@ void TQuarvelListObj::SortItems() {
     ItemsChanged(false);
 }
 
-void TQuarvelListObj::KeepSorted(bool sorted) {
+void TListObj::KeepSorted(bool sorted) {
     Sorted = sorted;
     if (sorted)
         SortItems();
 }
 
-std::string TQuarvelListObj::JoinedItems() const {
+std::string TListObj::JoinedItems() const {
     std::string joined;
     for (int i = 0, count = ItemCount(); i < count; ++i) {
         if (i > 0)
@@ -239,7 +239,7 @@ std::string TQuarvelListObj::JoinedItems() const {
     return joined;
 }
 
-int TQuarvelListObj::FindItem(const std::string& text) const {
+int TListObj::FindItem(const std::string& text) const {
     for (int i = 0, count = ItemCount(); i < count; ++i)
         if (SameTextLocale(ItemText(i), text))
             return i;
@@ -247,7 +247,7 @@ int TQuarvelListObj::FindItem(const std::string& text) const {
 }
 
 TQuarvelListBox::TQuarvelListBox(TObjectContext* context, QWidget* parent)
-    : TQuarvelListObj(kObjTypeListBox, context, parent), ListWidget(new QListWidget(this)) {
+    : TListObj(kObjTypeListBox, context, parent), ListWidget(new QListWidget(this)) {
     FillC = Qt::white;
     ListWidget->setFrameShape(QFrame::NoFrame);
     // One line of one font each: the view lays out thousands of items without
@@ -268,8 +268,7 @@ const TPropertyTable& TQuarvelListBox::ClassProperties() {
         TextField<&TQuarvelListBox::DblClickAction>("DBLCLICK="),
         BoolField<&TQuarvelListBox::MultiSelect>("MULTISELECT="),
     };
-    static const TPropertyTable table(staticMetaObject, &TQuarvelListObj::ClassProperties(),
-                                      {kOwn});
+    static const TPropertyTable table(staticMetaObject, &TListObj::ClassProperties(), {kOwn});
     return table;
 }
 
@@ -314,7 +313,7 @@ std::string TQuarvelListBox::SelectionValue() const {
 }
 
 void TQuarvelListBox::FontChanged() {
-    TQuarvelListObj::FontChanged();
+    TListObj::FontChanged();
     WidthsChanged();
 }
 
@@ -563,7 +562,7 @@ private:
 };
 
 TQuarvelComboBox::TQuarvelComboBox(TObjectContext* context, QWidget* parent)
-    : TQuarvelListObj(kObjTypeComboBox, context, parent), ComboWidget(new TSpecialComboBox(this)) {
+    : TListObj(kObjTypeComboBox, context, parent), ComboWidget(new TSpecialComboBox(this)) {
     FillC = Qt::white;
     ComboWidget->SetFlat(true);
     AdoptInner(ComboWidget);
@@ -587,8 +586,7 @@ const TPropertyTable& TQuarvelComboBox::ClassProperties() {
             },
             [](const TQuarvelComboBox& o) { return std::string(o.UseXPTheme ? "Yes" : "No"); }),
     };
-    static const TPropertyTable table(staticMetaObject, &TQuarvelListObj::ClassProperties(),
-                                      {kOwn});
+    static const TPropertyTable table(staticMetaObject, &TListObj::ClassProperties(), {kOwn});
     return table;
 }
 

@@ -10,7 +10,7 @@ class QListWidget;
 namespace qv {
 
 // List and combo boxes share their items and their value.
-class TQuarvelListObj : public THostingObj {
+class TListObj : public THostingObj {
     Q_OBJECT
 
 public:
@@ -72,7 +72,7 @@ protected:
     bool ScriptItems = false;
 };
 
-class TQuarvelListBox : public TQuarvelListObj {
+class TQuarvelListBox : public TListObj {
     Q_OBJECT
 
 public:
@@ -119,7 +119,7 @@ private:
 
 class TSpecialComboBox;
 
-class TQuarvelComboBox : public TQuarvelListObj {
+class TQuarvelComboBox : public TListObj {
     Q_OBJECT
 
 public:

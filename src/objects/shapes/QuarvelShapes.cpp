@@ -223,7 +223,7 @@ void TQuarvelPolygon::UpdateRegion() {
 }
 
 void TQuarvelPolygon::DrawShape(QPainter& painter, const QPen& pen, const QBrush& brush) {
-    const TQVPicture* picture = ShownPicture(Image, ImageFile);
+    const TPicture* picture = ShownPicture(Image, ImageFile);
     if (picture) {
         Image.Draw(painter, QRect(QPoint(), Image.Size()), false,
                    Opacity < 255 ? Opacity : kOpacityNormal, PictureColor(TransColor));

@@ -257,39 +257,39 @@ TMenuChoice ChooseAccessibleMenuItem(pid_t pid, const std::vector<std::string>& 
                                      const std::function<void()>& choosing, std::string& why) {
     why = BusProblem();
     if (!why.empty())
-        return TMenuChoice::Unreachable;
+        return TMenuChoice::kUnreachable;
     TNode app = ApplicationOf(pid);
     if (!app) {
         why = "The program does not describe its menus on the accessibility bus (AT-SPI); "
               "its accessibility may be off.";
-        return TMenuChoice::Unreachable;
+        return TMenuChoice::kUnreachable;
     }
     TNode bar = FindMenuBar(std::move(app));
     if (!bar)
-        return TMenuChoice::NoMenu;
+        return TMenuChoice::kNoMenu;
     if (path.empty())
-        return TMenuChoice::NoFirstItem;
+        return TMenuChoice::kNoFirstItem;
     TNode item = Entry(bar.P, path[0]);
     if (!item)
-        return TMenuChoice::NoFirstItem;
+        return TMenuChoice::kNoFirstItem;
     for (size_t step = 1; step < path.size(); ++step) {
         TNode submenu = SubmenuOf(item.P);
         if (!submenu)
             break;
         item = Entry(submenu.P, path[step]);
         if (!item)
-            return TMenuChoice::NoLaterItem;
+            return TMenuChoice::kNoLaterItem;
     }
     if (choosing)
         choosing();
     // The item's first action is the one a click does.
     TRef<AtspiAction> action(Atspi().atspi_accessible_get_action_iface(item.P));
     if (!action)
-        return TMenuChoice::Chosen;
+        return TMenuChoice::kChosen;
     GError* error = nullptr;
     Atspi().atspi_action_do_action(action.P, 0, &error);
     g_clear_error(&error);
-    return TMenuChoice::Chosen;
+    return TMenuChoice::kChosen;
 }
 
 int AccessibleMenuBarHeight(pid_t pid) {

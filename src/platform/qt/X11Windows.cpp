@@ -290,12 +290,12 @@ bool TX11Windows::Show(TWinHandle window, TShowMode mode) {
         return false;
     const xcb_window_t w = static_cast<xcb_window_t>(window);
     switch (mode) {
-    case TShowMode::Normal:
+    case TShowMode::kNormal:
         return BringToFront(window);
-    case TShowMode::Minimized:
+    case TShowMode::kMinimized:
         S->ClientMessage(w, "WM_CHANGE_STATE", {kIconicState});
         break;
-    case TShowMode::Hidden:
+    case TShowMode::kHidden:
         xcb_unmap_window(S->C, w);
         break;
     }
@@ -395,7 +395,7 @@ bool TX11Windows::DropFiles(TWinHandle window, const std::vector<std::string>& h
     if (!S->C || !window)
         return false;
     return DropFilesOnWindow(static_cast<uint32_t>(window), 0, 0, hostPaths, idle) ==
-           TDropResult::Dropped;
+           TDropResult::kDropped;
 }
 
 TMenuChoice TX11Windows::ChooseMenuItem(TWinHandle window, pid_t pid,
@@ -403,7 +403,7 @@ TMenuChoice TX11Windows::ChooseMenuItem(TWinHandle window, pid_t pid,
                                         const std::function<void()>& choosing, std::string& why) {
     if (!S->C || !window) {
         why = Unsupported();
-        return TMenuChoice::Unreachable;
+        return TMenuChoice::kUnreachable;
     }
 #ifdef QV_HAVE_ATSPI
     return ChooseAccessibleMenuItem(pid, path, choosing, why);
@@ -412,7 +412,7 @@ TMenuChoice TX11Windows::ChooseMenuItem(TWinHandle window, pid_t pid,
     (void)path;
     (void)choosing;
     why = "This build cannot reach other programs' menus (it has no AT-SPI).";
-    return TMenuChoice::Unreachable;
+    return TMenuChoice::kUnreachable;
 #endif
 }
 

@@ -31,18 +31,18 @@ public:
         int screenNumber = 0;
         C = xcb_connect(nullptr, &screenNumber);
         if (xcb_connection_has_error(C))
-            return TDropResult::NoDisplay;
+            return TDropResult::kNoDisplay;
         xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(C));
         for (int i = 0; i < screenNumber && it.rem; ++i)
             xcb_screen_next(&it);
         if (!it.rem)
-            return TDropResult::NoDisplay;
+            return TDropResult::kNoDisplay;
         Root = it.data->root;
         Target = target;
 
         const uint32_t theirVersion = Property(Target, "XdndAware", XCB_ATOM_ATOM);
         if (theirVersion == 0)
-            return TDropResult::NotAware;
+            return TDropResult::kNotAware;
         Version = std::min(theirVersion, kOurVersion);
         // A window may have another one take the messages for it.
         if (const uint32_t proxy = Property(Target, "XdndProxy", XCB_ATOM_WINDOW);
@@ -57,7 +57,7 @@ public:
                                       static_cast<int16_t>(y)),
             nullptr));
         if (!at)
-            return TDropResult::Refused;
+            return TDropResult::kRefused;
 
         Source = xcb_generate_id(C);
         const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -74,15 +74,15 @@ public:
         if (!WaitUntil([this] { return GotStatus; }, kStatusWaitMs) || !Accepted) {
             Send("XdndLeave", {Source, 0, 0, 0, 0});
             xcb_flush(C);
-            return TDropResult::Refused;
+            return TDropResult::kRefused;
         }
         Send("XdndDrop", {Source, 0, Time, 0, 0});
         // Before version 2 a target does not say when it is done.
         if (Version < 2)
-            return TDropResult::Dropped;
+            return TDropResult::kDropped;
         if (!WaitUntil([this] { return GotFinished; }, kFinishWaitMs) || !FinishedWell)
-            return TDropResult::Refused;
-        return TDropResult::Dropped;
+            return TDropResult::kRefused;
+        return TDropResult::kDropped;
     }
 
 private:

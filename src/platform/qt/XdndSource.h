@@ -14,10 +14,10 @@
 namespace qv {
 
 enum class TDropResult {
-    Dropped,  // the target took the files
-    NotAware, // the window does not speak XDND
-    Refused,  // it said no, or said nothing in time
-    NoDisplay,
+    kDropped,  // the target took the files
+    kNotAware, // the window does not speak XDND
+    kRefused,  // it said no, or said nothing in time
+    kNoDisplay,
 };
 
 // The "text/uri-list" text for host paths: file:// addresses, one a line.

@@ -5,7 +5,7 @@
 #include "imaging/qt/PagePicture.h"
 #include "objects/ObjectFactory.h"
 #include "objects/QuarvelObj.h"
-#include "objects/pictures/Picture.h"
+#include "objects/pictures/QuarvelPicture.h"
 #include "objects/shapes/QuarvelShapes.h"
 #include "platform/qt/AnsiText.h"
 #include "script/CommandIds.h"

@@ -287,7 +287,7 @@ void TPrintService::PaintPageOnPrinter(QPainter& painter, TQuarvelBackground& su
 void TPrintService::PrintImageFile(TActionEval& run, bool inches) {
     TObjectPicture picture;
     const std::string& name = run.Param(1);
-    const TQVPicture* shown = picture.Get(name);
+    const TPicture* shown = picture.Get(name);
     if (!shown || shown->BadImage())
         return;
     if (!PrintDialogGate(ExtractFileName(name, kScriptPathDelimiters)))

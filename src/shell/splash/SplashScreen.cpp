@@ -91,7 +91,7 @@ TSplashLook PublicationSplashLook(TEmbeddedStore& store, const TPublicationModel
     const std::string& name = store.Header().SplashPicture;
     std::string bytes;
     if (pictureMode && !name.empty() && LoadNamedFile(&store, name, bytes).empty()) {
-        TQVPicture picture;
+        TPicture picture;
         // A picture that does not decode gives the text form.
         if (picture.LoadPictureStream(bytes) && !picture.BadImage() && !picture.Empty() &&
             !picture.IsMetafile())

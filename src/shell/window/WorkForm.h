@@ -30,9 +30,9 @@
 #include "shell/print/PrintService.h"
 #include "shell/splash/SplashScreen.h"
 #include "shell/window/CloseSequence.h"
-#include "shell/window/Cursors.h"
 #include "shell/window/DisplayWatch.h"
 #include "shell/window/KeyPreview.h"
+#include "shell/window/PublicationCursors.h"
 #include "shell/window/WindowBoxes.h"
 
 #include <QMainWindow>

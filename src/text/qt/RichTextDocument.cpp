@@ -54,10 +54,10 @@ QImage DecodeRtfPicture(const TRtfPicture& pict, int& width, int& height) {
     TDecodeResult decoded;
     switch (pict.Kind) {
     case TRtfPictKind::Png:
-        decoded = DecodePicture(pict.Data, TPictureFormat::Png);
+        decoded = DecodePicture(pict.Data, TPictureFormat::kPng);
         break;
     case TRtfPictKind::Jpeg:
-        decoded = DecodePicture(pict.Data, TPictureFormat::Jpeg);
+        decoded = DecodePicture(pict.Data, TPictureFormat::kJpeg);
         break;
     case TRtfPictKind::Dib:
         decoded = DecodePackedDib(pict.Data);
@@ -84,8 +84,8 @@ QImage DecodeRtfPicture(const TRtfPicture& pict, int& width, int& height) {
     }
     default: {
         const TPictureFormat format = FormatBySignature(pict.Data);
-        if (format != TPictureFormat::Unknown && format != TPictureFormat::Wmf &&
-            format != TPictureFormat::Emf)
+        if (format != TPictureFormat::kUnknown && format != TPictureFormat::kWmf &&
+            format != TPictureFormat::kEmf)
             decoded = DecodePicture(pict.Data, format);
         else
             decoded.Error = "unknown";

@@ -42,8 +42,8 @@ bool Near(QRgb a, QRgb b) {
 
 TEST(ImageView, WrapsBitmapRowsWithoutCopying) {
     TQVBitmap rgb, mono;
-    ASSERT_TRUE(rgb.Create(5, 3, TQVBitmap::TFormat::Rgb888));
-    ASSERT_TRUE(mono.Create(9, 2, TQVBitmap::TFormat::Mono));
+    ASSERT_TRUE(rgb.Create(5, 3, TQVBitmap::TFormat::kRgb888));
+    ASSERT_TRUE(mono.Create(9, 2, TQVBitmap::TFormat::kMono));
     mono.ScanLine(1)[0] = 0x80; // first pixel of row 1 white
     const QImage a = WrapBitmap(rgb);
     EXPECT_EQ(a.constBits(), rgb.Bits().data());
@@ -112,7 +112,7 @@ TEST(ImageView, StretchingAndThePlaceholder) {
 
 TEST(ImageView, RegionOfTheOpaquePixels) {
     TQVBitmap bitmap;
-    ASSERT_TRUE(bitmap.Create(6, 3, TQVBitmap::TFormat::Rgb888));
+    ASSERT_TRUE(bitmap.Create(6, 3, TQVBitmap::TFormat::kRgb888));
     // White everywhere but a 2 × 2 black square at (1, 1) and one pixel at (5, 0).
     for (int y = 0; y < 3; ++y)
         std::fill_n(bitmap.ScanLine(y), 18, 0xFF);

@@ -1,4 +1,4 @@
-#include "objects/players/WebBrowser.h"
+#include "objects/players/QuarvelWebBrowser.h"
 
 #include "script/CommandIds.h"
 #include "script/Vars.h"

@@ -1,4 +1,4 @@
-#include "shell/window/Cursors.h"
+#include "shell/window/PublicationCursors.h"
 
 #include "imaging/ImageLib.h"
 #include "imaging/qt/PagePicture.h"
@@ -46,7 +46,7 @@ std::optional<QCursor> LoadCursorFile(TEmbeddedStore& store, const std::string& 
     const std::optional<TCursorFile> cursor = ReadCursorFile(bytes);
     if (!cursor)
         return std::nullopt;
-    const TDecodeResult decoded = DecodePicture(cursor->IconBytes, TPictureFormat::Icon);
+    const TDecodeResult decoded = DecodePicture(cursor->IconBytes, TPictureFormat::kIcon);
     if (!decoded.Ok() || decoded.Picture.Bitmap.Width() <= 0)
         return std::nullopt;
     QImage image = ToQImage(decoded.Picture.Bitmap);

@@ -1,4 +1,4 @@
-#include "objects/inputs/TrackBar.h"
+#include "objects/inputs/QuarvelTrackBar.h"
 
 #include "imaging/PictureCache.h"
 #include "objects/ObjectPainting.h"

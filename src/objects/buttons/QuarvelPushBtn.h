@@ -2,7 +2,7 @@
 // and a click and a right-click action.
 #pragma once
 
-#include "objects/buttons/Button.h"
+#include "objects/buttons/QuarvelButton.h"
 
 namespace qv {
 

@@ -2,7 +2,7 @@
 // buttons of one parent, form a group; the variable holds the chosen caption.
 #pragma once
 
-#include "objects/buttons/CheckBox.h"
+#include "objects/buttons/QuarvelCheckBox.h"
 
 namespace qv {
 

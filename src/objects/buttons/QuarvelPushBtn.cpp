@@ -1,4 +1,4 @@
-#include "objects/buttons/PushButton.h"
+#include "objects/buttons/QuarvelPushBtn.h"
 
 #include "objects/ObjectPainting.h"
 

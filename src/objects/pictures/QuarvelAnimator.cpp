@@ -1,4 +1,4 @@
-#include "objects/pictures/Animator.h"
+#include "objects/pictures/QuarvelAnimator.h"
 
 #include <QPaintEvent>
 #include <QPainter>

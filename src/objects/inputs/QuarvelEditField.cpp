@@ -1,4 +1,4 @@
-#include "objects/inputs/EntryField.h"
+#include "objects/inputs/QuarvelEditField.h"
 
 #include "objects/inputs/EditMask.h"
 #include "objects/inputs/WholeNumber.h"

@@ -1,4 +1,4 @@
-#include "objects/buttons/RadioButton.h"
+#include "objects/buttons/QuarvelRadioBtn.h"
 
 #include "common/TextUtils.h"
 

@@ -1,4 +1,4 @@
-#include "objects/players/MediaPlayer.h"
+#include "objects/players/QuarvelMediaPlayer.h"
 
 #include <algorithm>
 

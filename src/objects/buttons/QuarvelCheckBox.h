@@ -2,7 +2,7 @@
 // nothing.
 #pragma once
 
-#include "objects/buttons/Button.h"
+#include "objects/buttons/QuarvelButton.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "objects/players/Flash.h"
+#include "objects/players/QuarvelFlash.h"
 
 namespace qv {
 

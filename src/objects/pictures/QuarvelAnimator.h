@@ -4,7 +4,7 @@
 #pragma once
 
 #include "imaging/GifAnimation.h"
-#include "objects/pictures/Picture.h"
+#include "objects/pictures/QuarvelPicture.h"
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "objects/timer/Timer.h"
+#include "objects/timer/QuarvelTimer.h"
 
 #include <QPointer>
 #include <cstdint>

@@ -72,7 +72,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     // The image to draw: a copy decoded smaller when it is only ever drawn
     // smaller (see DrawnSize); its size queries answer the image's own size.
-    const TQVPicture* Picture() const;
+    const TPicture* Picture() const;
     QSize ImageSize() const { return Picture() ? Shown.Size() : QSize(0, 0); }
     QSize ZoomedSize() const;
     // Where the image may show: inside the frame.

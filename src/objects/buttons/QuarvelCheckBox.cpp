@@ -1,4 +1,4 @@
-#include "objects/buttons/CheckBox.h"
+#include "objects/buttons/QuarvelCheckBox.h"
 
 #include "objects/ObjectPainting.h"
 

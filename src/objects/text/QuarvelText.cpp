@@ -1,4 +1,4 @@
-#include "objects/text/TextObject.h"
+#include "objects/text/QuarvelText.h"
 
 #include "objects/text/RichText.h"
 #include "objects/text/SpecialWPRichText.h"

@@ -1,4 +1,4 @@
-#include "objects/buttons/Button.h"
+#include "objects/buttons/QuarvelButton.h"
 
 #include "script/ActionEval.h"
 

@@ -1,4 +1,4 @@
-#include "objects/pictures/Picture.h"
+#include "objects/pictures/QuarvelPicture.h"
 
 #include "imaging/PictureCache.h"
 
@@ -125,7 +125,7 @@ QSize TQuarvelPicture::DrawnSize(const std::string& name) const {
     }
 }
 
-const TQVPicture* TQuarvelPicture::Picture() const {
+const TPicture* TQuarvelPicture::Picture() const {
     const std::string name = ShownFileName(ImageFile);
     return Shown.Get(name, DrawnSize(name));
 }
@@ -205,14 +205,14 @@ TQuarvelObj::TCursorKind TQuarvelPicture::CursorKind() const {
 }
 
 bool TQuarvelPicture::IsTransparent() const {
-    const TQVPicture* picture = Picture();
+    const TPicture* picture = Picture();
     return !picture || picture->Alpha() || Opacity < 255 ||
            PictureColor(TransColor) != kNoTransparentColor;
 }
 
 void TQuarvelPicture::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const TQVPicture* picture = Picture();
+    const TPicture* picture = Picture();
     const uint32_t colour = PictureColor(TransColor);
     // A see-through picture without a fill shows the page around its pixels.
     const bool seeThrough = picture && (colour != kNoTransparentColor || picture->Alpha());
