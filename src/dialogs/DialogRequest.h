@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dialogs/QueryForm.h"
+#include "platform/qt/DialogFont.h"
 #include "store/Definition.h"
 
 #include <optional>
@@ -12,14 +13,6 @@
 namespace qv {
 
 class IFileSource;
-
-// The font the publication gives its boxes ("CUSTOMFONTNAME=" and the
-// rest); none when it names no font.
-std::optional<QFont> PublicationDialogFont(const TPublicationModel& model);
-
-// The publication's wording of a box's text (`L_OK` ... `L_PLEASEWAIT`);
-// empty for a code outside them.
-std::string PublicationLanguageText(const TPublicationModel& model, int code);
 
 // A query with the publication's dialog font; `pictureName` names an
 // embedded picture (none when empty or not decodable).

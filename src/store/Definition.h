@@ -133,6 +133,12 @@ struct TPublicationModel {
     int32_t LinkedArticles = 0;              // objects of type 24
 
     const std::string& LanguageText(int code) const { return Language[code - kCodeLanguageFirst]; }
+    // The same for any code, empty outside "L_OK" ... "L_PLEASEWAIT":
+    // hosts hand on codes that callers below them chose.
+    std::string LanguageTextOrEmpty(int code) const {
+        return code >= kCodeLanguageFirst && code <= kCodeLanguageLast ? LanguageText(code)
+                                                                       : std::string();
+    }
     bool operator==(const TPublicationModel&) const = default;
 };
 

@@ -6,7 +6,7 @@
 #include "objects/QuarvelObj.h"
 #include "script/EvalFixture.h"
 #include "shell/host/ObjectHost.h"
-#include "shell/window/Cursors.h"
+#include "shell/window/PublicationCursors.h"
 #include "store/Definition.h"
 #include "store/EmbeddedStore.h"
 #include "support/UiApp.h"

@@ -3,8 +3,8 @@
 // opens only when media first play.
 #pragma once
 
-#include "dialogs/DialogRequest.h"
 #include "media/MediaCommands.h"
+#include "store/Definition.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -18,7 +18,7 @@ public:
     // The widget videos are placed on; none: they have nowhere to show.
     void SetVideoArea(QWidget* area) { VideoArea = area; }
 
-    std::string LanguageText(int code) override { return PublicationLanguageText(Model, code); }
+    std::string LanguageText(int code) override { return Model.LanguageTextOrEmpty(code); }
     void* VideoOwner() override { return VideoArea.data(); }
     TMciRect PageArea() override {
         if (!VideoArea)

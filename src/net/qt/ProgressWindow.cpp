@@ -1,7 +1,7 @@
 #include "net/qt/ProgressWindow.h"
 
 #include "common/CodePage.h"
-#include "dialogs/DialogRequest.h"
+#include "platform/qt/DialogFont.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "net/qt/QtNetHost.h"
 
-#include "dialogs/DialogRequest.h"
+#include "store/Definition.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -23,7 +23,7 @@ std::string TQtNetHost::PublicationTitle() {
 }
 
 std::string TQtNetHost::LanguageText(int code) {
-    return PublicationLanguageText(Model, code);
+    return Model.LanguageTextOrEmpty(code);
 }
 
 void TQtNetHost::BusyCursor(bool on) {

@@ -453,4 +453,4 @@ void TQuarvelEditField::VarChanged(const std::string&, const std::string& value)
 
 } // namespace qv
 
-#include "EntryField.moc"
+#include "QuarvelEditField.moc"

@@ -5,7 +5,7 @@
 #include "dialogs/QueryForm.h"
 #include "shell/pages/QVPageList.h"
 #include "shell/transitions/TransitionPlayer.h"
-#include "shell/window/Cursors.h"
+#include "shell/window/PublicationCursors.h"
 #include "store/Definition.h"
 
 #include <algorithm>

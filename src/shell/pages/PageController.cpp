@@ -12,7 +12,7 @@
 #include "script/Vars.h"
 #include "shell/app/RunMode.h"
 #include "shell/transitions/TransitionPlayer.h"
-#include "shell/window/Cursors.h"
+#include "shell/window/PublicationCursors.h"
 #include "store/EmbeddedStore.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "shell/splash/SplashScreen.h"
 
-#include "dialogs/DialogRequest.h"
 #include "imaging/ImageLib.h"
 #include "imaging/qt/PagePicture.h"
 #include "platform/qt/AnsiText.h"
+#include "platform/qt/DialogFont.h"
 #include "shell/host/WindowPump.h"
 #include "store/Definition.h"
 #include "store/DefinitionKeys.h"
