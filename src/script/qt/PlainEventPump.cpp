@@ -7,26 +7,31 @@
 
 namespace qv {
 
-// A nested event loop that looks at `done` at every pass of whichever loop
-// runs, as the window's pump does; a quit ends it through Qt itself.
+void TLoopWait::Run(const std::function<bool()>& over, bool suspended) {
+    auto check = [this, &over] {
+        if (!Ended && over())
+            End();
+    };
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &Loop, check);
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &Loop, check);
+    }
+    Loop.exec(suspended ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+}
+
+void TLoopWait::End() {
+    Ended = true;
+    Loop.exit();
+}
+
 bool TPlainEventPump::WaitUntil(const std::function<bool()>& done, bool suspended) {
     if (done())
         return true;
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     // Without an application nothing could ever end the wait.
-    if (!QCoreApplication::instance() || !dispatcher)
+    if (!QCoreApplication::instance() || !QAbstractEventDispatcher::instance())
         return false;
-    QEventLoop loop;
-    bool ended = false;
-    auto check = [&] {
-        if (!ended && done()) {
-            ended = true;
-            loop.exit();
-        }
-    };
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &loop, check);
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &loop, check);
-    loop.exec(suspended ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+    TLoopWait wait;
+    wait.Run(done, suspended);
     return done();
 }
 

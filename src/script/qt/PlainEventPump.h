@@ -6,7 +6,23 @@
 
 #include "script/EventPump.h"
 
+#include <QEventLoop>
+#include <functional>
+
 namespace qv {
+
+// One wait of a pump: a nested event loop that asks `over` at every pass of
+// whichever loop runs (a loop nested in it included), and ends when it
+// answers true, when End() is called or when the application quits.
+class TLoopWait {
+public:
+    void Run(const std::function<bool()>& over, bool suspended);
+    void End();
+
+private:
+    QEventLoop Loop;
+    bool Ended = false; // nothing is asked any more
+};
 
 // Handles events until the wait is over or the application quits; it knows
 // of no publication, so neither abort nor a fresh start ends it.

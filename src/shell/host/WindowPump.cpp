@@ -1,6 +1,7 @@
 #include "shell/host/WindowPump.h"
 
 #include "script/ActionEval.h"
+#include "script/qt/PlainEventPump.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -11,13 +12,6 @@
 
 namespace qv {
 
-// One running wait. Its loop lives on the waiting caller's stack.
-struct TWindowPump::TWait {
-    QEventLoop Loop;
-    // The loop was told to end; nothing is checked any more.
-    bool Ended = false;
-};
-
 TWindowPump::TWindowPump(const TActionEngine& engine, const IWindowState& window, QObject* parent)
     : QObject(parent), Engine(engine), Window(window) {
     YieldClock.start();
@@ -26,10 +20,8 @@ TWindowPump::TWindowPump(const TActionEngine& engine, const IWindowState& window
 // The window goes: every wait still running ends, and none looks at this
 // pump again.
 TWindowPump::~TWindowPump() {
-    for (TWait* wait : Waits) {
-        wait->Ended = true;
-        wait->Loop.exit();
-    }
+    for (TLoopWait* wait : Waits)
+        wait->End();
     if (EventPump() == this)
         SetEventPump(nullptr);
 }
@@ -71,23 +63,15 @@ bool TWindowPump::WaitUntil(const std::function<bool()>& done, bool suspended) {
     const uint32_t generation = Engine.Generation();
     const bool wasAborted = Engine.Aborted();
     const bool wasClosing = Window.ShuttingDown();
-    TWait wait;
-    auto check = [this, &wait, &done, generation, wasAborted, wasClosing] {
-        if (wait.Ended)
-            return;
-        if (done() || Engine.Generation() != generation || (!wasAborted && Engine.Aborted()) ||
-            (!wasClosing && Window.ShuttingDown())) {
-            wait.Ended = true;
-            wait.Loop.exit();
-        }
+    // Its loop lives on the waiting caller's stack.
+    TLoopWait wait;
+    auto over = [this, &done, generation, wasAborted, wasClosing] {
+        return done() || Engine.Generation() != generation || (!wasAborted && Engine.Aborted()) ||
+               (!wasClosing && Window.ShuttingDown());
     };
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &wait.Loop, check);
-        connect(dispatcher, &QAbstractEventDispatcher::awake, &wait.Loop, check);
-    }
     Waits.push_back(&wait);
     const QPointer<TWindowPump> alive(this);
-    wait.Loop.exec(suspended ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+    wait.Run(over, suspended);
     // The window, and this pump with it, may have gone meanwhile.
     if (alive)
         Waits.erase(std::remove(Waits.begin(), Waits.end(), &wait), Waits.end());

@@ -15,6 +15,8 @@
 
 namespace qv {
 
+class TLoopWait;
+
 class TActionEngine;
 
 class TWindowPump : public QObject, public IEventPump {
@@ -38,12 +40,10 @@ public:
     static constexpr int kYieldIntervalMs = 5;
 
 private:
-    struct TWait;
-
     const TActionEngine& Engine;
     const IWindowState& Window;
     // The waits running now, innermost last; they nest on the stack.
-    std::vector<TWait*> Waits;
+    std::vector<TLoopWait*> Waits;
     // Read before every script line: the coarse clock is enough.
     TCoarseTimer YieldClock;
 };
