@@ -111,12 +111,15 @@ std::string Publication(TPublication which) {
         const std::string loop = "Loop \"1\" \"" + std::to_string(kChanges / 2) + "\" \"i\"" +
                                  para + "GotoPage \"Page2\"" + para + "GotoPage \"Page1\"" + para +
                                  "EndLoop" + para + "Exit \"\" \"\"";
-        for (int i = 1; i <= 2; ++i)
+        // The action that makes the changes belongs to the start page's timer.
+        for (int i = 1; i <= 2; ++i) {
             text += "NEWPAGE=Page" + std::to_string(i) +
                     "\r\nPAGESTYLE=1\r\nPAGEGRADIENT1=" + std::to_string(i * 4000) +
                     "\r\nPGENTERACTION=SetVar \"Seen\" \"" + std::to_string(i) + "\"\r\n";
-        text += Object(
-            15, {"NAME=Changes", "X=0", "Y=0", "W=20", "H=20", "INTERVAL=1", "OBJACTION=" + loop});
+            if (i == 1)
+                text += Object(15, {"NAME=Changes", "X=0", "Y=0", "W=20", "H=20", "INTERVAL=1",
+                                    "OBJACTION=" + loop});
+        }
         break;
     }
     case kQtBaseline:
