@@ -3,8 +3,8 @@
 // EmfPlayer.cpp). Not for use elsewhere: Metafile.h is the interface.
 #pragma once
 
-#include "imaging/BmpDecoder.h"
 #include "common/ByteReader.h"
+#include "imaging/BmpDecoder.h"
 #include "imaging/Metafile.h"
 
 #include "common/CodePage.h"
