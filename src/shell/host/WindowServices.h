@@ -52,8 +52,8 @@ public:
     // Shows page `index` as the current page's change would, without its actions.
     virtual void ShowPage(int index) = 0;
     virtual void ChangePage(int index, bool withActions) = 0;
-    // The object named `name` (without case): custom windows, the current
-    // page, then every page.
+    // The object named `name` (without case): on the current page, then on
+    // the others in page order.
     virtual TQuarvelObj* FindObject(std::string_view name) const = 0;
 };
 
