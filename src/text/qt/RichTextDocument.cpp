@@ -37,9 +37,9 @@ QImage ToQImage(const TDecodedPicture& picture) {
     if (alpha) {
         for (int y = 0; y < image.height(); ++y) {
             auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-            const uint8_t* alpha = picture.Alpha->ScanLine(y);
+            const uint8_t* opacity = picture.Alpha->ScanLine(y);
             for (int x = 0; x < image.width(); ++x)
-                row[x] = qRgba(qRed(row[x]), qGreen(row[x]), qBlue(row[x]), alpha[x]);
+                row[x] = qRgba(qRed(row[x]), qGreen(row[x]), qBlue(row[x]), opacity[x]);
         }
     }
     return image;

@@ -109,7 +109,7 @@ struct TPumpRig {
         TPublicationModel model;
         model.Settings.Title = "Pump Test";
         model.Language.fill("Cancel");
-        model.Language[kNetTextDownloadFile - kCodeLanguageFirst] = "Downloading: %s";
+        model.Language[int(kNetTextDownloadFile) - kCodeLanguageFirst] = "Downloading: %s";
         return model;
     }
     qvtest::TScriptRig Rig;
