@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,7 +40,7 @@ void SyncFolder(const std::string& path) {
 class TLockFile {
 public:
     explicit TLockFile(const std::string& path)
-        : Fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        : Fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
         if (Fd >= 0)
             while (::flock(Fd, LOCK_EX) != 0 && errno == EINTR) {
             }
@@ -54,6 +55,18 @@ public:
 private:
     int Fd;
 };
+
+// The home folder the user database gives the real user, for when HOME is
+// unset; empty when it has none.
+std::string HomeFromUserDatabase() {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::string buffer(16384, '\0');
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+        !found->pw_dir || found->pw_dir[0] != '/')
+        return {};
+    return found->pw_dir;
+}
 
 } // namespace
 
@@ -86,10 +99,41 @@ std::string TRegistry::FolderPath() {
         Folder = std::string(config) + "/quarvel/registry";
     } else if (const char* home = std::getenv("HOME"); home && *home) {
         Folder = std::string(home) + "/.config/quarvel/registry";
-    } else {
-        Folder = "/tmp/quarvel-registry-" + std::to_string(::getuid());
+    } else if (std::string own = HomeFromUserDatabase(); !own.empty()) {
+        // Never a shared folder such as /tmp: another user could create it
+        // first and read or replace every value saved there.
+        Folder = own + "/.config/quarvel/registry";
     }
     return Folder;
+}
+
+bool TRegistry::FolderIsSafe(bool mustExist) {
+    const std::string folder = FolderPath();
+    std::string why;
+    struct stat st {};
+    if (folder.empty()) {
+        why = "the registry has no folder: HOME is unset and the user has no home folder";
+    } else if (::stat(folder.c_str(), &st) != 0) {
+        if (errno == ENOENT && !mustExist)
+            return true;
+        why = ErrnoText("cannot use the registry folder", folder);
+    } else if (!S_ISDIR(st.st_mode)) {
+        why = "the registry folder " + folder + " is not a folder";
+    } else if (st.st_uid != ::geteuid()) {
+        why = "the registry folder " + folder + " belongs to another user";
+    } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        why = "the registry folder " + folder + " is writable by others";
+    } else {
+        return true;
+    }
+    // Whoever else controls the folder could plant values or links there, so
+    // the registry is not used at all until the folder is the user's alone.
+    ProblemText = why;
+    if (!FolderWarned) {
+        FolderWarned = true;
+        std::fprintf(stderr, "quarvel: %s; the registry is not used\n", why.c_str());
+    }
+    return false;
 }
 
 std::string TRegistry::HivePath(TRegRoot root) {
@@ -104,8 +148,11 @@ TRegistry::THive* TRegistry::Hive(TRegRoot root, bool reports) {
     if (index >= kStoredHives)
         return nullptr;
     THive& hive = Hives[index];
-    if (!hive.Loaded)
+    if (!hive.Loaded) {
+        if (!FolderIsSafe(false))
+            return nullptr;
         Load(root, hive);
+    }
     if (hive.ReportFailure) {
         hive.ReportFailure = !reports;
         return nullptr;
@@ -238,16 +285,19 @@ bool TRegistry::Flush() {
 bool TRegistry::Save(TRegRoot root, THive& hive) {
     const std::string folder = FolderPath();
     const std::string path = HivePath(root);
-    const std::string temp = path + ".tmp." + std::to_string(::getpid());
     hive.SaveFailed = true;
     // The hive folder is readable by the user alone.
-    if (MakeFolders(folder, 0700) != 0) {
+    if (!folder.empty() && MakeFolders(folder, 0700) != 0) {
         ProblemText = ErrnoText("cannot create", folder);
         return false;
     }
+    if (!FolderIsSafe(true))
+        return false;
     TLockFile lock(path + ".lock");
     MergeSavedChanges(path, hive);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A fresh name that no link can already occupy.
+    std::string temp = path + ".tmp.XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         ProblemText = ErrnoText("cannot create", temp);
         return false;

@@ -1,7 +1,9 @@
 // The registry that scripts, the window placement and mail read and write:
 // one hive file per root key under the user's configuration folder
 // ($QUARVEL_REGISTRY_DIR, else $XDG_CONFIG_HOME/quarvel/registry, else
-// ~/.config/quarvel/registry). A hive is read once, on first use, and then
+// ~/.config/quarvel/registry, with the home folder of the user database when
+// HOME is unset). A folder that another user owns or may write to is not
+// used: reads and writes fail. A hive is read once, on first use, and then
 // served from memory.
 //
 // Writes only mark the hive dirty; Flush() saves every dirty hive, and the
@@ -108,12 +110,17 @@ private:
     bool Save(TRegRoot root, THive& hive);
     void MergeSavedChanges(const std::string& path, THive& hive);
     bool MoveAside(const std::string& path, const std::string& reason);
+    // Whether the hive folder is the user's alone (a missing one is, unless
+    // `mustExist`); otherwise says why in Problem() and, once, on standard
+    // error.
+    bool FolderIsSafe(bool mustExist);
 
     std::string Folder;
     std::array<THive, kStoredHives> Hives;
     std::function<void()> Notifier;
     TWriteFunction WriteFunction;
     std::string ProblemText;
+    bool FolderWarned = false;
 };
 
 // The registry of the process: the one the services installed, else a

@@ -5,6 +5,7 @@
 #include "system/Registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace qv;
 using qvtest::TScriptRig;
@@ -152,4 +153,20 @@ TEST(RegistryCommands, ACorruptHiveFailsOnceAndIsKept) {
     EXPECT_EQ(rig.Line(R"(RegistryWrite "HKEY_LOCAL_MACHINE" "K\v" "2")"), "");
     EXPECT_EQ(rig.Line(R"(RegistryRead "HKEY_LOCAL_MACHINE" "K\v" "r")"), "");
     EXPECT_EQ(rig.Get("r"), "2");
+}
+
+// A hive folder that others may write to is not used: both commands report
+// the key as one that cannot be opened, and the variable keeps its value.
+TEST(RegistryCommands, AFolderOthersMayWriteToOpensNoKey) {
+    TRegistryRig rig;
+    rig.Tmp.Write("HKEY_CURRENT_USER.reg",
+                  "QUARVEL-REGISTRY 1\nkey \"K\"\nvalue \"v\" text \"planted\"\n");
+    ASSERT_EQ(::chmod(rig.Tmp.Str().c_str(), 0777), 0);
+    rig.Vars.SetVariable("r", "kept");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(rig.Line(R"(RegistryRead "HKEY_CURRENT_USER" "K\v" "r")"), "Invalid registry key!");
+    EXPECT_EQ(rig.Line(R"(RegistryWrite "HKEY_CURRENT_USER" "K\v" "mine")"),
+              "Invalid registry key!");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rig.Get("r"), "kept");
 }

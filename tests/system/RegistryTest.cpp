@@ -2,9 +2,14 @@
 #include "support/TempDir.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace qv;
 
@@ -228,4 +233,105 @@ TEST(Registry, SavesKeepWhatAnotherProcessSavedMeanwhile) {
     EXPECT_EQ(text("Shared", "OnlyFirst"), "1");
     EXPECT_EQ(text("Second\\Deep", "OnlySecond"), "2");
     EXPECT_EQ(text("Shared", "Later"), "3");
+}
+
+// Links planted in the hive folder where a save would put its temporary file
+// or its lock: the files they point at stay as they were, and no file comes
+// into being at a dangling link's target.
+TEST(Registry, ASaveDoesNotFollowLinksPlantedInTheFolder) {
+    qvtest::TTempDir tmp;
+    qvtest::TTempDir elsewhere;
+    elsewhere.Write("victim", "precious");
+    const std::string hive = tmp / "HKEY_CURRENT_USER.reg";
+    for (const std::string& name : {hive + ".tmp." + std::to_string(::getpid()), hive + ".tmp"})
+        ASSERT_EQ(::symlink((elsewhere / "victim").c_str(), name.c_str()), 0);
+    ASSERT_EQ(::symlink((elsewhere / "created").c_str(), (hive + ".lock").c_str()), 0);
+
+    TRegistry registry(tmp.Str());
+    registry.SetValue(TRegRoot::CurrentUser, "K", "v", TRegType::Text, "saved");
+    ASSERT_TRUE(registry.Flush()) << registry.Problem();
+    EXPECT_EQ(elsewhere.Read("victim"), "precious");
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "created"));
+    EXPECT_FALSE(std::filesystem::is_symlink(hive));
+    TRegistry again(tmp.Str());
+    const TRegValue* value = again.FindValue(TRegRoot::CurrentUser, "K", "v");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->Data, "saved");
+}
+
+// A hive folder that someone else owns or may write to is not used at all:
+// its hives are neither read (their values could be planted) nor written,
+// and the user is told why on standard error.
+TEST(Registry, AFolderOthersControlIsRefused) {
+    const struct {
+        const char* Name;
+        mode_t Mode;
+        bool Foreign;
+    } cases[] = {
+        {"writable by everyone", 0777, false},
+        {"writable by everyone, sticky", 01777, false},
+        {"writable by its group", 0770, false},
+        {"owned by another user", 0755, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Foreign && ::geteuid() != 0)
+            continue; // only root can give a folder away
+        qvtest::TTempDir tmp;
+        const std::string planted = "QUARVEL-REGISTRY 1\nkey \"K\"\nvalue \"v\" text \"planted\"\n";
+        tmp.Write("HKEY_CURRENT_USER.reg", planted);
+        ASSERT_EQ(::chmod(tmp.Str().c_str(), c.Mode), 0);
+        if (c.Foreign)
+            ASSERT_EQ(::chown(tmp.Str().c_str(), 65534, 65534), 0);
+
+        TRegistry registry(tmp.Str());
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(registry.OpenKey(TRegRoot::CurrentUser, "K"));
+        EXPECT_EQ(registry.FindValue(TRegRoot::CurrentUser, "K", "v"), nullptr);
+        EXPECT_EQ(registry.SetValue(TRegRoot::CurrentUser, "K", "v", TRegType::Text, "mine"),
+                  TRegistry::TWriteResult::BadKey);
+        EXPECT_TRUE(registry.Flush());
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(tmp.Str()), std::string::npos) << said;
+        EXPECT_NE(registry.Problem().find(tmp.Str()), std::string::npos) << registry.Problem();
+        EXPECT_EQ(tmp.Read("HKEY_CURRENT_USER.reg"), planted);
+    }
+}
+
+// A folder that turns unsafe after the hive was read keeps the changes in
+// memory and writes nothing there.
+TEST(Registry, ASaveIntoAFolderThatTurnedUnsafeFails) {
+    qvtest::TTempDir tmp;
+    TRegistry registry(tmp.Str());
+    registry.SetValue(TRegRoot::CurrentUser, "K", "v", TRegType::Text, "one");
+    ASSERT_TRUE(registry.Flush());
+    const std::string before = tmp.Read("HKEY_CURRENT_USER.reg");
+    registry.SetValue(TRegRoot::CurrentUser, "K", "v", TRegType::Text, "two");
+    ASSERT_EQ(::chmod(tmp.Str().c_str(), 0777), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(registry.Flush());
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(registry.Dirty());
+    EXPECT_EQ(tmp.Read("HKEY_CURRENT_USER.reg"), before);
+}
+
+// Without HOME the hives go to the home folder the user database names,
+// not to a shared folder where another user could have prepared them.
+TEST(Registry, WithoutHomeTheFolderIsInTheUsersOwnHome) {
+    const char* kNames[] = {"QUARVEL_REGISTRY_DIR", "XDG_CONFIG_HOME", "HOME"};
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char* name : kNames) {
+        const char* value = std::getenv(name);
+        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        ::unsetenv(name);
+    }
+    const struct passwd* user = ::getpwuid(::getuid());
+    ASSERT_TRUE(user && user->pw_dir);
+    const std::string expected = std::string(user->pw_dir) + "/.config/quarvel/registry";
+    TRegistry registry;
+    const std::string folder = registry.FolderPath();
+    for (const auto& [name, value] : saved)
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+    EXPECT_EQ(folder, expected);
 }
