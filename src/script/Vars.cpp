@@ -6,6 +6,7 @@
 #include "script/Numbers.h"
 #include "system/FileSource.h"
 #include "system/PathMap.h"
+#include "system/TextFileWriter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -683,12 +684,12 @@ bool TVarStore::SaveVariables(std::string_view winPath) {
     std::string out;
     for (const auto& e : Global.Entries())
         out += e.Name + "=" + Replace(Replace(e.Value, "\r", "[#13]"), "\n", "[#10]") + "\r\n";
-    const std::string host = MapToHostPath(winPath);
-    std::ofstream file(host, std::ios::binary | std::ios::trunc);
-    if (!file || !file.write(out.data(), static_cast<std::streamsize>(out.size())) ||
-        !file.flush()) {
-        SetLastErrorText("Cannot write file \"" + std::string(winPath) +
-                         "\": " + std::strerror(errno));
+    // Replaced whole through a file beside it, as FileWrite "ALL" does, so a
+    // full disk leaves the variables saved before instead of a torn file.
+    const std::string error = TTextFileWriter::Shared().Apply(MapToHostPath(winPath), kWholeFile,
+                                                              out, false, TLineOp::kWrite);
+    if (!error.empty()) {
+        SetLastErrorText("Cannot write file \"" + std::string(winPath) + "\": " + error);
         return false;
     }
     SetLastErrorText("");

@@ -5,9 +5,14 @@
 #include "support/TempDir.h"
 #include "system/PathMap.h"
 
+#include <csignal>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace qv;
@@ -289,6 +294,35 @@ TEST_F(Vars, SaveAndLoadVariables) {
     ASSERT_TRUE(other.LoadVariables("C:\\Pub\\start.txt", &store));
     EXPECT_EQ(other.GetVariable("Level"), "3");
     EXPECT_EQ(other.GetVariable("LastError"), "");
+}
+
+// A write that fails half-way (here a file-size limit standing in for a full
+// disk, in a child process) leaves the variables saved before whole.
+TEST_F(Vars, AFailedSaveKeepsTheOldFile) {
+    qvtest::TTempDir tmp;
+    const std::string file = HostToWindowsPath(tmp / "vars.txt");
+    Store.SetVariable("v", "old");
+    ASSERT_TRUE(Store.SaveVariables(file));
+    const std::string before = tmp.Read("vars.txt");
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        Store.SetVariable("v", std::string(10000, 'n'));
+        const bool saved = Store.SaveVariables(file);
+        ::_exit(!saved && !Store.GetVariable("LastError").empty() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(tmp.Read("vars.txt"), before);
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(tmp.Str()))
+        ++entries;
+    EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
 }
 
 TEST_F(Vars, ClearVariables) {
