@@ -53,6 +53,12 @@ uint64_t UnitsToMs(uint64_t units, double perSecond) {
     return uint64_t(std::ceil(double(units) * 1000.0 / perSecond - 1e-9));
 }
 
+// Bytes and samples of a wave file to the nearest millisecond, as its
+// length is counted.
+uint64_t NearestMs(uint64_t value, uint32_t perSecond) {
+    return perSecond ? (value * 1000 + perSecond / 2) / perSecond : value;
+}
+
 int SmpteRate(TMciTimeFormat format) {
     switch (format) {
     case TMciTimeFormat::kSmpte24:
@@ -120,8 +126,13 @@ uint32_t MciTimeFromMs(TMciTimeFormat format, uint64_t ms, const TMciTimeBase& b
         break;
     case TMciTimeFormat::kBytes:
         return uint32_t(std::min<uint64_t>(base.DataSize, ms * base.ByteRate / 1000));
-    case TMciTimeFormat::kSamples:
-        return uint32_t(ms * base.SampleRate / 1000);
+    case TMciTimeFormat::kSamples: {
+        // A length rounded up to its millisecond still names no sample past
+        // the last one.
+        const uint64_t frames =
+            base.ByteRate ? base.DataSize * base.SampleRate / base.ByteRate : UINT64_MAX;
+        return uint32_t(std::min<uint64_t>(frames, ms * base.SampleRate / 1000));
+    }
     case TMciTimeFormat::kFrames:
         return base.FrameRate > 0 ? uint32_t(Units(ms, base.FrameRate)) : 0;
     case TMciTimeFormat::kHms: {
@@ -155,10 +166,10 @@ bool MciTimeToMs(TMciTimeFormat format, uint32_t value, const TMciTimeBase& base
         ms = value;
         return true;
     case TMciTimeFormat::kBytes:
-        ms = base.ByteRate ? uint64_t(value) * 1000 / base.ByteRate : value;
+        ms = NearestMs(value, base.ByteRate);
         return true;
     case TMciTimeFormat::kSamples:
-        ms = base.SampleRate ? uint64_t(value) * 1000 / base.SampleRate : value;
+        ms = NearestMs(value, base.SampleRate);
         return true;
     case TMciTimeFormat::kFrames:
         if (base.FrameRate <= 0)

@@ -21,7 +21,12 @@ struct TWavInfo {
 
     // Sample frames and the length in milliseconds.
     uint64_t Frames() const { return BlockAlign ? DataSize / BlockAlign : 0; }
-    uint64_t LengthMs() const { return ByteRate ? DataSize * 1000 / ByteRate : 0; }
+    uint64_t LengthMs() const { return MsAt(DataSize); }
+    // The time `bytes` of samples take, to the nearest millisecond: a sound
+    // one frame short of a whole millisecond still lasts that millisecond.
+    uint64_t MsAt(uint64_t bytes) const {
+        return ByteRate ? (bytes * 1000 + ByteRate / 2) / ByteRate : 0;
+    }
 };
 
 // How many leading bytes ReadWavHeader needs at most: chunks before the

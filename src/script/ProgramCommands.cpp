@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <poll.h>
 #include <sys/stat.h>
@@ -186,10 +187,18 @@ bool SignalProcess(pid_t pid, int pidFd, int signal) {
     return ::kill(pid, signal) == 0;
 }
 
-// LastError for a window the display cannot reach: the message and why.
+// Scripts compare LastError with the texts they know, so it takes the
+// message alone; why this display could not do it goes to standard error for
+// whoever runs the publication.
+void ExplainOnStandardError(const char* message, const std::string& why) {
+    if (!why.empty())
+        std::fprintf(stderr, "quarvel: %s %s\n", message, why.c_str());
+}
+
+// LastError for a window the display cannot reach.
 std::string WindowFailure(IWindowSystem& windows, const char* message) {
-    const std::string reason = windows.Unsupported();
-    return reason.empty() ? std::string(message) : std::string(message) + " " + reason;
+    ExplainOnStandardError(message, windows.Unsupported());
+    return message;
 }
 
 // With "HideMenu", how far the embedded window goes up so that its menu
@@ -809,7 +818,8 @@ void SendMenuCommand(TProgramSession& session, TActionEval& run) {
         vars.SetLastErrorText(kNoMenuText);
         break;
     case TMenuChoice::kUnreachable:
-        vars.SetLastErrorText(std::string(kNoMenuText) + " " + why);
+        ExplainOnStandardError(kNoMenuText, why);
+        vars.SetLastErrorText(kNoMenuText);
         break;
     }
 }

@@ -150,6 +150,47 @@ TEST(WavHeader, ToneLastsAndStaysInRange) {
     EXPECT_EQ(info.LengthMs(), 1000u);
 }
 
+// A wave file lasts its samples' time to the nearest millisecond, and
+// positions given in bytes or samples round the same way.
+TEST(WavHeader, LengthsRoundToTheNearestMillisecond) {
+    struct TCase {
+        uint16_t Channels;
+        uint32_t Rate;
+        uint32_t Frames;
+        uint64_t Ms;
+    };
+    const TCase cases[] = {
+        {1, 22050, 33075, 1500}, {1, 22050, 33074, 1500}, {2, 22050, 33064, 1500},
+        {1, 22050, 33063, 1499}, {2, 44100, 44099, 1000}, {1, 8000, 7, 1},
+        {1, 11025, 4, 0},
+    };
+    for (const TCase& c : cases) {
+        const uint32_t bytes = c.Frames * 2 * c.Channels;
+        const std::string wav = PcmWavHeader(c.Channels, c.Rate, bytes) + std::string(bytes, '\0');
+        TWavInfo info;
+        ASSERT_TRUE(ReadWavHeader(wav, wav.size(), info));
+        EXPECT_EQ(info.LengthMs(), c.Ms) << c.Frames << " frames at " << c.Rate;
+    }
+
+    TMciTimeBase base;
+    base.SampleRate = 22050;
+    base.ByteRate = 44100;
+    base.DataSize = 33074 * 2;
+    using F = TMciTimeFormat;
+    const std::tuple<F, uint32_t, uint64_t> positions[] = {
+        {F::kSamples, 33074, 1500}, {F::kSamples, 12, 1}, {F::kSamples, 11, 0},
+        {F::kBytes, 66148, 1500},   {F::kBytes, 22, 0},   {F::kBytes, 24, 1},
+    };
+    for (const auto& [format, value, ms] : positions) {
+        uint64_t back = 0;
+        ASSERT_TRUE(MciTimeToMs(format, value, base, back));
+        EXPECT_EQ(back, ms) << MciTimeFormatName(format) << " " << value;
+    }
+    // The length counted in samples or bytes is still the file's own.
+    EXPECT_EQ(MciTimeFromMs(F::kSamples, 1500, base, true), 33074u);
+    EXPECT_EQ(MciTimeFromMs(F::kBytes, 1500, base, true), 66148u);
+}
+
 class MciInterpreterTest : public ::testing::Test {
 protected:
     qvtest::TTempDir Dir;

@@ -137,6 +137,7 @@ TEST(ObjectCommands, GetObjectInfoReadsEveryItem) {
         {"Box", "visible", "False"},
         {"Over", "Visible", "True"},
         {"Over", "ENABLED", "False"},
+        {"Tick", "Visible", "False"},
         {"Box", "Left", "10"},
         {"Box", "Top", "10"},
         {"Box", "Width", "40"},
@@ -196,6 +197,10 @@ TEST(ObjectCommands, ShowAndHideChangeWhatThePageShows) {
     play.Run(Script({"TimerStart \"Tick\" \"100000\"", "HideObject \"Tick\" \"\" \"\""}));
     EXPECT_TRUE(tick->Running());
     EXPECT_TRUE(tick->VisibleState());
+    // Whatever it was told, a timer has nothing on screen.
+    play.Run(
+        Script({"ShowObject \"Tick\" \"\" \"\"", "GetObjectInfo \"Tick\" \"Visible\" \"Seen\""}));
+    EXPECT_EQ(play.Var("Seen"), "False");
 }
 
 TEST(ObjectCommands, EnableAndDisablePassThroughGroups) {

@@ -31,6 +31,7 @@ public:
     std::map<int, std::pair<int, std::function<void()>>> Watches;
     int NextId = 1;
     TNoWindowSystem NoWindows{"This display cannot reach the windows of other programs."};
+    IWindowSystem* InUse = &NoWindows;
     int ProcessedMs = 0;
 
     int WatchReadable(int fd, std::function<void()> ready) override {
@@ -38,7 +39,7 @@ public:
         return NextId++;
     }
     void Unwatch(int id) override { Watches.erase(id); }
-    IWindowSystem& Windows() override { return NoWindows; }
+    IWindowSystem& Windows() override { return *InUse; }
     void ProcessEventsFor(int ms) override { ProcessedMs += ms; }
 
     // Fires the watches whose fd is readable within `timeoutMs`; how many fired.
@@ -87,6 +88,14 @@ std::string Lines(std::initializer_list<std::string> lines) {
         text += line + "\r\n";
     return text;
 }
+
+// A display that finds programs' main windows but cannot reach their menus.
+class TMenulessWindows : public TNoWindowSystem {
+public:
+    TMenulessWindows() : TNoWindowSystem("menus are out of reach here") {}
+    std::string Unsupported() const override { return {}; }
+    TWinHandle MainWindowOf(pid_t pid) override { return pid > 0 ? 77 : 0; }
+};
 
 bool Zombie(pid_t pid) {
     return ::waitpid(pid, nullptr, WNOHANG) > 0;
@@ -320,4 +329,40 @@ TEST(ProcessList, NamesComeFromTheProgramAndItsCommandLine) {
     EXPECT_TRUE(ProcessNameMatches(*it, "SCRIPT_TESTS"));
     EXPECT_FALSE(ProcessNameMatches(*it, ""));
     EXPECT_FALSE(ProcessNameMatches(*it, "script"));
+}
+
+// LastError holds the runtime's own texts word for word; why this display
+// could not do what was asked goes to standard error.
+TEST(ProgramCommands, WindowFailuresKeepTheirTextsAndExplainOnStandardError) {
+    TProgramRig rig;
+    const std::string prog = rig.Program("idle.sh", "exec sleep 1000");
+    ASSERT_EQ(rig.Line("Run \"" + prog + "\" \"\" \"\" \"\" \"S\""), 0);
+    const std::string noWindow = "Could not identify application's main window.";
+    const std::pair<const char*, std::string> cases[] = {
+        {"BringAppToFront \"idle.sh\"", noWindow},
+        {"SetWindowPos \"[S]\" \"1\" \"2\" \"3\" \"4\"", noWindow},
+        {"GetWindowPos \"[S]\" \"a\" \"b\" \"c\" \"d\"", noWindow},
+        {"DisableApp \"[S]\"", noWindow},
+        {"CloseApp \"[S]\" \"RequestClose\"", noWindow},
+        {"SendMenuCommand \"[S]\" \"File,Open\"", noWindow},
+        {"DropFile \"[S]\" \"C:\\a.txt\"", noWindow},
+    };
+    for (const auto& [line, text] : cases) {
+        ::testing::internal::CaptureStderr();
+        ASSERT_EQ(rig.Line(line), 0) << line;
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(rig.LastError(), text) << line;
+        EXPECT_NE(said.find("cannot reach the windows"), std::string::npos) << line << ": " << said;
+    }
+
+    // A window found whose menu this display cannot reach.
+    TMenulessWindows menuless;
+    rig.ProgramHost.InUse = &menuless;
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(rig.Line("SendMenuCommand \"[S]\" \"File,Open\""), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rig.LastError(), "This application does not have a menu.");
+    EXPECT_NE(said.find("menus are out of reach here"), std::string::npos) << said;
+    rig.ProgramHost.InUse = &rig.ProgramHost.NoWindows;
+    ASSERT_EQ(rig.Line("CloseApp \"[S]\" \"\""), 0);
 }

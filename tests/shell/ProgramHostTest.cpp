@@ -76,11 +76,11 @@ TEST(ProgramHost, WindowCommandsSayThisDisplayCannot) {
         "DropFile \"[S]\" \"C:\\a.txt|C:\\b.txt\"",
     };
     for (const char* line : lines) {
+        ::testing::internal::CaptureStderr();
         play.Run(line);
-        const std::string error = play.Var("LastError");
-        EXPECT_EQ(error.rfind("Could not identify application's main window. ", 0), 0u)
-            << line << ": " << error;
-        EXPECT_NE(error.find("offscreen"), std::string::npos) << error;
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(play.Var("LastError"), "Could not identify application's main window.") << line;
+        EXPECT_NE(said.find("offscreen"), std::string::npos) << line << ": " << said;
     }
     play.Run("SendKeys \"\" \"abc\"");
     EXPECT_NE(play.Var("LastError").find("Keys cannot be sent"), std::string::npos);

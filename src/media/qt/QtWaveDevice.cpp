@@ -152,14 +152,16 @@ qint64 TQtWaveDevice::ByteAt(uint64_t ms) const {
     return qint64(bytes - bytes % std::max<uint16_t>(1, Info.BlockAlign));
 }
 
+qint64 TQtWaveDevice::PlayedTo() const {
+    if (State != TMediaMode::Playing || !Started)
+        return Rest;
+    const qint64 played = Clock.elapsed() * qint64(Info.ByteRate) / 1000;
+    const qint64 at = Begin + played - played % std::max<uint16_t>(1, Info.BlockAlign);
+    return Loop ? at % std::max<qint64>(1, qint64(Info.DataSize)) : std::min(at, End);
+}
+
 uint64_t TQtWaveDevice::PositionMs() const {
-    qint64 at = Rest;
-    if (State == TMediaMode::Playing && Started) {
-        const qint64 played = Clock.elapsed() * qint64(Info.ByteRate) / 1000;
-        at = Begin + played - played % std::max<uint16_t>(1, Info.BlockAlign);
-        at = Loop ? at % std::max<qint64>(1, qint64(Info.DataSize)) : std::min(at, End);
-    }
-    return Info.ByteRate ? uint64_t(at) * 1000 / Info.ByteRate : 0;
+    return Info.MsAt(uint64_t(PlayedTo()));
 }
 
 TMediaMode TQtWaveDevice::Mode() const {
@@ -215,7 +217,7 @@ void TQtWaveDevice::EndDue() {
 
 void TQtWaveDevice::Halt(TMediaMode mode) {
     if (State == TMediaMode::Playing)
-        Rest = qint64(PositionMs() * Info.ByteRate / 1000);
+        Rest = PlayedTo();
     Rest -= Rest % std::max<uint16_t>(1, Info.BlockAlign);
     State = mode;
     Started = false;

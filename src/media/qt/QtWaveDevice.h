@@ -84,6 +84,8 @@ protected:
 
 private:
     qint64 ByteAt(uint64_t ms) const;
+    // The byte the play has reached, on a frame's start.
+    qint64 PlayedTo() const;
     void StartClock();
     void Halt(TMediaMode mode);
     void EndDue();

@@ -302,7 +302,8 @@ std::string TObjectCommands::InfoValue(TInfoItem item, TQuarvelObj& object,
     const TObjectType type = object.ObjType();
     switch (item) {
     case kInfoVisible:
-        return TrueFalse(object.VisibleState());
+        // A timer keeps its visible setting but never has a window on screen.
+        return TrueFalse(type != kObjTypeTimer && object.VisibleState());
     case kInfoEnabled:
         return TrueFalse(object.EnabledState());
     case kInfoLeft:

@@ -149,6 +149,18 @@ TEST_P(QtWaveTest, SilentSoundsKeepTheirTime) {
     EXPECT_EQ(Mci.Send("status t mode").Text, "stopped");
 }
 
+// A length that is not a whole number of milliseconds rounds to the nearest
+// one, and a play to the end stops at that same place.
+TEST_F(QtMediaTest, WaveLengthAndEndRoundAlike) {
+    const uint32_t bytes = 4422 * 2; // 200.54 ms at 22,050 Hz
+    Dir.Write("odd.wav", PcmWavHeader(1, 22050, bytes) + std::string(bytes, '\0'));
+    ASSERT_EQ(Mci.Send("open \"" + Dir / "odd.wav" + "\" alias o").Error, 0);
+    ASSERT_NE(dynamic_cast<TQtWaveDevice*>(Mci.Device(1)), nullptr);
+    EXPECT_EQ(Mci.Send("status o length").Text, "201");
+    ASSERT_EQ(Mci.Send("play o from 100 wait").Error, 0);
+    EXPECT_EQ(Mci.Send("status o position").Text, "201");
+}
+
 // Pausing holds the place, resuming goes on from it to the end the play
 // was given, and stopping keeps the place too.
 TEST_P(QtWaveTest, PauseResumeAndStopKeepThePlace) {
