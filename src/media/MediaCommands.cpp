@@ -150,7 +150,13 @@ bool ResolveMediaFile(IFileSource* store, const std::string& name, bool literal,
         source.Bytes = std::move(bytes);
         return true;
     }
-    const std::string host = store ? store->HostPath(name) : MapToHostPath(name);
+    // Like any publication file, a sound or video the store lacks is also
+    // looked for in the publication's folder and its subfolders.
+    std::string host = MapToHostPath(name);
+    if (store) {
+        const std::string found = store->FindDiskFile(name);
+        host = store->HostPath(found.empty() ? name : found);
+    }
     if (!DiskFileExists(host))
         return false;
     source.Path = host;

@@ -68,7 +68,8 @@ private:
 
 // How a file parameter is found: a literal ("!") name that exists on disk
 // is taken as it is; otherwise the store's file (played from memory), else
-// the disk. False when there is neither.
+// the disk file the store finds for it (the publication's folder and its
+// subfolders searched too). False when there is neither.
 bool ResolveMediaFile(IFileSource* store, const std::string& name, bool literal,
                       TMediaSource& source);
 

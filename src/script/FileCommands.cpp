@@ -26,6 +26,7 @@ namespace qv {
 namespace {
 
 constexpr std::string_view kEmbeddedFolder = "embedded:\\\\\\";
+constexpr std::string_view kNoSuchEmbeddedFileText = "File does not exist.";
 
 void SetLastError(TActionEval& run, std::string_view text) {
     run.Vars().SetLastErrorText(text);
@@ -161,6 +162,9 @@ void FileCopy(TActionEval& run) {
 
 // ExtractFile: an embedded file written to disk. A bare target name goes to
 // the publication folder; the source is an embedded name and stays as it is.
+// A name the store does not hold (the hidden definition among them) is a
+// fault of the script, not of the disk, so it stops the run; a failure to
+// write is an ordinary one.
 void ExtractFile(TActionEval& run) {
     const std::string& name = run.Param(1);
     IFileSource* store = run.Engine().Store();
@@ -168,6 +172,8 @@ void ExtractFile(TActionEval& run) {
         return SetLastError(run, IOErrorText(kIOFileNotFound));
     const TCopyPaths paths =
         CompleteCopyPaths(name, run.Param(2), PubFolder(run), PubFolder(run), true);
+    if (!store->FindFile(paths.Source))
+        return run.ReportScriptError(kNoSuchEmbeddedFileText);
     SetLastError(run, store->ExtractToPath(paths.Source, paths.Target));
 }
 

@@ -597,14 +597,22 @@ TResolveResult TEmbeddedStore::ResolveFilePath(std::string_view name) {
         out.Error = ex.Error;
         return out;
     }
-    const std::string folder = ExtractFilePath(name);
-    if (!PubDir.empty() && folder.size() >= PubDir.size() &&
-        SameTextLocale(std::string_view(folder).substr(0, PubDir.size()), PubDir) &&
-        HostFileExists(MapToHostPath(name))) {
-        out.Path = std::string(name);
+    out.Path = FindDiskFile(name);
+    if (!out.Path.empty()) {
         out.Result = 2;
         return out;
     }
+    out.Result = 0;
+    out.Error = 2;
+    return out;
+}
+
+std::string TEmbeddedStore::FindDiskFile(std::string_view name) const {
+    const std::string folder = ExtractFilePath(name);
+    if (!PubDir.empty() && folder.size() >= PubDir.size() &&
+        SameTextLocale(std::string_view(folder).substr(0, PubDir.size()), PubDir) &&
+        HostFileExists(MapToHostPath(name)))
+        return std::string(name);
     // Search the publication's folder, then its subfolders depth first in
     // name order; hidden (dot) folders are skipped and links not followed.
     const std::string want = ExtractFileName(name);
@@ -639,20 +647,12 @@ TResolveResult TEmbeddedStore::ResolveFilePath(std::string_view name) {
             return {};
         };
         std::string hit = hostRoot.empty() ? std::string() : search(hostRoot, PubDir, 0);
-        if (!hit.empty()) {
-            out.Path = hit;
-            out.Result = 2;
-            return out;
-        }
+        if (!hit.empty())
+            return hit;
     }
-    if (!name.empty() && HostFileExists(MapToHostPath(name))) {
-        out.Path = std::string(name);
-        out.Result = 2;
-        return out;
-    }
-    out.Result = 0;
-    out.Error = 2;
-    return out;
+    if (!name.empty() && HostFileExists(MapToHostPath(name)))
+        return std::string(name);
+    return {};
 }
 
 void TEmbeddedStore::DeleteExtracted(std::string_view name) {

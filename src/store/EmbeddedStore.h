@@ -167,6 +167,7 @@ public:
 
     TExtractResult ExtractEmbedded(LibRec& rec, bool uniqueName);
     TResolveResult ResolveFilePath(std::string_view name);
+    std::string FindDiskFile(std::string_view name) const override;
     void DeleteExtracted(std::string_view name);
 
     // 0 with the bytes, 1 no such record, 2 the copy failed.

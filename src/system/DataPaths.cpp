@@ -14,11 +14,11 @@ std::string CompleteDataPath(std::string_view name, std::string_view pubFolder) 
     return IncludeTrailingBackslash(pubFolder) + std::string(name);
 }
 
-// Folder and name with exactly one "\" between them (a folder that ends in
-// "/" keeps it instead); a name without folder stays as it is.
+// Folder and name with one "\" between them: the folder's own trailing
+// backslashes stay, since "embedded:\\\" names a folder only with all three
+// (a folder that ends in "/" keeps it instead); a name without folder stays
+// as it is.
 static std::string JoinPath(std::string_view folder, std::string_view name) {
-    while (folder.size() > 1 && folder.back() == '\\')
-        folder.remove_suffix(1);
     if (folder.empty())
         return std::string(name);
     if (folder.back() == '\\' || folder.back() == '/')

@@ -57,6 +57,12 @@ public:
     virtual std::string PreviewFilePath(std::string_view name) const = 0;
     // The host path of the disk file a Windows-style name stands for.
     virtual std::string HostPath(std::string_view name) const = 0;
+    // The Windows-style path of the disk file that a publication's file name
+    // stands for, the store aside: the name itself when it lies in the
+    // publication's folder, else the first file of its file-name part in
+    // that folder or, depth first, its subfolders, else the name as it is;
+    // empty when none exists.
+    virtual std::string FindDiskFile(std::string_view /*name*/) const { return {}; }
     // Writes an embedded file to a Windows-style target path; empty on
     // success, else the message to report.
     virtual std::string ExtractToPath(std::string_view name, std::string_view target) = 0;

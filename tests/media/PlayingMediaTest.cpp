@@ -4,6 +4,8 @@
 #include "media/MciErrors.h"
 #include "media/MediaCommands.h"
 #include "script/EvalFixture.h"
+#include "store/EmbeddedStore.h"
+#include "support/HandStore.h"
 #include "support/NullMediaBackend.h"
 #include "support/TempDir.h"
 #include "system/PathMap.h"
@@ -128,6 +130,36 @@ TEST_F(MediaTest, MissingFilesReportTheExtractError) {
     Run("PlaySoundFile \"" + Win("bad.wav") + "\" \"\"");
     EXPECT_EQ(Rig.LastError(), MciErrorText(kMciInvalidFile).substr(4));
     EXPECT_EQ(Playing.Count(), 0u);
+}
+
+// A sound or video the store lacks is found like any publication file: by
+// its file-name part in the publication's folder or, depth first, in its
+// subfolders, whatever folder the script names.
+TEST_F(MediaTest, FilesInThePublicationsSubfoldersPlay) {
+    qvtest::THandStore h;
+    h.NormalHeader();
+    Dir.Write("pub/demo.exe", h.Finish());
+    Dir.Write("pub/Media/Sounds/Ding.wav", qvtest::WaveFixture(700));
+    Dir.Write("pub/Media/Clip.avi", qvtest::WaveFixture(300));
+    TEmbeddedStore store;
+    ASSERT_EQ(store.OpenStore(Dir / "pub/demo.exe"), 0);
+    Rig.Engine.SetStore(&store);
+    const struct {
+        const char *Script, *Playing;
+    } cases[] = {
+        {R"(PlaySoundFile "Ding.wav" "")", "DING.WAV"},
+        {R"(PlaySoundFile "C:\Authoring\Sounds\ding.WAV" "")", "DING.WAV"},
+        {R"(PlayVideoFile "0" "0" "-1" "-1" "Clip.avi" "")", "CLIP.AVI"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Script);
+        Rig.Vars.SetLastErrorText("");
+        Run(c.Script);
+        EXPECT_EQ(Rig.LastError(), "");
+        EXPECT_EQ(Files(), std::vector<std::string>{c.Playing});
+        Run(R"(StopMedia "")");
+    }
+    Rig.Engine.SetStore(nullptr);
 }
 
 TEST_F(MediaTest, MciCommandSetsItsVariables) {

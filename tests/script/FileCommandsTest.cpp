@@ -1,6 +1,8 @@
 // The text-file, file, folder and file-name commands, run as scripts against
 // a publication in a temporary drive C:.
 #include "script/EvalFixture.h"
+#include "store/EmbeddedStore.h"
+#include "support/HandStore.h"
 #include "support/TempDir.h"
 #include "system/FileSource.h"
 #include "system/LineReader.h"
@@ -318,6 +320,33 @@ TEST_F(FileCommands, ExtractFileCompletesTheTarget) {
     ASSERT_EQ(Store.Extracted.size(), 2u);
     EXPECT_EQ(Store.Extracted[0], "logo.bmp -> C:\\Pub\\copy.bmp");
     EXPECT_EQ(Store.Extracted[1], "logo.bmp -> D:\\Out\\logo.bmp");
+}
+
+// What the store does not hold is a script error that ends the run: a
+// missing record, and the definition once the loader has hidden it. A name
+// in the "embedded:\\\" folder reaches its record with all three
+// backslashes.
+TEST_F(FileCommands, ExtractFileOfWhatTheStoreLacksStopsTheRun) {
+    qvtest::THandStore h;
+    h.NormalHeader();
+    h.Record("RUNTIME.PUB", 1, "definition");
+    h.Record("embedded:\\\\\\logo.bmp", 13, "BMlogo");
+    PutPub("demo.exe", h.Finish());
+    TEmbeddedStore store;
+    ASSERT_EQ(store.OpenStore(Tmp / "Pub/demo.exe"), 0);
+    store.SetHideDefinition(true);
+    Rig.Engine.SetStore(&store);
+
+    EXPECT_EQ(Run(R"(ExtractFile "embedded:\\\logo.bmp" "out.bmp")"), "");
+    EXPECT_EQ(Pub("out.bmp"), "BMlogo");
+    for (const char* name : {"RUNTIME.PUB", "none.bmp", "embedded:\\\\\\none.bmp"}) {
+        SCOPED_TRACE(name);
+        Rig.Vars.SetVariable("after", "");
+        Rig.Run(std::string("ExtractFile \"") + name + "\" \"copy.bin\"\nSetVar \"after\" \"ran\"");
+        EXPECT_EQ(Rig.LastError(), "File does not exist.");
+        EXPECT_EQ(Rig.Get("after"), "");
+        EXPECT_FALSE(std::filesystem::exists(Tmp / "Pub/copy.bin"));
+    }
 }
 
 TEST_F(FileCommands, FileNameParts) {

@@ -38,7 +38,12 @@ TEST(DataPaths, CompleteCopyPaths) {
         {"a.txt", "b.txt", "", false, "C:\\pub\\a.txt", "C:\\pub\\b.txt"},
         {"a.txt", "D:\\out\\", "", false, "C:\\pub\\a.txt", "D:\\out\\a.txt"},
         {"C:\\in\\a.txt", "b.txt", "", false, "C:\\in\\a.txt", "C:\\in\\b.txt"},
-        {"C:\\in\\\\a.txt", "C:\\out\\\\\\", "", false, "C:\\in\\a.txt", "C:\\out\\a.txt"},
+        // A folder keeps every backslash it ends in; only a missing one is added.
+        {"C:\\in\\\\a.txt", "C:\\out\\\\\\", "", false, "C:\\in\\\\a.txt", "C:\\out\\\\\\a.txt"},
+        {"a.txt", "", "C:\\out\\\\", true, "a.txt", "C:\\out\\\\a.txt"},
+        {"embedded:\\\\\\a.txt", "", "C:\\pub", true, "embedded:\\\\\\a.txt", "C:\\pub\\a.txt"},
+        {"embedded:\\\\\\a.txt", "b.txt", "", false, "embedded:\\\\\\a.txt",
+         "embedded:\\\\\\b.txt"},
         {"C:\\in\\a.txt", "b.txt", "C:\\pub\\", false, "C:\\in\\a.txt", "C:\\pub\\b.txt"},
         {"a.txt", "", "C:\\pub", true, "a.txt", "C:\\pub\\a.txt"},
         {"C:a.txt", "", "", false, "C:\\a.txt", "C:\\a.txt"},
