@@ -11,6 +11,7 @@
 #include <charconv>
 #include <fcntl.h>
 #include <mutex>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,24 +136,37 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
+// The body goes to a new file beside the target, renamed over it when
+// complete. The file is created with mode 0666 so that the kernel applies
+// the umask itself: reading the umask means setting it, and that would
+// change it for every thread of the process for a moment.
 bool OpenTemp(TTransfer& t) {
     const std::string& target = t.Request.TargetFile;
     const size_t slash = target.rfind('/');
     const std::string folder =
         slash == std::string::npos ? std::string(".") : target.substr(0, slash);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string pattern = folder + "/." + name + ".qvpart-XXXXXX";
-    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-        t.FileErrno = errno;
-        return false;
+    constexpr std::string_view kLetters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string path = folder + "/." + name + ".qvpart-";
+        for (int i = 0; i < 6; ++i)
+            path += kLetters[random() % kLetters.size()];
+        const int fd =
+            open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            t.Fd = fd;
+            t.TempPath = std::move(path);
+            return true;
+        }
+        if (errno != EEXIST) {
+            t.FileErrno = errno;
+            return false;
+        }
     }
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    t.Fd = fd;
-    t.TempPath = std::move(pattern);
-    return true;
+    t.FileErrno = EEXIST;
+    return false;
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {

@@ -82,14 +82,53 @@ bool LooksLikeWindowsPath(std::string_view text) {
            text.find('\\') != std::string_view::npos;
 }
 
-// The interpreter word in shell terms, with Windows paths among the
-// parameters made host paths and the interpreter's "/X" switches left out.
+// The words whose file parameters may be "*" and "?" patterns.
+constexpr std::string_view kPatternWords = ".DIR.COPY.DEL.ERASE.TYPE.";
+
+// One parameter as a single shell word that no character in it can break
+// out of. In a pattern the "*" and "?" stay outside the quotes so that the
+// shell matches them; what it matches is never read as a command again.
+std::string ShellWord(std::string_view text, bool pattern) {
+    std::string name(text);
+    pattern = pattern && name.find_first_of("*?") != std::string::npos;
+    // A name starting with "-" (or a pattern that may match one) would be
+    // read as an option of the command.
+    if (!name.empty() && name.front() != '/' &&
+        (name.front() == '-' || (pattern && (name.front() == '*' || name.front() == '?'))))
+        name.insert(0, "./");
+    if (!pattern)
+        return ShellQuote(name);
+    // "*.*" is every file to the interpreter, also one without an extension.
+    if (name.ends_with("/*.*"))
+        name.resize(name.size() - 2);
+    std::string word, run;
+    for (const char c : name) {
+        if (c != '*' && c != '?') {
+            run += c;
+            continue;
+        }
+        if (!run.empty())
+            word += ShellQuote(run);
+        run.clear();
+        word += c;
+    }
+    if (!run.empty())
+        word += ShellQuote(run);
+    return word;
+}
+
+// The interpreter word in shell terms. Every parameter is one quoted shell
+// word (a Windows path made a host path); the interpreter's "/X" switches
+// are left out; a ">", ">>" or "<" standing alone redirects to or from the
+// file that follows it, as in the interpreter.
 std::string DosShellLine(std::string_view word, std::string_view parameters) {
     std::string line;
     const std::string upper = AnsiUpperCase(word);
     for (const TDosWord& entry : kDosShell)
         if (upper == entry.Word)
             line = entry.Shell;
+    const bool patterns = InDotList(kPatternWords, upper);
+    bool redirect = false;
     std::string_view rest = parameters;
     while (!rest.empty()) {
         while (!rest.empty() && rest.front() == ' ')
@@ -103,19 +142,27 @@ std::string DosShellLine(std::string_view word, std::string_view parameters) {
                 quoted = !quoted;
             ++end;
         }
-        std::string token(rest.substr(0, end));
+        const std::string token(rest.substr(0, end));
         rest.remove_prefix(end);
+        if (token == ">" || token == ">>" || token == "<") {
+            line += ' ' + token;
+            redirect = true;
+            continue;
+        }
         std::string bare = token;
         std::erase(bare, '"');
-        if (bare.size() == 2 && bare[0] == '/')
+        if (!redirect && bare.size() == 2 && bare[0] == '/')
             continue;
-        line += ' ';
-        if (LooksLikeWindowsPath(bare)) {
-            const std::string host = MapToHostPath(bare);
-            line += ShellQuote(host.empty() ? bare : host);
-        } else {
-            line += token;
+        std::string host = bare;
+        if (redirect && AnsiUpperCase(bare) == "NUL") {
+            host = "/dev/null";
+        } else if (LooksLikeWindowsPath(bare)) {
+            const std::string mapped = MapToHostPath(bare);
+            if (!mapped.empty())
+                host = mapped;
         }
+        line += ' ' + ShellWord(host, patterns && !redirect);
+        redirect = false;
     }
     return line;
 }

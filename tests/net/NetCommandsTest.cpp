@@ -11,16 +11,30 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace qv;
 using qvtest::THttpServer;
+
+// Every change of the process umask in this program, counted. The umask is
+// shared by all threads, so a download on its worker must never touch it.
+std::atomic<int> UmaskChanges{0};
+
+extern "C" mode_t umask(mode_t mask) {
+    const auto old = static_cast<mode_t>(::syscall(SYS_umask, mask));
+    if (old != mask)
+        ++UmaskChanges;
+    return old;
+}
 
 namespace {
 
@@ -523,3 +537,16 @@ TEST_F(NetCommands, AHundredMegabytesByHash) {
 }
 
 } // namespace
+
+TEST_F(NetCommands, ADownloadLeavesTheUmaskAloneAndHonoursIt) {
+    const mode_t saved = ::umask(027);
+    const int changes = UmaskChanges.load();
+    Run("DownloadFile \"" + Url("/big/300000") + "\" \"" + (Dir / "m.bin") + "\" \"\"");
+    const int changed = UmaskChanges.load() - changes;
+    ::umask(saved);
+    EXPECT_EQ(Rig.LastError(), "");
+    EXPECT_EQ(changed, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat((Dir / "m.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}

@@ -209,6 +209,87 @@ TEST(ProgramCommands, DosWordsRunInTheShell) {
     EXPECT_EQ(plan.Argv[2].rfind("ls -l '", 0), 0u) << plan.Argv[2];
 }
 
+// A file name or parameter reaches the command as text: no shell character
+// in it starts another command.
+TEST(ProgramCommands, ShellCharactersInDosParametersRunNothing) {
+    TProgramRig rig;
+    rig.Tmp.Write("x", "x\n");
+    struct TCase {
+        std::string Word, Parameters;
+    };
+    // "%P" is the absolute path of a file an attack would create.
+    const TCase attacks[] = {
+        {"TYPE", "x;touch %P"},  {"TYPE", "x|touch %P"},    {"TYPE", "x&touch %P"},
+        {"TYPE", "x&&touch %P"}, {"TYPE", "$(touch %P)"},   {"TYPE", "`touch %P`"},
+        {"TYPE", "x>%P"},        {"TYPE", "x>>%P"},         {"DEL", "x;touch %P"},
+        {"DIR", "x;touch %P"},   {"COPY", "x %P;echo"},     {"REN", "x%P y|touch %P"},
+        {"MD", "%P'x'"},         {"TYPE", "'$(touch %P)'"}, {"TYPE", "x;{touch,%P}"},
+    };
+    int n = 0;
+    for (const TCase& c : attacks) {
+        const std::string planted = rig.Tmp / ("planted" + std::to_string(++n));
+        std::string parameters = c.Parameters;
+        for (size_t at; (at = parameters.find("%P")) != std::string::npos;)
+            parameters.replace(at, 2, planted);
+        SCOPED_TRACE(c.Word + " " + parameters);
+        ASSERT_EQ(rig.Line("DOSCommand \"" + c.Word + "\" \"" + parameters + "\" \"Wait\""), 0);
+        EXPECT_FALSE(std::filesystem::exists(planted));
+    }
+    const std::string planted = rig.Tmp / "planted-by-run";
+    ASSERT_EQ(rig.Line("Run \"TYPE\" \"x;touch " + planted + "\" \"Wait\""), 0);
+    EXPECT_FALSE(std::filesystem::exists(planted));
+    EXPECT_EQ(rig.Tmp.Read("x"), "x\n");
+    // A name that starts with "-", or a pattern that may match one, is no option.
+    EXPECT_EQ(PlanLaunch("DEL", "-rf *.*", "", "").Argv[2], "rm './-rf' './'*");
+
+    // The same characters in real file names: the command still acts on them.
+    for (const std::string name : {"a;b", "a|b", "a&b", "$(b)", "`b`", "a'b", "a>b", "a<b", "$HOME",
+                                   "a*b", "a?b", "~b", "a{b,c}", "a!b"}) {
+        SCOPED_TRACE(name);
+        rig.Tmp.Write(name, "data of " + name);
+        ASSERT_EQ(rig.Line("DOSCommand \"COPY\" \"" + HostToWindowsPath(rig.Tmp / name) + " " +
+                           HostToWindowsPath(rig.Tmp / "copy.txt") + "\" \"Wait\""),
+                  0);
+        EXPECT_EQ(rig.Tmp.Read("copy.txt"), "data of " + name);
+        ASSERT_EQ(
+            rig.Line("DOSCommand \"DEL\" \"" + HostToWindowsPath(rig.Tmp / name) + "\" \"Wait\""),
+            0);
+        EXPECT_FALSE(std::filesystem::exists(rig.Tmp / name));
+    }
+}
+
+// DIR, DEL, COPY and TYPE take "*" and "?" as the interpreter does; the
+// words that name one file or folder take them as part of the name.
+TEST(ProgramCommands, DosWildcardsMatchFilesWhereTheWordTakesThem) {
+    TProgramRig rig;
+    std::filesystem::create_directory(rig.Tmp / "sub");
+    for (const char* name : {"a.log", "b.log", "c.txt", "noext"})
+        rig.Tmp.Write(name, name);
+    const auto win = [&](const std::string& name) { return HostToWindowsPath(rig.Tmp / name); };
+    ASSERT_EQ(rig.Line("DOSCommand \"COPY\" \"" + win("*.log") + " " + win("sub") + "\" \"Wait\""),
+              0);
+    EXPECT_EQ(rig.Tmp.Read("sub/a.log"), "a.log");
+    EXPECT_EQ(rig.Tmp.Read("sub/b.log"), "b.log");
+    EXPECT_FALSE(std::filesystem::exists(rig.Tmp / "sub/c.txt"));
+    ASSERT_EQ(
+        rig.Line("DOSCommand \"TYPE\" \"" + win("?.log") + " > " + win("both") + "\" \"Wait\""), 0);
+    EXPECT_EQ(rig.Tmp.Read("both"), "a.logb.log");
+    ASSERT_EQ(rig.Line("DOSCommand \"DEL\" \"" + win("*.log") + "\" \"Wait\""), 0);
+    EXPECT_FALSE(std::filesystem::exists(rig.Tmp / "a.log"));
+    EXPECT_FALSE(std::filesystem::exists(rig.Tmp / "b.log"));
+    EXPECT_TRUE(std::filesystem::exists(rig.Tmp / "c.txt"));
+    // "*.*" is every file, with an extension or without.
+    ASSERT_EQ(rig.Line("DOSCommand \"DEL\" \"" + win("sub\\*.*") + "\" \"Wait\""), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(rig.Tmp / "sub"));
+    ASSERT_EQ(rig.Line("DOSCommand \"ERASE\" \"" + win("*.*") + "\" \"Wait\""), 0);
+    EXPECT_FALSE(std::filesystem::exists(rig.Tmp / "noext"));
+    EXPECT_FALSE(std::filesystem::exists(rig.Tmp / "c.txt"));
+    // MD makes the folder it names, star and all.
+    rig.Tmp.Write("newer", "");
+    ASSERT_EQ(rig.Line("DOSCommand \"MD\" \"" + win("new*") + "\" \"Wait\""), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(rig.Tmp / "new*"));
+}
+
 TEST(ProgramCommands, ProgramTextsBecomeCommandLines) {
     qvtest::TTempDir tmp;
     tmp.Write("Read Me.txt", "x");
