@@ -498,7 +498,7 @@ TEST(InputControls, ListBoxesByMouseWheelAndShortcut) {
     ASSERT_EQ(play.Created, 0);
     QListWidget* rows = Find<TQuarvelListBox>(play, "Rows")->List();
     const QFontMetrics metrics(rows->font());
-    EXPECT_EQ(rows->visualItemRect(rows->item(1)).height(), metrics.boundingRect('M').height());
+    EXPECT_EQ(rows->visualItemRect(rows->item(1)).height(), metrics.height());
     EXPECT_EQ(rows->horizontalScrollBar()->maximum(), 0);
     const std::string wide(40, 'W');
     play.Run("ListBoxAddItem \"Rows\" \"\" \"" + wide + "\"");
@@ -554,6 +554,57 @@ TEST(InputControls, ListBoxesShowTheFocusWithKeyboardNavigation) {
     EXPECT_GT(framed(), 10);
     list->clearFocus();
     EXPECT_EQ(framed(), 0);
+}
+
+// Rows of a list box and of a flat combo box's list are a line of text
+// high, not the height of a capital letter: with a known font the written
+// rows, one every second row, begin two line spacings apart, and each one's
+// ink, descenders included, stays inside its own row.
+TEST(InputControls, ListRowsAreALineOfTextHigh) {
+    const std::string items = "TEXT=" + Lines({"Hg", "", "Hg", "", "Hg"});
+    const std::vector<std::string> font = {"FONT=DejaVu Sans", "FONTSIZE=10"};
+    auto keys = [&](std::vector<std::string> own) {
+        own.insert(own.end(), font.begin(), font.end());
+        own.push_back(items);
+        return own;
+    };
+    TPlay play(OnePage(Obj(10, keys({"NAME=List", "W=120", "H=150"})) +
+                       Obj(11, keys({"NAME=Combo", "X=150", "W=120"}))));
+    ASSERT_EQ(play.Created, 0);
+    QComboBox* combo = Find<TQuarvelComboBox>(play, "Combo")->Combo();
+    combo->setCurrentIndex(-1);
+    combo->showPopup();
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(Find<TQuarvelListBox>(play, "List")->List()),
+          combo->view()}) {
+        SCOPED_TRACE(view->metaObject()->className());
+        ASSERT_EQ(QFontInfo(view->font()).family(), "DejaVu Sans");
+        const int line = QFontMetrics(view->font()).height();
+        const QImage image = Grab(view->viewport());
+        // Runs of scan lines that hold ink: one run per written row.
+        std::vector<std::pair<int, int>> runs;
+        for (int y = 0; y < image.height(); ++y) {
+            bool ink = false;
+            for (int x = 0; x < image.width() / 2 && !ink; ++x)
+                ink = qGray(image.pixel(x, y)) < 100;
+            if (ink && !runs.empty() && runs.back().second == y - 1)
+                runs.back().second = y;
+            else if (ink)
+                runs.emplace_back(y, y);
+        }
+        ASSERT_EQ(runs.size(), 3u);
+        const int first = view->visualRect(view->model()->index(0, 0)).top();
+        for (int row = 0; row < 3; ++row) {
+            const int top = view->visualRect(view->model()->index(2 * row, 0)).top();
+            EXPECT_EQ(top - first, 2 * row * line);
+            EXPECT_GE(runs[row].first, top);
+            EXPECT_LT(runs[row].second, top + line);
+        }
+        EXPECT_EQ(runs[1].first - runs[0].first, 2 * line);
+        EXPECT_EQ(runs[2].first - runs[1].first, 2 * line);
+    }
+    combo->hidePopup();
+    EXPECT_EQ(combo->height(), QFontMetrics(combo->font()).height() + 6);
 }
 
 // Combo boxes: keys choose, and each choice that changes the variable runs

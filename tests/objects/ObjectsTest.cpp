@@ -947,7 +947,7 @@ TEST(Objects, ComboBoxesAreFlatUnlessThemed) {
         }
     EXPECT_GT(red, 10); // the chosen item's text
     EXPECT_NE(a, b);
-    const int m = QFontMetrics(flat->Combo()->font()).boundingRect('M').height();
+    const int m = QFontMetrics(flat->Combo()->font()).height();
     EXPECT_EQ(flat->height(), m + 6 + 2); // its line and the frame around it
     EXPECT_EQ(flat->Combo()->view()->sizeHintForRow(0), m);
     EXPECT_GT(themed->Combo()->view()->sizeHintForRow(0), m);

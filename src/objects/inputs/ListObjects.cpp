@@ -48,7 +48,9 @@ std::vector<std::string> SplitFields(const std::string& text, char separator) {
 
 namespace {
 
-// Items of list boxes and of a flat combo box's list: one line of "M" high,
+// Items of list boxes and of a flat combo box's list: one line of text high
+// (ascent plus descent, not the ink of a capital, so that descenders and
+// accents stay inside their own row),
 // on the list's fill in the font colour, the chosen one in the highlight
 // colours, the current one framed while keyboard navigation shows the
 // focus. A list box gives every row the width of its widest item, so that
@@ -63,7 +65,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         return {ListBox ? ListBox->WidestItem() + 4
                         : QStyledItemDelegate::sizeHint(option, index).width(),
-                option.fontMetrics.boundingRect(QLatin1Char('M')).height()};
+                option.fontMetrics.height()};
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -511,8 +513,8 @@ public:
     QSize sizeHint() const override {
         if (!Flat)
             return QComboBox::sizeHint();
-        return {QComboBox::sizeHint().width(),
-                fontMetrics().boundingRect(QLatin1Char('M')).height() + 6};
+        // The field shows one item of its list, a line of text, inside its edges.
+        return {QComboBox::sizeHint().width(), fontMetrics().height() + 6};
     }
     QSize minimumSizeHint() const override {
         return Flat ? sizeHint() : QComboBox::minimumSizeHint();
