@@ -50,7 +50,7 @@ private:
     std::shared_ptr<THttpRequest> Request;
     bool HideProgress = false;
     bool WindowOpen = false;
-    int64_t Delivered = -1;
+    bool InHandler = false;
 
     int OptionIndex() const { return Kind == TRequestKind::Post ? 4 : 3; }
     bool Body() const {
@@ -85,6 +85,7 @@ void TRequestRun::Prepare() {
         r.Post = true;
         r.PostData = Run.Param(2);
     }
+    r.AskAfterEachBlock = ShowsProgress();
     if (Kind == TRequestKind::Download) {
         r.ToFile = true;
         const std::string given = Run.Param(2);
@@ -96,15 +97,14 @@ void TRequestRun::Prepare() {
     }
 }
 
-// The progress handler, on the GUI thread, after the blocks that
-// arrived since the last call.
+// The progress handler, on the GUI thread, for the block that waits for
+// its answer.
 void TRequestRun::Deliver() {
-    if (!ShowsProgress())
+    // A wait nested in the handler (a box a script opens) looks at the
+    // request too: the block it answers is this call's.
+    if (!ShowsProgress() || InHandler || !Request->Asking())
         return;
-    const int64_t received = Request->Received.load(std::memory_order_relaxed);
-    if (received == Delivered || received == 0)
-        return;
-    Delivered = received;
+    InHandler = true;
     const int64_t progress = Request->Progress();
     INetHost& host = Session.Host;
     IProgressWindow* window = HideProgress ? nullptr : host.ProgressWindow();
@@ -119,9 +119,11 @@ void TRequestRun::Deliver() {
     if (!cancel && window && !window->Update(progress))
         cancel = true;
     if (cancel)
-        Request->Cancel = true;
+        Request->StopTransfer();
     else
         vars.SetVariable("DownloadProgress", std::to_string(progress));
+    InHandler = false;
+    Request->Answer();
 }
 
 void TRequestRun::Wait() {
@@ -151,7 +153,7 @@ void TRequestRun::Wait() {
             host.DropInputExceptProgress(false);
         if (!finished && !r.Done.load(std::memory_order_acquire)) {
             // The publication ends or the application quits: the request stops.
-            r.Cancel = true;
+            r.StopTransfer();
             Session.Worker.WaitDone(r);
         }
         return;
@@ -161,7 +163,7 @@ void TRequestRun::Wait() {
         Session.Worker.WaitForChange(50);
         Deliver();
         if (engine.Host().Terminating())
-            r.Cancel = true;
+            r.StopTransfer();
     }
     Deliver();
 }
