@@ -51,11 +51,11 @@ bool THttpWorker::Start(std::shared_ptr<THttpRequest> request) {
     return true;
 }
 
-void THttpWorker::WaitForChange(int milliseconds) {
+void THttpWorker::WaitForChange(int milliseconds, const std::function<bool()>& ready) {
     std::unique_lock guard(Lock);
     const uint64_t seen = Changes;
     Changed.wait_for(guard, std::chrono::milliseconds(milliseconds),
-                     [&] { return Changes != seen; });
+                     [&] { return Changes != seen || (ready && ready()); });
 }
 
 void THttpWorker::WaitDone(THttpRequest& request) {

@@ -105,6 +105,15 @@ void TRequestRun::Deliver() {
     if (!ShowsProgress() || InHandler || !Request->Asking())
         return;
     InHandler = true;
+    // The block is answered however the handler ends, so that the worker
+    // never waits for an answer that will not come.
+    struct TAnswer {
+        TRequestRun& Run;
+        ~TAnswer() {
+            Run.InHandler = false;
+            Run.Request->Answer();
+        }
+    } answer{*this};
     const int64_t progress = Request->Progress();
     INetHost& host = Session.Host;
     IProgressWindow* window = HideProgress ? nullptr : host.ProgressWindow();
@@ -122,8 +131,6 @@ void TRequestRun::Deliver() {
         Request->StopTransfer();
     else
         vars.SetVariable("DownloadProgress", std::to_string(progress));
-    InHandler = false;
-    Request->Answer();
 }
 
 void TRequestRun::Wait() {
@@ -160,7 +167,10 @@ void TRequestRun::Wait() {
     }
     // No window: wait here, handing the progress over as it comes.
     while (!r.Done.load(std::memory_order_acquire)) {
-        Session.Worker.WaitForChange(50);
+        // A block that asked before this wait began must not wait out the
+        // timeout.
+        Session.Worker.WaitForChange(
+            50, [&r] { return r.Asking() || r.Done.load(std::memory_order_acquire); });
         Deliver();
         if (engine.Host().Terminating())
             r.StopTransfer();

@@ -424,6 +424,24 @@ TEST_F(NetCommands, ACancelAtTheFirstCallWinsOverABurst) {
     }
 }
 
+// Without a window's pump the command waits on the worker itself and must
+// answer every block just the same: promptly, and with a cancel honoured.
+TEST_F(NetCommands, WithoutAPumpEachBlockIsAnswered) {
+    SetEventPump(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    Run("DownloadFile \"" + Url("/big/20000000") + "\" \"" + (Dir / "p.bin") + "\" \"\"");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(Rig.LastError(), "");
+    EXPECT_EQ(Dir.Read("p.bin").size(), 20000000u);
+    EXPECT_EQ(Rig.Get("DownloadProgress"), "100");
+
+    Host.Window = TFakeWindow();
+    Host.Window.CancelAfterFirst = true;
+    Run("DownloadFile \"" + Url("/file/a.txt") + "\" \"" + (Dir / "p.bin") + "\" \"\"");
+    EXPECT_EQ(Rig.LastError(), "");
+    EXPECT_TRUE(DirEntries().empty());
+}
+
 TEST_F(NetCommands, TheWindowGoingAwayStopsTheRequest) {
     Pump.GiveUpAfterPasses = true;
     Pump.GiveUpAt = 5;
@@ -496,7 +514,7 @@ TEST_F(NetCommands, NoAnswerOrNoHttpIsAnInvalidResponse) {
 
 TEST_F(NetCommands, ABodyBeyondTheBoundStopsWithAClearError) {
     Session->MaxBodyInMemory = 1 << 20;
-    Run("InternetGet \"" + Url("/big/3000000") + "\" \"Page\" \"\"");
+    Run("InternetGet \"" + Url("/big/20000000") + "\" \"Page\" \"\"");
     EXPECT_EQ(Rig.LastError(), nettext::kBodyTooLarge);
     EXPECT_LE(Rig.Get("Page").size(), size_t(1) << 20);
 }
