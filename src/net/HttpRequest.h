@@ -4,7 +4,7 @@
 //
 // The request is plain data while it runs: the worker writes the fields of
 // the answer, the GUI thread reads only the atomics (progress, cancel, done)
-// until Done is set.
+// and answers the blocks that ask (Asking, Answer) until Done is set.
 #pragma once
 
 #include <atomic>
