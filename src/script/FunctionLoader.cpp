@@ -165,9 +165,11 @@ void Call(TActionEval& run) {
         });
         return;
     }
+    // Only an error the function's own script raises stops the caller; a
+    // language that cannot run here is an ordinary failure.
     IScriptLanguageHost* host = engine.ScriptLanguageHost();
     if (!host) {
-        run.ReportScriptError(UnsupportedLanguageText(language));
+        vars.SetLastErrorText(UnsupportedLanguageText(language));
         return;
     }
     const TScriptOutcome outcome = host->RunStatements(run, language, body, ScriptTimeout(vars));

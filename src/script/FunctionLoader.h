@@ -71,7 +71,8 @@ struct TScriptOutcome {
     enum TKind : uint8_t {
         Ok,
         ScriptError, // the language reported an error: the calling action stops
-        Failure,     // anything else: LastError, and the calling action goes on
+        Failure,     // anything else (no engine for the language): LastError, and
+                     // the calling action goes on
     };
     TKind Kind = Ok;
     std::string Message;
@@ -79,8 +80,8 @@ struct TScriptOutcome {
 };
 
 // Runs function bodies written in a script language other than the action
-// language. The window layer provides it; without one, such a function is
-// a script error.
+// language. The window layer provides it; without one, such a function
+// fails with LastError and the caller goes on.
 class IScriptLanguageHost {
 public:
     virtual ~IScriptLanguageHost() = default;

@@ -199,10 +199,12 @@ TEST(CallCommand, OtherLanguagesGetTheRewrittenBody) {
     TFunctionRig rig;
     rig.Add("js", "{Quarvel Function}\nLanguage=JScript\nParam=[Out]|Variable\nParam=N|Number\n"
                   "{End}\nPublication.qvSetVar(\"[Out]\", N * 2);");
-    // Without a host the language cannot run: the calling action stops.
+    // Without a host the language cannot run: that is no error of the
+    // function's own, so the caller reads LastError and goes on.
     EXPECT_EQ(rig.Run("Call \"js\" \"[R]\" \"4\"\nSetVar \"Next\" \"ran\""), 0);
     EXPECT_EQ(rig.LastError(), UnsupportedLanguageText("JScript"));
-    EXPECT_EQ(rig.Get("Next"), "");
+    EXPECT_EQ(rig.Get("Next"), "ran");
+    rig.Vars.SetVariable("Next", "");
 
     TRecordingLanguage host;
     rig.Engine.SetScriptLanguageHost(&host);

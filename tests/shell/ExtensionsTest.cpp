@@ -126,14 +126,15 @@ TEST(Extensions, JavaScriptFunctionsRunWithThePublicationObject) {
     EXPECT_EQ(play.Var("Ran"), "yes");
     EXPECT_EQ(play.Var("LastError"), "");
 
-    // A script error stops the calling action with the engine's description.
+    // A script error stops the calling action with the engine's description;
+    // a language nothing here runs is reported and the caller goes on.
     play.Run("Call \"broken.js\"\nSetVar \"After\" \"ran\"");
     EXPECT_NE(play.Var("LastError").find("SyntaxError"), std::string::npos)
         << play.Var("LastError");
     EXPECT_EQ(play.Var("After"), "");
     play.Run("Call \"old.vbs\"\nSetVar \"After\" \"ran\"");
     EXPECT_EQ(play.Var("LastError"), UnsupportedLanguageText("VBScript"));
-    EXPECT_EQ(play.Var("After"), "");
+    EXPECT_EQ(play.Var("After"), "ran");
 }
 
 TEST(Extensions, JavaScriptTimeoutInterruptsTheFunction) {

@@ -95,6 +95,7 @@ public:
         return 1;
     }
     void ShowError(const std::string& text) override { Errors.push_back(text); }
+    void ShowLastError(const std::string& text) override { Errors.push_back(text); }
     TPasswordResult ShowPasswordEntry(const std::string&) override { return TPasswordResult::Yes; }
     std::vector<std::string> Errors;
 };

@@ -42,6 +42,7 @@ struct TFakeBoxes : qv::IWindowBoxes {
         return Answer;
     }
     void ShowError(const std::string& text) override { Log.push_back("error:" + text); }
+    void ShowLastError(const std::string& text) override { Log.push_back("error:" + text); }
     qv::TPasswordResult ShowPasswordEntry(const std::string& expected) override {
         Log.push_back("password:" + expected);
         return Password;

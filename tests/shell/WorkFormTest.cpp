@@ -266,6 +266,26 @@ TEST(WorkForm, AnErrorInAnActionIsShownAndThePublicationGoesOn) {
     EXPECT_EQ(play.Var("Log"), "enterOne,");
 }
 
+// A failure the publication reports through LastError carries its own error
+// title; the window's box for unexpected failures keeps the publication's.
+TEST(WorkForm, ErrorBoxesAreTitledForWhatTheyReport) {
+    TPlay play(ThreePages("L_OK=OK\r\nL_ERRORTITLE=Oops\r\n"));
+    std::vector<TQueryRequest> shown;
+    SetQueryResponder([&](const TQueryRequest& r) {
+        shown.push_back(r);
+        return 1;
+    });
+    play.Run("SetVar \"LastError\" \"Boom\"");
+    play->ShowError("Crash");
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].Title, "Oops");
+    EXPECT_EQ(shown[0].Text, "Boom");
+    EXPECT_EQ(shown[1].Title, "Test");
+    EXPECT_EQ(shown[1].Text, "Crash");
+    for (const TQueryRequest& r : shown)
+        EXPECT_EQ(r.Buttons, std::vector<std::string>{"OK"}) << r.Text;
+}
+
 TEST(WorkForm, SlideShowsStepPauseStopAndCallTheirEndLabel) {
     const std::string header =
         "SUBROUTINEACTION=" + Lines({":Done", Append("done"), "Return"}) + "\r\n";

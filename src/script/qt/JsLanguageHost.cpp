@@ -56,7 +56,7 @@ TScriptOutcome TJsLanguageHost::RunStatements(TActionEval& caller, std::string_v
                                               std::string_view statements, int timeoutMs) {
     TScriptOutcome out;
     if (!IsJavaScriptLanguage(language)) {
-        out.Kind = TScriptOutcome::ScriptError;
+        out.Kind = TScriptOutcome::Failure;
         out.Message = UnsupportedLanguageText(language);
         return out;
     }

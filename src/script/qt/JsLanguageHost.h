@@ -1,6 +1,7 @@
 // Runs user functions written in JScript or JavaScript in QJSEngine, with
 // the automation object "Publication" and its members made global. Other
-// script languages (VBScript) have no engine here: a script error says so.
+// script languages (VBScript) have no engine here: the run fails with a text
+// that says so, which stops nothing.
 #pragma once
 
 #include "script/FunctionLoader.h"

@@ -60,7 +60,7 @@ void TVariableHost::NotifyVariableChanged(const std::string& bracketedName,
 }
 
 void TVariableHost::ShowError(const std::string& text) {
-    Boxes.ShowError(text);
+    Boxes.ShowLastError(text);
 }
 
 int TVariableHost::PageCount() {

@@ -27,8 +27,11 @@ public:
     // The query box; the 1-based number of the button chosen.
     virtual int Ask(const std::string& title, const std::string& text,
                     std::vector<std::string> buttons, const std::string& pictureName) = 0;
-    // An error shown with the publication's title and OK.
+    // An unexpected failure shown with the publication's title and OK.
     virtual void ShowError(const std::string& text) = 0;
+    // A failure the publication reports through LastError: shown with the
+    // publication's error title ("L_ERRORTITLE=") and OK.
+    virtual void ShowLastError(const std::string& text) = 0;
     // The password form: Yes when the text typed matches `expected`.
     virtual TPasswordResult ShowPasswordEntry(const std::string& expected) = 0;
 };

@@ -25,6 +25,11 @@ void TWindowBoxes::ShowError(const std::string& text) {
     Ask(Model.Settings.Title, text, {Model.LanguageText(kTextOk)}, Model.Settings.AlertBoxImage);
 }
 
+void TWindowBoxes::ShowLastError(const std::string& text) {
+    Ask(Model.LanguageText(kTextErrorTitle), text, {Model.LanguageText(kTextOk)},
+        Model.Settings.AlertBoxImage);
+}
+
 TPasswordResult TWindowBoxes::ShowPasswordEntry(const std::string& expected) {
     return qv::ShowPasswordEntry(Owner(), Model, Store, expected);
 }

@@ -20,6 +20,7 @@ public:
     int Ask(const std::string& title, const std::string& text, std::vector<std::string> buttons,
             const std::string& pictureName) override;
     void ShowError(const std::string& text) override;
+    void ShowLastError(const std::string& text) override;
     TPasswordResult ShowPasswordEntry(const std::string& expected) override;
 
 private:
