@@ -393,6 +393,59 @@ TEST(ObjectCommands, ListCommandsOnListAndComboBoxes) {
     EXPECT_EQ(many->JoinedItems(), "a|c");
 }
 
+// Deleting the chosen item of a list leaves nothing chosen, whether the user
+// or the variable chose it and whatever the variable holds: no neighbour
+// inherits the choice, and the variable empties. Deleting another item
+// keeps the choice where it is.
+TEST(ObjectCommands, DeletingTheChosenListItemLeavesNoneChosen) {
+    const std::string items = "TEXT=" + Lines({"a", "b", "c", "d"});
+    TPlay play(
+        "TITLE=Lists\r\nSCREENWIDTH=300\r\nSCREENHEIGHT=200\r\n"
+        "NEWPAGE=One\r\nPAGECOLOR=16777215\r\n" +
+        Obj(10, {"NAME=Named", "W=90", "H=80", items, "VARNAME=Named"}) +
+        Obj(10, {"NAME=Counted", "X=100", "W=90", "H=80", items, "VARTYPE=1", "VARNAME=Counted"}) +
+        Obj(10, {"NAME=Loose", "X=200", "W=90", "H=80", items}));
+    ASSERT_EQ(play.Created, 0);
+    play->activateWindow();
+    struct TCase {
+        const char* Name;
+        bool ByClick;        // chosen by the user, else through the variable
+        const char* Chosen;  // the variable's value that chooses row 1 ("b")
+        const char* Deleted; // the index deleted
+        const char* Left;    // what the variable holds afterwards (Loose has none)
+        int Row;             // the row chosen afterwards; -1 none
+    };
+    const TCase cases[] = {
+        {"Named", true, "b", "2", "", -1},    {"Named", false, "b", "2", "", -1},
+        {"Counted", true, "2", "2", "", -1},  {"Counted", false, "2", "2", "", -1},
+        {"Loose", true, "", "2", "", -1},     {"Named", true, "b", "1", "b", 0},
+        {"Counted", false, "2", "1", "1", 0}, {"Counted", false, "2", "4", "2", 1},
+    };
+    for (const TCase& c : cases) {
+        const std::string line =
+            std::string(c.Name) + (c.ByClick ? " clicked" : " set") + ", deletes " + c.Deleted;
+        const std::string name = "\"" + std::string(c.Name) + "\"";
+        play.Run(Script({"ListBoxDeleteItem " + name + " \"ALL\"",
+                         "ListBoxAddItem " + name + " \"ALL\" \"a|b|c|d\""}));
+        QListWidget* list = Find<TQuarvelListBox>(play, c.Name)->List();
+        if (c.ByClick) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->item(1)).center());
+            play.Settle();
+        } else {
+            play.Run("SetVar " + name + " \"" + c.Chosen + "\"");
+        }
+        ASSERT_EQ(list->currentRow(), 1) << line;
+        ASSERT_EQ(play.Var(c.Name), c.Chosen) << line;
+        play.Run("ListBoxDeleteItem " + name + " \"" + c.Deleted + "\"");
+        std::vector<int> rows;
+        for (const QListWidgetItem* item : list->selectedItems())
+            rows.push_back(list->row(item));
+        EXPECT_EQ(rows, c.Row < 0 ? std::vector<int>{} : std::vector<int>{c.Row}) << line;
+        EXPECT_EQ(play.Var(c.Name), c.Left) << line;
+    }
+}
+
 TEST(ObjectCommands, TrackBarTimerAnimatorAndPicture) {
     TPlay play(Publication(), Files());
     auto* level = Find<TQuarvelTrackBar>(play, "Level");

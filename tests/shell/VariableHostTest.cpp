@@ -3,11 +3,15 @@
 // by signal as well as to the objects.
 #include "shell/host/VariableHost.h"
 #include "WindowFakes.h"
+#include "objects/ObjectFactory.h"
 #include "objects/QuarvelObj.h"
 #include "script/Vars.h"
 #include "shell/pages/QVPageList.h"
 #include "store/Definition.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -75,4 +79,39 @@ TEST(VariableHost, ChangesAreAnnouncedAndWindowValuesToldAgain) {
     r.Log.clear();
     r.Vars.SetVariable("LastError", "Boom");
     EXPECT_NE(std::find(r.Log.begin(), r.Log.end(), "error:Boom"), r.Log.end());
+}
+
+// FocusedObject names the object whose control has the keyboard focus: the
+// innermost one when an object lies inside a group, and none while the focus
+// rests on something that belongs to no object.
+TEST(VariableHost, FocusedObjectNamesTheObjectHoldingTheFocus) {
+    TVariableRig r;
+    QWidget* page = r.Pages.Page(2);
+    TQuarvelObj* name = CreateObject(kObjTypeEntryField, &r.Objects, page);
+    name->SetName("NameField");
+    TQuarvelObj* group = CreateObject(kObjTypeGroup, &r.Objects, page);
+    group->SetName("Box");
+    TQuarvelObj* list = CreateObject(kObjTypeListBox, &r.Objects, group);
+    list->SetName("Choices");
+    QLineEdit loose(page);
+    // The inner controls come into being once all keys are read.
+    name->Loaded();
+    list->Loaded();
+    for (QWidget* w : {static_cast<QWidget*>(name), static_cast<QWidget*>(group),
+                       static_cast<QWidget*>(list), static_cast<QWidget*>(&loose)})
+        w->show();
+    r.Window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&r.Window));
+
+    struct TCase {
+        QWidget* Target;
+        const char* Expected;
+    };
+    for (const TCase& c : {TCase{name->focusProxy(), "NameField"},
+                           TCase{list->focusProxy(), "Choices"}, TCase{&loose, ""}}) {
+        ASSERT_TRUE(c.Target);
+        c.Target->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), c.Target) << c.Expected;
+        EXPECT_EQ(r.Vars.GetVariable("FocusedObject"), c.Expected);
+    }
 }

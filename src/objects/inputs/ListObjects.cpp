@@ -388,6 +388,10 @@ void TQuarvelListBox::InsertRow(int index, const QString& text) {
 void TQuarvelListBox::RemoveRow(int index) {
     WidthsChanged();
     Taking = true;
+    // A single-select view moves the choice to a neighbour when its current
+    // item goes; the chosen item is gone, so nothing is chosen.
+    if (ListWidget->currentRow() == index)
+        ListWidget->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     delete ListWidget->takeItem(index);
     Taking = false;
 }

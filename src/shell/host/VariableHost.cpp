@@ -7,6 +7,7 @@
 #include "shell/pages/QVPageList.h"
 #include "store/Definition.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <cstdlib>
@@ -116,6 +117,16 @@ int TVariableHost::ScreenWidth() {
 int TVariableHost::ScreenHeight() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().height() : 0;
+}
+
+// The focus sits on an object's inner control (an edit line, a list), so the
+// object is the nearest one among the focused widget's parents; an object
+// inside a group names itself, not the group.
+std::string TVariableHost::FocusedObject() {
+    for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget())
+        if (const auto* object = qobject_cast<const TQuarvelObj*>(widget))
+            return object->Name();
+    return {};
 }
 
 } // namespace qv

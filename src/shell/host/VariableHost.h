@@ -54,6 +54,7 @@ public:
     std::string WindowState() override;
     int ScreenWidth() override;
     int ScreenHeight() override;
+    std::string FocusedObject() override;
 
 signals:
     // A variable changed, for what shows it beside the page objects (which
