@@ -425,11 +425,12 @@ TEST_F(NetCommands, ACancelAtTheFirstCallWinsOverABurst) {
 }
 
 // Without a window's pump the command waits on the worker itself and must
-// answer every block just the same, with a cancel honoured. (How fast is
-// bench_net's question.)
+// answer every block just the same: promptly, and with a cancel honoured.
 TEST_F(NetCommands, WithoutAPumpEachBlockIsAnswered) {
     SetEventPump(nullptr);
+    const auto start = std::chrono::steady_clock::now();
     Run("DownloadFile \"" + Url("/big/20000000") + "\" \"" + (Dir / "p.bin") + "\" \"\"");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(Rig.LastError(), "");
     EXPECT_EQ(Dir.Read("p.bin").size(), 20000000u);
     EXPECT_EQ(Rig.Get("DownloadProgress"), "100");
