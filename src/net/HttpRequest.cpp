@@ -206,15 +206,8 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
         r.Response.append(data, bytes);
     }
     r.Received.fetch_add(static_cast<int64_t>(bytes), std::memory_order_relaxed);
-    if (r.AskAfterEachBlock) {
-        r.AskAndWait();
-        if (r.Cancel.load(std::memory_order_relaxed)) {
-            r.Cancelled = true;
-            return CURL_WRITEFUNC_ERROR;
-        }
-    } else if (r.Notify) {
+    if (r.Notify)
         r.Notify();
-    }
     return bytes;
 }
 
@@ -274,40 +267,6 @@ void Finish(THttpRequest& request) {
 }
 
 } // namespace
-
-void THttpRequest::AskAndWait() {
-    {
-        std::lock_guard guard(AskLock);
-        ++Asked;
-    }
-    if (Notify)
-        Notify();
-    std::unique_lock guard(AskLock);
-    Answered.wait(guard,
-                  [this] { return Replied == Asked || Cancel.load(std::memory_order_relaxed); });
-}
-
-bool THttpRequest::Asking() {
-    std::lock_guard guard(AskLock);
-    return Replied != Asked;
-}
-
-void THttpRequest::Answer() {
-    {
-        std::lock_guard guard(AskLock);
-        Replied = Asked;
-    }
-    Answered.notify_all();
-}
-
-void THttpRequest::StopTransfer() {
-    {
-        // Set under the lock so that a worker about to wait sees it.
-        std::lock_guard guard(AskLock);
-        Cancel.store(true, std::memory_order_relaxed);
-    }
-    Answered.notify_all();
-}
 
 int PortFromVariable(std::string_view text) {
     long long value = 0;
@@ -554,8 +513,6 @@ void RunHttpRequest(THttpRequest& request) {
             }
             if (!written)
                 unlink(t.TempPath.c_str());
-            if (request.Cancelled)
-                unlink(request.TargetFile.c_str());
             request.TargetWritten = written;
         }
     }

@@ -4,14 +4,12 @@
 //
 // The request is plain data while it runs: the worker writes the fields of
 // the answer, the GUI thread reads only the atomics (progress, cancel, done)
-// and answers the blocks that ask (Asking, Answer) until Done is set.
+// until Done is set.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -109,10 +107,6 @@ struct THttpRequest {
 
     // Called on the worker thread after every block and when the request ends.
     std::function<void()> Notify;
-    // The progress handler answers each block: after notifying, the worker
-    // waits until the GUI thread has answered (or the transfer is stopped),
-    // so a cancel is seen before the next block, however fast they come.
-    bool AskAfterEachBlock = false;
 
     // Shared with the GUI thread while the request runs.
     std::atomic<int64_t> Received{0};
@@ -125,29 +119,12 @@ struct THttpRequest {
         return ProgressValue(Received.load(std::memory_order_relaxed),
                              KnownLength.load(std::memory_order_relaxed));
     }
-
-    // Worker: notifies and waits for the answer to the block just read.
-    void AskAndWait();
-    // GUI thread: a block waits for its answer.
-    bool Asking();
-    // GUI thread: the block is answered; a cancel is stopped before it.
-    void Answer();
-    // Any thread: stops the transfer, releasing a block that waits for its
-    // answer.
-    void StopTransfer();
-
-private:
-    std::mutex AskLock;
-    std::condition_variable Answered;
-    uint64_t Asked = 0;
-    uint64_t Replied = 0;
 };
 
 // Runs the request to its end on the calling thread; sets Done last. A body
 // for a file goes to a temporary file beside the target that is renamed to
 // the target when complete and removed otherwise, so the target never holds
-// a partial body. A download cancelled once its body had begun also removes
-// the target: it was being replaced, and a cancel must not leave it behind.
+// a partial body.
 void RunHttpRequest(THttpRequest& request);
 
 // The message of an errno value from creating or writing the target.

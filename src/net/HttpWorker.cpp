@@ -9,9 +9,9 @@ THttpWorker::~THttpWorker() {
         std::lock_guard guard(Lock);
         Stop = true;
         if (Job)
-            Job->StopTransfer();
+            Job->Cancel = true;
         if (Running)
-            Running->StopTransfer();
+            Running->Cancel = true;
     }
     Wake.notify_all();
     if (Thread.joinable())
@@ -26,13 +26,12 @@ bool THttpWorker::Start(std::shared_ptr<THttpRequest> request) {
         return false;
     std::function<void()> notify = std::move(request->Notify);
     // Blocks arrive far faster than anyone can look at them: the waiter is
-    // woken at most every kNotifyIntervalMs, and always at the end and when
-    // a block waits for its answer.
+    // woken at most every kNotifyIntervalMs, and always at the end.
     THttpRequest* raw = request.get();
     auto last = std::make_shared<std::chrono::steady_clock::time_point>();
     request->Notify = [this, raw, last, notify = std::move(notify)] {
         const auto now = std::chrono::steady_clock::now();
-        if (!raw->Done.load(std::memory_order_acquire) && !raw->AskAfterEachBlock &&
+        if (!raw->Done.load(std::memory_order_acquire) &&
             now - *last < std::chrono::milliseconds(kNotifyIntervalMs))
             return;
         *last = now;
@@ -51,11 +50,11 @@ bool THttpWorker::Start(std::shared_ptr<THttpRequest> request) {
     return true;
 }
 
-void THttpWorker::WaitForChange(int milliseconds, const std::function<bool()>& ready) {
+void THttpWorker::WaitForChange(int milliseconds) {
     std::unique_lock guard(Lock);
     const uint64_t seen = Changes;
     Changed.wait_for(guard, std::chrono::milliseconds(milliseconds),
-                     [&] { return Changes != seen || (ready && ready()); });
+                     [&] { return Changes != seen; });
 }
 
 void THttpWorker::WaitDone(THttpRequest& request) {

@@ -5,7 +5,6 @@
 #include "net/HttpRequest.h"
 
 #include <condition_variable>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -26,11 +25,9 @@ public:
     // Notify is wrapped so that WaitForChange also wakes. False when one is
     // still running.
     bool Start(std::shared_ptr<THttpRequest> request);
-    // Blocks the caller until the running request notifies or `ready`
-    // answers true, or for at most `milliseconds`. `ready` is asked under the
-    // same lock as the notifications, so a change just before the wait
-    // still ends it.
-    void WaitForChange(int milliseconds, const std::function<bool()>& ready = {});
+    // Blocks the caller until the running request notifies, or for at most
+    // `milliseconds`.
+    void WaitForChange(int milliseconds);
     // Blocks until the request is done.
     void WaitDone(THttpRequest& request);
 

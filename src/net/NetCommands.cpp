@@ -50,7 +50,7 @@ private:
     std::shared_ptr<THttpRequest> Request;
     bool HideProgress = false;
     bool WindowOpen = false;
-    bool InHandler = false;
+    int64_t Delivered = -1;
 
     int OptionIndex() const { return Kind == TRequestKind::Post ? 4 : 3; }
     bool Body() const {
@@ -85,7 +85,6 @@ void TRequestRun::Prepare() {
         r.Post = true;
         r.PostData = Run.Param(2);
     }
-    r.AskAfterEachBlock = ShowsProgress();
     if (Kind == TRequestKind::Download) {
         r.ToFile = true;
         const std::string given = Run.Param(2);
@@ -97,23 +96,15 @@ void TRequestRun::Prepare() {
     }
 }
 
-// The progress handler, on the GUI thread, for the block that waits for
-// its answer.
+// The progress handler, on the GUI thread, after the blocks that
+// arrived since the last call.
 void TRequestRun::Deliver() {
-    // A wait nested in the handler (a box a script opens) looks at the
-    // request too: the block it answers is this call's.
-    if (!ShowsProgress() || InHandler || !Request->Asking())
+    if (!ShowsProgress())
         return;
-    InHandler = true;
-    // The block is answered however the handler ends, so that the worker
-    // never waits for an answer that will not come.
-    struct TAnswer {
-        TRequestRun& Run;
-        ~TAnswer() {
-            Run.InHandler = false;
-            Run.Request->Answer();
-        }
-    } answer{*this};
+    const int64_t received = Request->Received.load(std::memory_order_relaxed);
+    if (received == Delivered || received == 0)
+        return;
+    Delivered = received;
     const int64_t progress = Request->Progress();
     INetHost& host = Session.Host;
     IProgressWindow* window = HideProgress ? nullptr : host.ProgressWindow();
@@ -128,7 +119,7 @@ void TRequestRun::Deliver() {
     if (!cancel && window && !window->Update(progress))
         cancel = true;
     if (cancel)
-        Request->StopTransfer();
+        Request->Cancel = true;
     else
         vars.SetVariable("DownloadProgress", std::to_string(progress));
 }
@@ -160,20 +151,17 @@ void TRequestRun::Wait() {
             host.DropInputExceptProgress(false);
         if (!finished && !r.Done.load(std::memory_order_acquire)) {
             // The publication ends or the application quits: the request stops.
-            r.StopTransfer();
+            r.Cancel = true;
             Session.Worker.WaitDone(r);
         }
         return;
     }
     // No window: wait here, handing the progress over as it comes.
     while (!r.Done.load(std::memory_order_acquire)) {
-        // A block that asked before this wait began must not wait out the
-        // timeout.
-        Session.Worker.WaitForChange(
-            50, [&r] { return r.Asking() || r.Done.load(std::memory_order_acquire); });
+        Session.Worker.WaitForChange(50);
         Deliver();
         if (engine.Host().Terminating())
-            r.StopTransfer();
+            r.Cancel = true;
     }
     Deliver();
 }

@@ -44,12 +44,9 @@ public:
     std::vector<int64_t> Values;
     bool CancelAfterFirst = false;
     bool Open = false;
-    std::function<void()> OnShow; // what else happens while it opens
     void Show(const std::string& caption, const std::string& message, const std::string& cancel,
               bool showBar, int maximum) override {
         Open = true;
-        if (OnShow)
-            OnShow();
         Events.push_back("show " + caption + "|" + message + "|" + cancel + "|" +
                          (showBar ? "bar" : "nobar") + "|" + std::to_string(maximum));
     }
@@ -391,57 +388,6 @@ TEST_F(NetCommands, CancelInTheProgressWindowStopsTheDownload) {
     EXPECT_EQ(Host.Window.Events.back(), "close");
 }
 
-// A body that arrives in one burst is finished before anyone could look at
-// it, unless the worker waits for the progress handler's answer to each
-// block: a cancel at the first call must still remove the target, an older
-// file there included, since the download had already replaced it.
-TEST_F(NetCommands, ACancelAtTheFirstCallWinsOverABurst) {
-    struct TCase {
-        const char* Path;
-        bool ByWindow; // else a script sets DownloadProgress as the window opens
-        bool OldFile;
-    };
-    const TCase cases[] = {
-        {"/file/a.txt", true, false},
-        {"/file/a.txt", false, false},
-        {"/big/300000", true, true},
-        {"/big/300000", false, true},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(std::string(c.Path) + (c.ByWindow ? " window" : " variable") +
-                     (c.OldFile ? " old file" : ""));
-        Host.Window = TFakeWindow();
-        Host.Window.CancelAfterFirst = c.ByWindow;
-        if (!c.ByWindow)
-            Host.Window.OnShow = [&] { Rig.Run("SetVar \"DownloadProgress\" \"CANCEL\""); };
-        if (c.OldFile)
-            Dir.Write("b.bin", "old contents");
-        Run("DownloadFile \"" + Url(c.Path) + "\" \"" + (Dir / "b.bin") + "\" \"\"");
-        EXPECT_EQ(Rig.LastError(), "");
-        EXPECT_TRUE(DirEntries().empty());
-        // The handler is not asked again once it has cancelled.
-        EXPECT_LE(Host.Window.Values.size(), 1u);
-    }
-}
-
-// Without a window's pump the command waits on the worker itself and must
-// answer every block just the same: promptly, and with a cancel honoured.
-TEST_F(NetCommands, WithoutAPumpEachBlockIsAnswered) {
-    SetEventPump(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    Run("DownloadFile \"" + Url("/big/20000000") + "\" \"" + (Dir / "p.bin") + "\" \"\"");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    EXPECT_EQ(Rig.LastError(), "");
-    EXPECT_EQ(Dir.Read("p.bin").size(), 20000000u);
-    EXPECT_EQ(Rig.Get("DownloadProgress"), "100");
-
-    Host.Window = TFakeWindow();
-    Host.Window.CancelAfterFirst = true;
-    Run("DownloadFile \"" + Url("/file/a.txt") + "\" \"" + (Dir / "p.bin") + "\" \"\"");
-    EXPECT_EQ(Rig.LastError(), "");
-    EXPECT_TRUE(DirEntries().empty());
-}
-
 TEST_F(NetCommands, TheWindowGoingAwayStopsTheRequest) {
     Pump.GiveUpAfterPasses = true;
     Pump.GiveUpAt = 5;
@@ -514,7 +460,7 @@ TEST_F(NetCommands, NoAnswerOrNoHttpIsAnInvalidResponse) {
 
 TEST_F(NetCommands, ABodyBeyondTheBoundStopsWithAClearError) {
     Session->MaxBodyInMemory = 1 << 20;
-    Run("InternetGet \"" + Url("/big/20000000") + "\" \"Page\" \"\"");
+    Run("InternetGet \"" + Url("/big/3000000") + "\" \"Page\" \"\"");
     EXPECT_EQ(Rig.LastError(), nettext::kBodyTooLarge);
     EXPECT_LE(Rig.Get("Page").size(), size_t(1) << 20);
 }
