@@ -2,6 +2,7 @@
 // a publication in a temporary drive C:.
 #include "script/EvalFixture.h"
 #include "store/EmbeddedStore.h"
+#include "support/FileSizeLimit.h"
 #include "support/HandStore.h"
 #include "support/TempDir.h"
 #include "system/FileSource.h"
@@ -365,19 +366,11 @@ ChangeFileExt "C:\a\b.txt" ".bak" "c")");
 // A full disk while a script writes: the message, and the file as it was.
 TEST_F(FileCommands, FullDisk) {
     PutPub("keep.txt", "line 1\r\nline 2");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_TRUE(qvtest::InChildWithFileSizeLimit(4096, [&] {
         Rig.Vars.SetVariable("big", std::string(10000, 'x'));
         Rig.Run(R"(FileWrite "keep.txt" "1" "[big]")");
-        ::_exit(Rig.LastError() == "The disk is full!" ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return Rig.LastError() == "The disk is full!";
+    }));
     EXPECT_EQ(Pub("keep.txt"), "line 1\r\nline 2");
 }
 

@@ -1,6 +1,7 @@
 #include "script/Vars.h"
 #include "script/DateTime.h"
 #include "store/EmbeddedStore.h"
+#include "support/FileSizeLimit.h"
 #include "support/HandStore.h"
 #include "support/TempDir.h"
 #include "system/PathMap.h"
@@ -305,19 +306,11 @@ TEST_F(Vars, AFailedSaveKeepsTheOldFile) {
     ASSERT_TRUE(Store.SaveVariables(file));
     const std::string before = tmp.Read("vars.txt");
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_TRUE(qvtest::InChildWithFileSizeLimit(4096, [&] {
         Store.SetVariable("v", std::string(10000, 'n'));
         const bool saved = Store.SaveVariables(file);
-        ::_exit(!saved && !Store.GetVariable("LastError").empty() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return !saved && !Store.GetVariable("LastError").empty();
+    }));
     EXPECT_EQ(tmp.Read("vars.txt"), before);
     size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(tmp.Str()))

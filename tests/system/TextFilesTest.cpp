@@ -1,5 +1,6 @@
 // The line model, the read position cache and the line writer, on files in
 // a temporary folder.
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
 #include "system/LineReader.h"
@@ -256,19 +257,10 @@ TEST(TextFileWriter, FullDiskLosesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Line);
         tmp.Write("f.txt", original);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{16 * 1024, 16 * 1024};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            const std::string error =
-                TTextFileWriter::Shared().Apply(tmp / "f.txt", c.Line, big, true, c.Op);
-            ::_exit(error == "The disk is full!" ? 0 : 1);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(qvtest::InChildWithFileSizeLimit(16 * 1024, [&] {
+            return TTextFileWriter::Shared().Apply(tmp / "f.txt", c.Line, big, true, c.Op) ==
+                   "The disk is full!";
+        }));
         EXPECT_EQ(tmp.Read("f.txt"), original);
     }
     // No temporary file is left behind.
