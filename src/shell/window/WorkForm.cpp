@@ -413,12 +413,6 @@ void TWorkForm::ShowError(const std::string& text) {
     Boxes.ShowError(text);
 }
 
-// Embedded files first, then the disk: articles, text windows and the search
-// read their texts through here.
-bool TWorkForm::LoadPublicationFile(const std::string& name, std::string& bytes) {
-    return LoadNamedFile(&PubStore, name, bytes).empty();
-}
-
 bool TWorkForm::OpenHelp(const std::string& topic) {
     const std::string& file = Model.Settings.HelpFile;
     if (file.empty())

@@ -83,8 +83,6 @@ public:
     std::function<bool(const TEmbeddedStore&)> AcceptStore;
 
     // The window's parts.
-    TActionHost& Actions() { return ActionHost; }
-    TPageController& PageControl() { return PageController; }
     TSplash& SplashWindow() { return Splash; }
     TPrintService& Printing() { return PrintService; }
     TFindHost& Search() { return FindHost; }
@@ -99,7 +97,6 @@ public:
     TActionEngine& Engine() { return ActionEngine; }
     TQVPageList& PageList() { return *Pages; }
     TEmbeddedStore& Store() { return PubStore; }
-    const TPublicationModel& Definition() const { return Model; }
     TObjectContext& Objects() { return ObjectContext; }
     const TPublicationCursors& Cursors() const { return PubCursors; }
     int CurrentPage() const;
@@ -122,8 +119,6 @@ public:
     // Opens the publication's help file ("HELPFILE=") at `topic`, or at its
     // contents when `topic` is empty; false when there is none to open.
     bool OpenHelp(const std::string& topic) override;
-    // A file a script or an object names: embedded, else on disk.
-    bool LoadPublicationFile(const std::string& name, std::string& bytes);
     // The window's error display.
     void ShowError(const std::string& text);
     // Hands a notice to the plug-ins, through pluginNotice.
